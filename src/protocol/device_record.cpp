@@ -1,0 +1,40 @@
+#include "protocol/device_record.h"
+
+#include <algorithm>
+
+namespace zelk {
+namespace {
+
+// Codes 12 and 13 name the same models as 8 and 9.
+constexpr const char* kModelNames[kModelCount] = {
+    "Unknown",          "Kestrel 8", "Kestrel 16",           "Kestrel 32",
+    "Kestrel 16 Rack",  "Harrier",   "Harrier Rack",         "Zelk Solo Link",
+    "Kestrel 2",        "Kestrel 4", "Zelk Solo Plant Link", "Zelk Solo Console",
+    "Kestrel 2",        "Kestrel 4", "Zelk Solo Serial",     "Zelk Solo Plant",
+    "Zelk Solo Module",
+};
+
+}  // namespace
+
+char* formatMac(const MacAddress& mac, char* text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    char* out = text;
+    for (std::size_t i = 0; i < mac.size(); ++i) {
+        if (i != 0) *out++ = ':';
+        *out++ = kHex[mac[i] >> 4];
+        *out++ = kHex[mac[i] & 0x0F];
+    }
+    *out = '\0';
+    return text;
+}
+
+bool isValidRecord(const DeviceRecord& record) {
+    return std::equal(kMagic.begin(), kMagic.end(), record.magic.begin());
+}
+
+const char* modelName(const DeviceRecord& record) {
+    if (!isValidRecord(record)) return nullptr;
+    return record.modelCode < kModelCount ? kModelNames[record.modelCode] : kModelNames[0];
+}
+
+}  // namespace zelk

@@ -1,0 +1,31 @@
+// Turns one received packet into a result code and, for a discovery reply, a filled record.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "protocol/device_record.h"
+
+namespace zelk {
+
+// Plain integer result codes; the number itself is shown to the user.
+struct ReplyResult {
+    enum : int {
+        Ok = 0,
+        NoReply = 1,
+        NetworkError = 2,
+        BadReply = 3,
+        Refused = 4,
+    };
+};
+
+inline constexpr std::size_t kMessageBufferSize = 256;
+
+// packet: the bytes received, header first; never read past its end nor past
+// kPacketBufferSize bytes, whatever the lengths inside claim. message: null, or a buffer of
+// at least kMessageBufferSize bytes that receives a refusing device's message.
+int decodeReply(std::span<const std::uint8_t> packet, DeviceRecord& record, char* message);
+int decodeReplyCode(std::span<const std::uint8_t> packet, char* message);
+
+}  // namespace zelk

@@ -1,0 +1,60 @@
+#include "registry/device_list.h"
+
+#include <atomic>
+
+namespace zelk {
+
+DeviceList g_deviceList;
+std::recursive_mutex g_deviceLock;
+
+namespace {
+std::atomic<RefreshSignal> g_refreshSignal{nullptr};
+}
+
+std::uint64_t DeviceList::keyOf(const MacAddress& mac) {
+    std::uint64_t key = 0;
+    for (std::uint8_t byte : mac) key = key << 8 | byte;
+    return key;
+}
+
+void DeviceList::addOrReplace(std::unique_ptr<DeviceRecord> copy) {
+    // The index replaces a walk of the list per add; the order and the replace-in-place
+    // rule stay those of the plain sequence.
+    const auto [where, inserted] = m_indexByMac.try_emplace(keyOf(copy->mac), m_records.size());
+    if (inserted) {
+        m_records.push_back(std::move(copy));
+        m_count.store(m_records.size(), std::memory_order_release);
+    } else {
+        m_records[where->second] = std::move(copy);
+    }
+}
+
+void DeviceList::clear() {
+    m_records.clear();
+    m_indexByMac.clear();
+    m_count.store(0, std::memory_order_release);
+}
+
+void addOrReplaceDevice(const DeviceRecord& record) {
+    auto copy = std::make_unique<DeviceRecord>(record);
+    std::lock_guard lock(g_deviceLock);
+    g_deviceList.addOrReplace(std::move(copy));
+}
+
+void clearDeviceList() {
+    {
+        std::lock_guard lock(g_deviceLock);
+        g_deviceList.clear();
+    }
+    if (RefreshSignal signal = g_refreshSignal.load()) signal();
+}
+
+int getDeviceCount() {
+    return static_cast<int>(g_deviceList.count());
+}
+
+void setRefreshSignal(RefreshSignal signal) {
+    g_refreshSignal.store(signal);
+}
+
+}  // namespace zelk
