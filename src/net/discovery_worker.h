@@ -4,17 +4,28 @@
 //
 // Threads: startDiscoveryWorker and stopDiscoveryWorker run on the UI thread, which owns
 // g_stopMutex while the worker may run. The worker reaches the windows only through the
-// UiBridge. g_discoverySocket and g_packetBuffer are used only under g_deviceLock.
+// UiBridge and never waits for the UI thread while it holds g_deviceLock.
+// g_discoverySocket is set once during set-up (under g_deviceLock); afterwards it and
+// g_packetBuffer are used only under g_deviceLock.
+//
+// Stopping: stopDiscoveryWorker releases g_stopMutex and wakes the worker, which then ends
+// at its stop test without running another pass. It does not wait: a pass under way at
+// close runs on. The objects the worker uses are never destroyed, so the application may
+// end the process at any moment (it does so without running static destructors).
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
-#include <mutex>
+#include <thread>
 
+#include "net/auto_reset_event.h"
+#include "net/stop_mutex.h"
 #include "protocol/packet_format.h"
 
 namespace zelk {
 
+// Read them only after static initialisation.
 extern const unsigned UpdateDiscovery;    // registered "UpdateDiscovery"
 extern const unsigned FinishedDiscovery;  // registered "FinishedDiscovery"
 
@@ -22,8 +33,26 @@ extern int g_discoverySocket;  // -1 until the worker has created it
 extern std::array<std::uint8_t, kPacketBufferSize> g_packetBuffer;
 extern char g_errorText[256];
 
+// Auto-reset; the worker arms it when it starts, so its first pass runs at once.
+extern AutoResetEvent& g_refreshEvent;
+extern StopMutex& g_stopMutex;
+// The running worker, or a thread object that is not joinable when none is recorded.
+extern std::thread& g_workerThread;
+
+// What the discovery socket asks for as its receive buffer: room for a burst of 10,000
+// replies while the pass drains them.
+inline constexpr int kDiscoveryReceiveBufferRequest = 8 << 20;
+
 void startDiscoveryWorker();
 void stopDiscoveryWorker();
 int discoveryWorkerMain();
+
+// For tests and orderly shutdowns: waits up to timeout for the last started worker to
+// return; true when it has (or none was started).
+bool waitForDiscoveryWorkerEnd(std::chrono::milliseconds timeout);
+
+// Tests only, after the worker has ended: closes the discovery socket and puts the worker's
+// state back as it is at program start, so that another worker can be started.
+void resetDiscoveryWorkerForTest();
 
 }  // namespace zelk

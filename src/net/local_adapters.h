@@ -1,6 +1,11 @@
 // The host's IPv4 addresses and the adapter chosen for discovery.
+//
+// Threads: the address list reads only locals and runs on any thread. g_chosenAdapter is
+// written by the adapter dialog on the worker thread during its set-up and read later by
+// the worker and by the probe on the UI thread; it is atomic, so no lock is needed.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 
@@ -10,9 +15,13 @@ inline constexpr char kProfileSection[] = "General";
 inline constexpr char kLastAdapterEntry[] = "LastAdapter";
 
 // IPv4 addresses of interfaces that are up and not loopback, in the system's order.
+// Nothing is cached: each call reads the interfaces afresh.
 int getLocalAddressCount();
 // Host order (first octet in the top byte); 0 outside 0..count-1 or on failure.
 std::uint32_t getLocalAddress(int index);
+
+// The chosen adapter in network order; 0 stands for none.
+extern std::atomic<std::uint32_t> g_chosenAdapter;
 
 // Network order, or none: the sockets are then not bound and the system picks the interface.
 std::optional<std::uint32_t> getChosenAdapter();

@@ -1,13 +1,21 @@
 // Whether a device accepts a TCP connection on its web port, retried up to a deadline.
+//
+// Threads: runs on the caller's thread (the UI thread), takes no lock and shares nothing
+// with the discovery worker but the read of the chosen adapter.
 #pragma once
 
 #include <cstdint>
 
 namespace zelk {
 
+inline constexpr std::uint16_t kDeviceWebPort = 80;
+
 class Pinger {
   public:
-    // address in network order; blocks up to the 120-second deadline.
+    // address in network order. True once a connection to port 80 has really completed;
+    // false when none does before the 120-second deadline, or at once when no socket can
+    // be made or bound to the chosen adapter. Each attempt is bounded by the time left, so
+    // the answer comes by the deadline even when the address swallows connection requests.
     static bool rawPing(std::uint32_t address);
 };
 

@@ -1,6 +1,6 @@
 // What the network engine asks of the windows, without knowing them (the Qt layer
-// implements it). The engine never waits for the UI thread while it holds g_deviceLock,
-// except for the error boxes it is told to show there.
+// implements it). The engine never waits for the UI thread while it holds g_deviceLock:
+// the UI thread may itself be waiting for that lock.
 //
 // Threads: postMessage may be called from any thread and returns at once; the message is
 // delivered later, in order, on the UI thread. showErrorBox and runAdapterDialog are

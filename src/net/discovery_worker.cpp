@@ -1,0 +1,155 @@
+#include "net/discovery_worker.h"
+
+#include <netinet/in.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "net/discovery_pass.h"
+#include "net/local_adapters.h"
+#include "net/socket_api.h"
+#include "net/ui_bridge.h"
+#include "registry/device_list.h"
+
+namespace zelk {
+
+const unsigned UpdateDiscovery = registerWindowMessage("UpdateDiscovery");
+const unsigned FinishedDiscovery = registerWindowMessage("FinishedDiscovery");
+
+int g_discoverySocket = -1;
+std::array<std::uint8_t, kPacketBufferSize> g_packetBuffer{};
+char g_errorText[256];
+
+// Made once and never destroyed: a worker may still be using them while the process ends.
+AutoResetEvent& g_refreshEvent = *new AutoResetEvent;
+StopMutex& g_stopMutex = *new StopMutex;
+std::thread& g_workerThread = *new std::thread;
+
+namespace {
+
+// Whether the last started worker has returned, for waitForDiscoveryWorkerEnd.
+struct WorkerState {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool running = false;
+};
+WorkerState& workerState() {
+    static auto* state = new WorkerState;
+    return *state;
+}
+
+void signalRefresh() {
+    g_refreshEvent.set();
+}
+
+template <typename... Args>
+[[noreturn]] void failSetUp(int exitCode, const char* format, Args... args) {
+    std::snprintf(g_errorText, sizeof g_errorText, format, args...);
+    uiBridge().showErrorBox(g_errorText, "Error");
+    uiBridge().exitProcess(exitCode);
+    std::abort();  // not reached: the attribute is not carried through the virtual call
+}
+
+// A big network answers in a burst larger than the default buffer holds while the pass
+// drains it. A privileged process may go past net.core.rmem_max; any other gets the
+// system's maximum. Neither failure stops discovery.
+void sizeReceiveBuffer(int socket) {
+    SocketApi& net = socketApi();
+    const int request = kDiscoveryReceiveBufferRequest;
+    if (net.setOption(socket, SOL_SOCKET, SO_RCVBUFFORCE, &request, sizeof request) != 0)
+        net.setOption(socket, SOL_SOCKET, SO_RCVBUF, &request, sizeof request);
+}
+
+bool stopRequested() {
+    if (!g_stopMutex.try_lock()) return false;
+    g_stopMutex.unlock();
+    return true;
+}
+
+}  // namespace
+
+int discoveryWorkerMain() {
+    // The event is an object of the program made at start-up (a mutex and a condition
+    // variable cannot fail to exist); arming it is all that "creating" it means here.
+    g_refreshEvent.set();
+    setRefreshSignal(&signalRefresh);
+
+    SocketApi& net = socketApi();
+    if (const int code = net.startup(); code != 0)
+        failSetUp(-1, "Network Initialization Failed \n\nWinsock DLL error code: %d", code);
+
+    // Close-on-exec, so that the browser the program launches does not inherit it.
+    const int socket = net.openSocket(SOCK_DGRAM | SOCK_CLOEXEC);
+    if (socket < 0) failSetUp(-2, "Network Problem \n\nSocket error code: %d", socket);
+    {
+        std::lock_guard lock(g_deviceLock);
+        g_discoverySocket = socket;
+    }
+
+    const int ttl = kMulticastTtl;
+    net.setOption(socket, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl);
+    sizeReceiveBuffer(socket);
+
+    if (getLocalAddressCount() > 1) uiBridge().runAdapterDialog();
+
+    if (const auto chosen = getChosenAdapter()) {
+        if (net.bindTo(socket, makeAddress(*chosen, 0)) != 0)
+            failSetUp(-4, "Network Failure.\n(Binding socket failed! Error: %d)", errno);
+        const in_addr outgoing{*chosen};
+        if (net.setOption(socket, IPPROTO_IP, IP_MULTICAST_IF, &outgoing, sizeof outgoing) != 0)
+            failSetUp(-5, "Network Problem \n(setsockopt-if failure:  Error code: %d)\n", errno);
+    }
+
+    for (;;) {
+        if (stopRequested()) return 0;
+        g_refreshEvent.wait();
+        // The stop wakes the worker too; a close must not cost another pass.
+        if (stopRequested()) return 0;
+        runDiscoveryPass(socket);
+        uiBridge().postMessage(FinishedDiscovery);
+    }
+}
+
+void startDiscoveryWorker() {
+    g_stopMutex.lock();
+    {
+        std::lock_guard lock(workerState().lock);
+        workerState().running = true;
+    }
+    g_workerThread = std::thread([] {
+        discoveryWorkerMain();
+        WorkerState& state = workerState();
+        {
+            std::lock_guard lock(state.lock);
+            state.running = false;
+        }
+        state.changed.notify_all();
+    });
+}
+
+void stopDiscoveryWorker() {
+    if (!g_workerThread.joinable()) return;
+    g_stopMutex.unlock();
+    // Not waited for: the process may end while the worker still runs.
+    g_workerThread.detach();
+    g_refreshEvent.set();
+}
+
+bool waitForDiscoveryWorkerEnd(std::chrono::milliseconds timeout) {
+    WorkerState& state = workerState();
+    std::unique_lock lock(state.lock);
+    return state.changed.wait_for(lock, timeout, [&] { return !state.running; });
+}
+
+void resetDiscoveryWorkerForTest() {
+    std::lock_guard lock(g_deviceLock);
+    if (g_discoverySocket >= 0) socketApi().closeSocket(g_discoverySocket);
+    g_discoverySocket = -1;
+    g_refreshEvent.reset();
+    setChosenAdapter(0);
+}
+
+}  // namespace zelk

@@ -1,0 +1,26 @@
+// The engine's waits. The program always runs with the defaults below; tests shorten them
+// through setEngineTimings so that the suite stays fast.
+#pragma once
+
+#include <chrono>
+
+namespace zelk {
+
+struct EngineTimings {
+    // A discovery pass ends after this long without a datagram, counted afresh per wait.
+    std::chrono::milliseconds quietPeriod{1000};
+    // Each wait of an address assignment for its reply.
+    std::chrono::milliseconds replyWait{10000};
+    // How long the reachability probe keeps trying.
+    std::chrono::milliseconds probeDeadline{120000};
+    // The pause between two connection attempts of the probe, so that a device that
+    // refuses at once is not hammered and the processor stays idle.
+    std::chrono::milliseconds probeSpacing{300};
+};
+
+// A copy of the values in force; safe on any thread.
+EngineTimings engineTimings();
+// Tests only.
+void setEngineTimings(const EngineTimings& timings);
+
+}  // namespace zelk

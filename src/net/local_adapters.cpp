@@ -1,0 +1,54 @@
+#include "net/local_adapters.h"
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+
+#include <vector>
+
+namespace zelk {
+
+std::atomic<std::uint32_t> g_chosenAdapter{0};
+
+namespace {
+
+// A Linux host usually resolves its own name to 127.0.1.1, so the addresses come from the
+// interfaces instead: every IPv4 address of an interface that is up and not loopback.
+std::vector<std::uint32_t> readLocalAddresses() {
+    std::vector<std::uint32_t> addresses;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return addresses;
+    for (const ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET) continue;
+        if (!(entry->ifa_flags & IFF_UP) || (entry->ifa_flags & IFF_LOOPBACK)) continue;
+        const auto* address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
+        addresses.push_back(ntohl(address->sin_addr.s_addr));
+    }
+    freeifaddrs(list);
+    return addresses;
+}
+
+}  // namespace
+
+int getLocalAddressCount() {
+    return static_cast<int>(readLocalAddresses().size());
+}
+
+std::uint32_t getLocalAddress(int index) {
+    const std::vector<std::uint32_t> addresses = readLocalAddresses();
+    if (index < 0 || static_cast<std::size_t>(index) >= addresses.size()) return 0;
+    return addresses[static_cast<std::size_t>(index)];
+}
+
+std::optional<std::uint32_t> getChosenAdapter() {
+    const std::uint32_t chosen = g_chosenAdapter.load(std::memory_order_acquire);
+    if (chosen == 0) return std::nullopt;
+    return chosen;
+}
+
+void setChosenAdapter(std::uint32_t hostOrder) {
+    g_chosenAdapter.store(htonl(hostOrder), std::memory_order_release);
+}
+
+}  // namespace zelk

@@ -1,0 +1,70 @@
+#include "net/socket_api.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+namespace zelk {
+namespace {
+
+class PosixSocketApi final : public SocketApi {
+  public:
+    int startup() override { return 0; }
+    int openSocket(int type) override { return ::socket(AF_INET, type, 0); }
+    int closeSocket(int fd) override { return ::close(fd); }
+    int setOption(int fd, int level, int name, const void* value, socklen_t size) override {
+        return ::setsockopt(fd, level, name, value, size);
+    }
+    int getOption(int fd, int level, int name, void* value, socklen_t* size) override {
+        return ::getsockopt(fd, level, name, value, size);
+    }
+    int bindTo(int fd, const sockaddr_in& address) override {
+        return ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    }
+    int connectTo(int fd, const sockaddr_in& address) override {
+        return ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    }
+    ssize_t sendTo(int fd, const void* data, std::size_t size,
+                   const sockaddr_in& address) override {
+        return ::sendto(fd, data, size, 0, reinterpret_cast<const sockaddr*>(&address),
+                        sizeof address);
+    }
+    ssize_t receive(int fd, void* data, std::size_t size) override {
+        return ::recv(fd, data, size, 0);
+    }
+    int pollFds(pollfd* fds, nfds_t count, int timeoutMs) override {
+        return ::poll(fds, count, timeoutMs);
+    }
+    Clock::time_point now() override { return Clock::now(); }
+    void sleepFor(Clock::duration duration) override { std::this_thread::sleep_for(duration); }
+};
+
+// Never destroyed: a worker may still be inside a call while the process ends.
+SocketApi& posixSocketApi() {
+    static auto* api = new PosixSocketApi;
+    return *api;
+}
+
+std::atomic<SocketApi*> g_socketApi{nullptr};
+
+}  // namespace
+
+SocketApi& socketApi() {
+    SocketApi* api = g_socketApi.load(std::memory_order_acquire);
+    return api ? *api : posixSocketApi();
+}
+
+void setSocketApi(SocketApi* api) {
+    g_socketApi.store(api, std::memory_order_release);
+}
+
+sockaddr_in makeAddress(std::uint32_t networkOrderAddress, std::uint16_t port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = networkOrderAddress;
+    return address;
+}
+
+}  // namespace zelk

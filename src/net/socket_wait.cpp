@@ -1,0 +1,36 @@
+#include "net/socket_wait.h"
+
+#include <poll.h>
+
+#include <cerrno>
+
+#include "net/socket_api.h"
+
+namespace zelk {
+
+WaitOutcome waitForSocket(int fd, short events, std::chrono::milliseconds timeout) {
+    using namespace std::chrono;
+    SocketApi& net = socketApi();
+    const auto deadline = net.now() + timeout;
+    auto left = timeout;
+    for (;;) {
+        pollfd entry{fd, events, 0};
+        const int ready = net.pollFds(&entry, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) {
+            left = ceil<milliseconds>(deadline - net.now());
+            if (left <= milliseconds::zero()) return {WaitResult::TimedOut, 0};
+            continue;
+        }
+        if (ready < 0) return {WaitResult::Failed, ready};
+        if (ready == 0) return {WaitResult::TimedOut, 0};
+        if (entry.revents & POLLNVAL) {
+            errno = EBADF;
+            return {WaitResult::Failed, -1};
+        }
+        // An error or hang-up is reported as ready: the following call fetches it.
+        if (entry.revents & (events | POLLERR | POLLHUP)) return {WaitResult::Ready, ready};
+        return {WaitResult::NotReady, ready};
+    }
+}
+
+}  // namespace zelk
