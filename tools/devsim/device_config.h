@@ -1,0 +1,132 @@
+// What each simulated device is and how it behaves, read from a JSON file or made from
+// command-line flags.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "protocol/packet_format.h"
+
+namespace zelk::devsim {
+
+// How a device answers a SetAddressRequest or a FollowUpRequest for its MAC.
+enum class Answer {
+    Normal,     // accept when the password matches, else refuse
+    Accept,     // accept whatever the password
+    Refuse,     // refuse whatever the password
+    Silent,     // never answer
+    BadStatus,  // answer with the status badStatus (neither accepted nor refused)
+    NoStatus,   // answer without a status field
+};
+
+enum class WebMode {
+    Serve,        // a listener on port 80 of the device's address, answering with a page
+    Refuse,       // no listener: the kernel refuses connections
+    NeverAnswer,  // a listener whose queue is kept full: connections neither complete nor fail
+};
+
+// When an accepted change of a device that already has an address takes effect. A device
+// without an address gets no follow-up from the tool, so its change always takes effect at
+// its SetAddressRequest.
+enum class ApplyOn { SetAddress, FollowUp };
+
+// Extra datagrams a device sends next to its discovery reply.
+enum class Junk {
+    WrongMagic,        // its reply with the magic "ZELk"
+    UnknownType,       // its reply with the message type 0x0102
+    DiscoveryRequest,  // a request-shaped packet: a DiscoveryRequest to all devices
+    SetAddressReply,   // a stray SetAddressReply with status 0
+    FollowUpReply,     // a stray FollowUpReply with status 0
+    Empty,             // a datagram of 0 bytes
+};
+
+struct DeviceConfig {
+    MacAddress mac{};
+    std::uint32_t ip = 0;       // network order; 0: the device has no address
+    std::uint32_t mask = 0;     // network order
+    std::uint32_t gateway = 0;  // network order
+    std::string name;           // may hold NUL bytes and be longer than a field can carry
+    std::uint8_t model = 1;
+    std::uint8_t auxCode = 0;
+    std::string auxText;
+
+    std::string password = "qrnv";
+    // When set, each request's log line says whether its password equals this one, so a
+    // test can check the exact bytes the tool sent without the log holding them.
+    std::optional<std::string> expectPassword;
+    Answer setAddressAnswer = Answer::Normal;
+    Answer followUpAnswer = Answer::Normal;
+    std::uint8_t badStatus = 1;
+    std::optional<std::string> refuseMessage;  // the message field of a refusal, if any
+    ApplyOn applyOn = ApplyOn::FollowUp;
+    int setAddressDelayMs = 0;  // a late SetAddressReply
+    int followUpDelayMs = 0;
+    WebMode web = WebMode::Serve;
+
+    // The discovery reply.
+    bool answerDiscovery = true;
+    int replyDelayMs = 0;
+    int jitterMs = 0;    // a random extra delay of 0..jitterMs for each reply
+    int duplicates = 0;  // extra copies of each reply
+    std::array<std::uint8_t, 4> magic = kMagic;
+    std::uint16_t replyType = static_cast<std::uint16_t>(MessageType::DiscoveryReply);
+    std::vector<std::string> omitFields;           // field names left out of the reply
+    std::optional<std::string> undefinedTagAfter;  // field name, or "start"
+    std::uint8_t undefinedTag = 12;
+    std::map<std::string, std::string> repeatedFields;  // field -> value of an earlier copy
+    std::size_t padTo = 0;                              // total datagram size made with fillers
+    bool padAtStart = false;                            // fillers before the fields, not after
+    std::optional<std::uint16_t> claimPayloadLength;
+    std::vector<Junk> junkBefore;
+    std::vector<Junk> junkAfter;
+};
+
+struct RunConfig {
+    std::vector<DeviceConfig> devices;
+    std::vector<std::string> interfaceAddresses;  // where the group is joined
+    int burstMs = 0;    // spread the replies to one request evenly over this window
+    int spacingMs = 0;  // between consecutive replies to one request
+    std::uint32_t seed = 1;
+    std::uint16_t webPort = 80;
+};
+
+// Fields of a discovery reply by name, in the order the reply carries them.
+inline constexpr std::array<const char*, 8> kReplyFieldNames = {
+    "mac", "ip", "mask", "gateway", "name", "model", "aux_code", "aux_text"};
+
+// Fills the device from a JSON object: only the keys present change it. Throws
+// std::invalid_argument with a message naming the key for an unknown key or a bad value.
+void applyDeviceJson(const nlohmann::json& object, DeviceConfig& device);
+
+// The generated devices of the command line's common case.
+struct GeneratedDevices {
+    int count = 0;
+    int unaddressed = 0;                 // the last ones of the count have no address
+    std::uint32_t firstIp = 0x0100017F;  // 127.1.0.1, network order
+    std::uint32_t mask = 0x000000FF;     // 255.0.0.0
+    std::uint32_t gateway = 0x0100007F;  // 127.0.0.1
+    std::string namePrefix = "Device ";
+    std::string password = "qrnv";
+};
+// MACs 02:5A:00:00:00:01 upward, names "<prefix>1" upward, models cycling 1..16, addresses
+// from firstIp upward (skipping none); each starts from the given defaults.
+std::vector<DeviceConfig> generateDevices(const GeneratedDevices& spec,
+                                          const DeviceConfig& defaults);
+
+// A configuration file is {"defaults": {...}, "devices": [{...}, ...]} plus run-wide keys.
+// Each reads its part; device entries start from the defaults given. Both throw
+// std::invalid_argument with a message naming the key.
+void applyRunJson(const nlohmann::json& root, RunConfig& run);
+std::vector<DeviceConfig> devicesFromJson(const nlohmann::json& root, const DeviceConfig& defaults);
+
+bool parseMac(const std::string& text, MacAddress& mac);
+bool parseIp(const std::string& text, std::uint32_t& networkOrder);
+std::string formatIp(std::uint32_t networkOrder);
+std::string formatMacText(const MacAddress& mac);
+
+}  // namespace zelk::devsim

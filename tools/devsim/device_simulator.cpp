@@ -1,0 +1,450 @@
+#include "devsim/device_simulator.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "protocol/reply_writer.h"
+
+namespace zelk::devsim {
+namespace {
+
+constexpr std::size_t kSetAddressFixed = 19;  // ip, mask, gateway, MAC, length byte
+constexpr std::size_t kFollowUpFixed = 7;     // MAC, length byte
+constexpr std::array<std::uint8_t, 4> kWrongMagic = {'Z', 'E', 'L', 'k'};
+constexpr std::uint16_t kUnknownType = 0x0102;
+
+enum class Verdict { Accept, Refuse, Silent, BadStatus, NoStatus };
+
+const char* toText(Verdict v) {
+    switch (v) {
+        case Verdict::Accept:
+            return "accept";
+        case Verdict::Refuse:
+            return "refuse";
+        case Verdict::Silent:
+            return "silent";
+        case Verdict::BadStatus:
+            return "bad-status";
+        case Verdict::NoStatus:
+            return "no-status";
+    }
+    return "?";
+}
+
+Verdict verdictFor(Answer answer, bool passwordMatches) {
+    switch (answer) {
+        case Answer::Normal:
+            return passwordMatches ? Verdict::Accept : Verdict::Refuse;
+        case Answer::Accept:
+            return Verdict::Accept;
+        case Answer::Refuse:
+            return Verdict::Refuse;
+        case Answer::Silent:
+            return Verdict::Silent;
+        case Answer::BadStatus:
+            return Verdict::BadStatus;
+        case Answer::NoStatus:
+            return Verdict::NoStatus;
+    }
+    return Verdict::Silent;
+}
+
+const char* typeName(std::uint16_t type) {
+    switch (static_cast<MessageType>(type)) {
+        case MessageType::DiscoveryRequest:
+            return "DiscoveryRequest";
+        case MessageType::DiscoveryReply:
+            return "DiscoveryReply";
+        case MessageType::SetAddressRequest:
+            return "SetAddressRequest";
+        case MessageType::SetAddressReply:
+            return "SetAddressReply";
+        case MessageType::FollowUpRequest:
+            return "FollowUpRequest";
+        case MessageType::FollowUpReply:
+            return "FollowUpReply";
+    }
+    return nullptr;
+}
+
+std::string typeText(std::uint16_t type) {
+    if (const char* name = typeName(type)) return name;
+    char text[16];
+    std::snprintf(text, sizeof text, "type=0x%04X", type);
+    return text;
+}
+
+const char* junkName(Junk junk) {
+    switch (junk) {
+        case Junk::WrongMagic:
+            return "wrong-magic";
+        case Junk::UnknownType:
+            return "unknown-type";
+        case Junk::DiscoveryRequest:
+            return "discovery-request";
+        case Junk::SetAddressReply:
+            return "set-address-reply";
+        case Junk::FollowUpReply:
+            return "follow-up-reply";
+        case Junk::Empty:
+            return "empty";
+    }
+    return "?";
+}
+
+MacAddress macAt(std::span<const std::uint8_t> bytes, std::size_t offset) {
+    MacAddress mac;
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), mac.size(), mac.begin());
+    return mac;
+}
+
+std::uint32_t ipAt(std::span<const std::uint8_t> bytes, std::size_t offset) {
+    std::uint32_t ip;
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), 4,
+                reinterpret_cast<std::uint8_t*>(&ip));
+    return ip;
+}
+
+// Writes one reply field by name with the given value text (already checked when read).
+void writeField(ReplyWriter& w, const std::string& field, const DeviceConfig& d,
+                const std::string* valueText) {
+    std::uint32_t ip = 0;
+    MacAddress mac{};
+    const auto number = [&](std::uint8_t own) {
+        return valueText ? static_cast<std::uint8_t>(std::stoul(*valueText)) : own;
+    };
+    const auto address = [&](std::uint32_t own) {
+        if (!valueText) return own;
+        parseIp(*valueText, ip);
+        return ip;
+    };
+    if (field == "mac") {
+        if (valueText) parseMac(*valueText, mac);
+        w.mac(valueText ? mac : d.mac);
+    } else if (field == "ip") {
+        w.ip(address(d.ip));
+    } else if (field == "mask") {
+        w.mask(address(d.mask));
+    } else if (field == "gateway") {
+        w.gateway(address(d.gateway));
+    } else if (field == "name") {
+        w.name(valueText ? *valueText : d.name);
+    } else if (field == "model") {
+        w.model(number(d.model));
+    } else if (field == "aux_code") {
+        w.auxCode(number(d.auxCode));
+    } else if (field == "aux_text") {
+        w.auxText(valueText ? *valueText : d.auxText);
+    }
+}
+
+std::vector<std::uint8_t> statusReply(MessageType type, const DeviceConfig& d, Verdict verdict) {
+    ReplyWriter w(type);
+    w.mac(d.mac);
+    switch (verdict) {
+        case Verdict::Accept:
+            w.status(0);
+            break;
+        case Verdict::Refuse:
+            w.status(0xFF);
+            if (d.refuseMessage) w.message(*d.refuseMessage);
+            break;
+        case Verdict::BadStatus:
+            w.status(d.badStatus);
+            break;
+        case Verdict::NoStatus:
+        case Verdict::Silent:
+            break;
+    }
+    return w.bytes();
+}
+
+}  // namespace
+
+std::string formatEndpoint(const Endpoint& endpoint) {
+    return formatIp(endpoint.ip) + ":" + std::to_string(endpoint.port);
+}
+
+std::string hexMasked(std::span<const std::uint8_t> bytes, std::size_t maskFrom,
+                      std::size_t maskTo) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i >= maskFrom && i < maskTo) {
+            text += "**";
+        } else {
+            text += kHex[bytes[i] >> 4];
+            text += kHex[bytes[i] & 0x0F];
+        }
+    }
+    return text;
+}
+
+DeviceSimulator::DeviceSimulator(RunConfig run) : m_run(std::move(run)), m_random(m_run.seed) {
+    m_devices.reserve(m_run.devices.size());
+    for (const DeviceConfig& d : m_run.devices) m_devices.push_back({d, std::nullopt});
+}
+
+std::optional<std::size_t> DeviceSimulator::findDevice(const MacAddress& mac) const {
+    for (std::size_t i = 0; i < m_devices.size(); ++i) {
+        if (m_devices[i].config.mac == mac) return i;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::uint8_t> DeviceSimulator::discoveryReply(const DeviceState& device) const {
+    const DeviceConfig& d = device.config;
+    ReplyWriter w(d.replyType);
+    w.magic(d.magic);
+    const auto undefinedTagHere = [&](const std::string& after) {
+        if (d.undefinedTagAfter == after) w.raw({d.undefinedTag, 0});
+    };
+    undefinedTagHere("start");
+    for (const auto& [field, earlier] : d.repeatedFields) writeField(w, field, d, &earlier);
+    for (const char* field : kReplyFieldNames) {
+        if (std::find(d.omitFields.begin(), d.omitFields.end(), field) == d.omitFields.end()) {
+            writeField(w, field, d, nullptr);
+        }
+        undefinedTagHere(field);
+    }
+    std::vector<std::uint8_t> bytes = w.bytes();
+    if (d.padTo > bytes.size()) {
+        const std::size_t fillers = d.padTo - bytes.size();
+        const auto at = d.padAtStart ? bytes.begin() + kHeaderSize : bytes.end();
+        bytes.insert(at, fillers, static_cast<std::uint8_t>(FieldTag::Filler));
+        const std::size_t payload = std::min<std::size_t>(bytes.size() - kHeaderSize, 0xFFFF);
+        bytes[6] = static_cast<std::uint8_t>(payload >> 8);
+        bytes[7] = static_cast<std::uint8_t>(payload & 0xFF);
+    }
+    if (d.claimPayloadLength) {
+        bytes[6] = static_cast<std::uint8_t>(*d.claimPayloadLength >> 8);
+        bytes[7] = static_cast<std::uint8_t>(*d.claimPayloadLength & 0xFF);
+    }
+    return bytes;
+}
+
+HandleResult DeviceSimulator::handle(std::span<const std::uint8_t> datagram, const Endpoint& from) {
+    HandleResult result;
+    result.logLine = "recv " + formatEndpoint(from) + " ";
+    std::size_t maskFrom = 0, maskTo = 0;
+    PacketHeader header;
+    if (!readHeader(datagram, header)) {
+        result.logLine += "malformed reason=short";
+    } else if (!hasMagic(datagram)) {
+        result.logLine += "malformed reason=magic";
+    } else {
+        const std::uint16_t type = header.messageType;
+        const std::size_t received = datagram.size() - kHeaderSize;
+        // The password starts right after the fixed part; whatever follows it in a
+        // malformed request may be password too, so all of it is masked.
+        const bool hasPassword =
+            type == static_cast<std::uint16_t>(MessageType::SetAddressRequest) ||
+            type == static_cast<std::uint16_t>(MessageType::FollowUpRequest);
+        if (hasPassword) {
+            maskFrom = kHeaderSize + (type == 3 ? kSetAddressFixed : kFollowUpFixed);
+            maskTo = datagram.size();
+        }
+        result.logLine += typeText(type);
+        if (header.payloadLength > received) {
+            result.logLine +=
+                " malformed reason=overrun payload-length=" + std::to_string(header.payloadLength);
+        } else {
+            const auto payload = datagram.subspan(kHeaderSize, header.payloadLength);
+            switch (static_cast<MessageType>(type)) {
+                case MessageType::DiscoveryRequest:
+                    handleDiscovery(payload, from, result);
+                    break;
+                case MessageType::SetAddressRequest:
+                    handleSetAddress(payload, from, result);
+                    if (payload.size() > kSetAddressFixed) {
+                        maskTo = std::min(maskTo, maskFrom + payload[kSetAddressFixed - 1]);
+                    }
+                    break;
+                case MessageType::FollowUpRequest:
+                    handleFollowUp(payload, from, result);
+                    if (payload.size() > kFollowUpFixed) {
+                        maskTo = std::min(maskTo, maskFrom + payload[kFollowUpFixed - 1]);
+                    }
+                    break;
+                default:
+                    result.logLine += " ignored";
+                    break;
+            }
+        }
+    }
+    result.logLine += " length=" + std::to_string(datagram.size()) +
+                      " bytes=" + hexMasked(datagram, maskFrom, maskTo);
+    return result;
+}
+
+void DeviceSimulator::handleDiscovery(std::span<const std::uint8_t> payload, const Endpoint& from,
+                                      HandleResult& result) {
+    if (payload.size() < 6) {
+        result.logLine += " malformed reason=short-payload";
+        return;
+    }
+    const MacAddress target = macAt(payload, 0);
+    result.logLine += " mac=" + formatMacText(target);
+    std::vector<std::size_t> answering;
+    for (std::size_t i = 0; i < m_devices.size(); ++i) {
+        const DeviceConfig& d = m_devices[i].config;
+        if (d.answerDiscovery && (target == kAllDevicesMac || target == d.mac))
+            answering.push_back(i);
+    }
+    result.logLine += " devices=" + std::to_string(answering.size());
+
+    const std::int64_t count = static_cast<std::int64_t>(answering.size());
+    for (std::int64_t k = 0; k < count; ++k) {
+        const DeviceState& device = m_devices[answering[static_cast<std::size_t>(k)]];
+        const DeviceConfig& d = device.config;
+        std::int64_t at = std::int64_t{d.replyDelayMs} * 1000 + k * m_run.spacingMs * 1000;
+        if (m_run.burstMs > 0) at += k * m_run.burstMs * 1000 / count;
+        if (d.jitterMs > 0) {
+            at += std::uniform_int_distribution<std::int64_t>(
+                0, std::int64_t{d.jitterMs} * 1000)(m_random);
+        }
+        const std::string mac = formatMacText(d.mac);
+        const std::vector<std::uint8_t> reply = discoveryReply(device);
+        const auto sendJunk = [&](Junk junk) {
+            std::vector<std::uint8_t> bytes;
+            switch (junk) {
+                case Junk::WrongMagic:
+                    bytes = reply;
+                    std::copy(kWrongMagic.begin(), kWrongMagic.end(), bytes.begin());
+                    break;
+                case Junk::UnknownType:
+                    bytes = reply;
+                    bytes[4] = kUnknownType >> 8;
+                    bytes[5] = kUnknownType & 0xFF;
+                    break;
+                case Junk::DiscoveryRequest:
+                    bytes.resize(kHeaderSize + 6);
+                    writeDiscoveryRequest(bytes, kAllDevicesMac);
+                    break;
+                case Junk::SetAddressReply:
+                    bytes = statusReply(MessageType::SetAddressReply, d, Verdict::Accept);
+                    break;
+                case Junk::FollowUpReply:
+                    bytes = statusReply(MessageType::FollowUpReply, d, Verdict::Accept);
+                    break;
+                case Junk::Empty:
+                    break;
+            }
+            result.sends.push_back({at, from, std::move(bytes),
+                                    std::string("junk=") + junkName(junk) + " device=" + mac});
+        };
+        for (Junk junk : d.junkBefore) sendJunk(junk);
+        for (int copy = 0; copy <= d.duplicates; ++copy) {
+            result.sends.push_back({at, from, reply,
+                                    typeText(d.replyType) + " device=" + mac +
+                                        (copy ? " duplicate=" + std::to_string(copy) : "")});
+        }
+        for (Junk junk : d.junkAfter) sendJunk(junk);
+    }
+}
+
+void DeviceSimulator::handleSetAddress(std::span<const std::uint8_t> payload, const Endpoint& from,
+                                       HandleResult& result) {
+    if (payload.size() < kSetAddressFixed) {
+        result.logLine += " malformed reason=short-payload";
+        return;
+    }
+    const std::uint32_t ip = ipAt(payload, 0), mask = ipAt(payload, 4), gateway = ipAt(payload, 8);
+    const MacAddress mac = macAt(payload, 12);
+    const std::size_t length = payload[18];
+    result.logLine += " mac=" + formatMacText(mac) + " ip=" + formatIp(ip) +
+                      " mask=" + formatIp(mask) + " gw=" + formatIp(gateway) +
+                      " password-length=" + std::to_string(length);
+    if (kSetAddressFixed + length > payload.size()) {
+        result.logLine += " malformed reason=password-overrun";
+        return;
+    }
+    const std::string_view password(
+        reinterpret_cast<const char*>(payload.data()) + kSetAddressFixed, length);
+    const auto index = findDevice(mac);
+    if (!index) {
+        result.logLine += " device=unknown";
+        return;
+    }
+    DeviceState& device = m_devices[*index];
+    const DeviceConfig& d = device.config;
+    const bool matches = password == d.password;
+    result.logLine += std::string(" password-match=") + (matches ? "yes" : "no");
+    if (d.expectPassword) {
+        result.logLine +=
+            std::string(" password-expected=") + (password == *d.expectPassword ? "yes" : "no");
+    }
+    const Verdict verdict = verdictFor(d.setAddressAnswer, matches);
+    result.logLine += std::string(" answer=") + toText(verdict);
+    if (verdict == Verdict::Accept) {
+        if (d.ip == 0 || d.applyOn == ApplyOn::SetAddress) {
+            device.pending.reset();
+            applyChange(*index, ip, mask, gateway, result);
+        } else {
+            device.pending = DeviceState::Pending{ip, mask, gateway};
+            result.logLine += " change=pending";
+        }
+    }
+    if (verdict == Verdict::Silent) return;
+    result.sends.push_back({std::int64_t{d.setAddressDelayMs} * 1000, from,
+                            statusReply(MessageType::SetAddressReply, d, verdict),
+                            std::string("SetAddressReply device=") + formatMacText(d.mac) +
+                                " answer=" + toText(verdict)});
+}
+
+void DeviceSimulator::handleFollowUp(std::span<const std::uint8_t> payload, const Endpoint& from,
+                                     HandleResult& result) {
+    if (payload.size() < kFollowUpFixed) {
+        result.logLine += " malformed reason=short-payload";
+        return;
+    }
+    const MacAddress mac = macAt(payload, 0);
+    const std::size_t length = payload[6];
+    result.logLine += " mac=" + formatMacText(mac) + " password-length=" + std::to_string(length);
+    if (kFollowUpFixed + length > payload.size()) {
+        result.logLine += " malformed reason=password-overrun";
+        return;
+    }
+    const std::string_view password(reinterpret_cast<const char*>(payload.data()) + kFollowUpFixed,
+                                    length);
+    const auto index = findDevice(mac);
+    if (!index) {
+        result.logLine += " device=unknown";
+        return;
+    }
+    DeviceState& device = m_devices[*index];
+    const DeviceConfig& d = device.config;
+    const bool matches = password == d.password;
+    result.logLine += std::string(" password-match=") + (matches ? "yes" : "no");
+    if (d.expectPassword) {
+        result.logLine +=
+            std::string(" password-expected=") + (password == *d.expectPassword ? "yes" : "no");
+    }
+    const Verdict verdict = verdictFor(d.followUpAnswer, matches);
+    result.logLine += std::string(" answer=") + toText(verdict);
+    if (verdict == Verdict::Accept && device.pending) {
+        const DeviceState::Pending change = *device.pending;
+        device.pending.reset();
+        applyChange(*index, change.ip, change.mask, change.gateway, result);
+    }
+    if (verdict == Verdict::Silent) return;
+    result.sends.push_back({std::int64_t{d.followUpDelayMs} * 1000, from,
+                            statusReply(MessageType::FollowUpReply, d, verdict),
+                            std::string("FollowUpReply device=") + formatMacText(d.mac) +
+                                " answer=" + toText(verdict)});
+}
+
+void DeviceSimulator::applyChange(std::size_t index, std::uint32_t ip, std::uint32_t mask,
+                                  std::uint32_t gateway, HandleResult& result) {
+    DeviceConfig& d = m_devices[index].config;
+    result.changes.push_back({index, d.ip, ip});
+    d.ip = ip;
+    d.mask = mask;
+    d.gateway = gateway;
+    result.logLine += " change=applied";
+}
+
+}  // namespace zelk::devsim

@@ -1,0 +1,193 @@
+// zelk-devsim: plays any number of devices on one host, for the tests and the demo. Run it
+// inside scripts/netns-run; see docs/simulator.md.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "devsim/device_config.h"
+#include "devsim/device_simulator.h"
+#include "devsim/simulator_runtime.h"
+
+namespace {
+
+using nlohmann::json;
+using namespace zelk::devsim;
+
+struct Flags {
+    std::string configPath;
+    std::string logPath;
+    GeneratedDevices generated;
+    std::string firstIp = "127.1.0.1", mask = "255.0.0.0", gateway = "127.0.0.1";
+    std::vector<std::string> interfaces;
+    int burstMs = 0, spacingMs = 0;
+    std::uint32_t seed = 1;
+    int webPort = 80;
+    // Behaviour of every device, as the JSON "defaults" keys of the same names.
+    json behaviour = json::object();
+};
+
+// Registers a flag whose value, when given, becomes the JSON key of every device.
+template <typename T>
+void behaviourFlag(CLI::App& app, Flags& flags, const std::string& name, const std::string& key,
+                   const std::string& help) {
+    app.add_option_function<T>(
+        name, [&flags, key](const T& value) { flags.behaviour[key] = value; }, help);
+}
+
+json readConfig(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) throw std::invalid_argument("cannot open the configuration file " + path);
+    try {
+        return json::parse(in);
+    } catch (const json::parse_error& e) {
+        throw std::invalid_argument(path + ": not valid JSON: " + e.what());
+    }
+}
+
+RunConfig buildRun(const Flags& flags, CLI::App& app) {
+    RunConfig run;
+    DeviceConfig defaults;
+    json root = json::object();
+    if (!flags.configPath.empty()) {
+        root = readConfig(flags.configPath);
+        applyRunJson(root, run);
+        if (root.contains("defaults")) applyDeviceJson(root.at("defaults"), defaults);
+    }
+    applyDeviceJson(flags.behaviour, defaults);
+
+    GeneratedDevices generated = flags.generated;
+    if (!parseIp(flags.firstIp, generated.firstIp))
+        throw std::invalid_argument("--first-ip: not an address");
+    if (!parseIp(flags.mask, generated.mask)) throw std::invalid_argument("--mask: not an address");
+    if (!parseIp(flags.gateway, generated.gateway))
+        throw std::invalid_argument("--gateway: not an address");
+    if (generated.unaddressed > generated.count) {
+        throw std::invalid_argument("--unaddressed is larger than --devices");
+    }
+    run.devices = generateDevices(generated, defaults);
+    for (DeviceConfig& d : devicesFromJson(root, defaults)) run.devices.push_back(std::move(d));
+
+    if (app.count("--interface-address")) run.interfaceAddresses = flags.interfaces;
+    if (run.interfaceAddresses.empty()) run.interfaceAddresses = {"127.0.0.1"};
+    if (app.count("--burst-ms")) run.burstMs = flags.burstMs;
+    if (app.count("--spacing-ms")) run.spacingMs = flags.spacingMs;
+    if (app.count("--seed")) run.seed = flags.seed;
+    if (app.count("--web-port")) run.webPort = static_cast<std::uint16_t>(flags.webPort);
+
+    for (std::size_t i = 0; i < run.devices.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            if (run.devices[i].mac == run.devices[j].mac) {
+                throw std::invalid_argument("two devices have the MAC " +
+                                            formatMacText(run.devices[i].mac));
+            }
+        }
+        if (run.devices.size() > 2000) break;  // generated MACs are distinct; spare the O(n^2)
+    }
+    return run;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{
+        "zelk-devsim: simulated devices for Zelk Node Setup. Run it inside scripts/netns-run."};
+    Flags flags;
+    app.add_option("--config", flags.configPath, "JSON file with devices and behaviour")
+        ->check(CLI::ExistingFile);
+    app.add_option("--log", flags.logPath, "write the log here instead of standard output");
+    app.add_option("--devices", flags.generated.count, "number of generated devices")
+        ->check(CLI::Range(0, 100000));
+    app.add_option("--unaddressed", flags.generated.unaddressed,
+                   "the last N generated devices have no address (ip 0)")
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--first-ip", flags.firstIp, "address of the first generated device")
+        ->capture_default_str();
+    app.add_option("--mask", flags.mask, "subnet mask of the generated devices")
+        ->capture_default_str();
+    app.add_option("--gateway", flags.gateway, "gateway of the generated devices")
+        ->capture_default_str();
+    app.add_option("--name-prefix", flags.generated.namePrefix,
+                   "generated names: prefix and number")
+        ->capture_default_str();
+    app.add_option("--password", flags.generated.password,
+                   "password of the generated devices (default qrnv)");
+    app.add_option("--interface-address", flags.interfaces,
+                   "local address on which to join 224.0.5.128 (repeatable; default 127.0.0.1)");
+    app.add_option("--burst-ms", flags.burstMs,
+                   "spread the replies to one discovery request evenly over this many ms")
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--spacing-ms", flags.spacingMs, "pause between consecutive replies, in ms")
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--seed", flags.seed, "seed of the jitter");
+    app.add_option("--web-port", flags.webPort, "TCP port of the web pages")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 65535));
+
+    behaviourFlag<int>(app, flags, "--reply-delay-ms", "reply_delay_ms",
+                       "delay of each discovery reply");
+    behaviourFlag<int>(app, flags, "--jitter-ms", "jitter_ms", "random extra delay of up to N ms");
+    behaviourFlag<int>(app, flags, "--duplicates", "duplicates",
+                       "extra copies of each discovery reply");
+    behaviourFlag<std::string>(app, flags, "--set-address", "set_address",
+                               "normal|accept|refuse|silent|bad-status|no-status");
+    behaviourFlag<std::string>(app, flags, "--follow-up", "follow_up",
+                               "normal|accept|refuse|silent|bad-status|no-status");
+    behaviourFlag<int>(app, flags, "--bad-status", "bad_status", "status of a bad-status answer");
+    behaviourFlag<std::string>(app, flags, "--refuse-message", "refuse_message",
+                               "message text sent with a refusal");
+    behaviourFlag<std::string>(app, flags, "--apply-on", "apply_on",
+                               "set-address|follow-up: when a device with an address changes");
+    behaviourFlag<int>(app, flags, "--set-address-delay-ms", "set_address_delay_ms",
+                       "send each SetAddressReply this late");
+    behaviourFlag<int>(app, flags, "--follow-up-delay-ms", "follow_up_delay_ms",
+                       "send each FollowUpReply this late");
+    behaviourFlag<std::string>(app, flags, "--web", "web", "serve|refuse|never-answer");
+    behaviourFlag<std::string>(app, flags, "--magic", "magic", "4 bytes to send as the magic");
+    behaviourFlag<int>(app, flags, "--reply-type", "reply_type",
+                       "message type of discovery replies");
+    behaviourFlag<std::string>(app, flags, "--undefined-tag-after", "undefined_tag_after",
+                               "put an undefined tag after this field (or \"start\")");
+    behaviourFlag<int>(app, flags, "--pad-to", "pad_to", "pad each discovery reply to N bytes");
+    behaviourFlag<int>(app, flags, "--claim-payload-length", "claim_payload_length",
+                       "header payload length to claim in discovery replies");
+    behaviourFlag<std::vector<std::string>>(app, flags, "--junk-before", "junk_before",
+                                            "extra datagrams before each reply");
+    behaviourFlag<std::vector<std::string>>(app, flags, "--junk-after", "junk_after",
+                                            "extra datagrams after each reply");
+
+    CLI11_PARSE(app, argc, argv);
+
+    RunConfig run;
+    try {
+        run = buildRun(flags, app);
+    } catch (const std::exception& e) {
+        std::cerr << "zelk-devsim: " << e.what() << "\n";
+        return 2;
+    }
+
+    std::FILE* log = stdout;
+    if (!flags.logPath.empty()) {
+        log = std::fopen(flags.logPath.c_str(), "w");
+        if (!log) {
+            std::cerr << "zelk-devsim: cannot write the log " << flags.logPath << "\n";
+            return 2;
+        }
+    }
+    static char logBuffer[1 << 20];
+    std::setvbuf(log, logBuffer, _IOFBF, sizeof logBuffer);
+
+    DeviceSimulator simulator(std::move(run));
+    SimulatorRuntime runtime(simulator, log);
+    std::string error;
+    if (!runtime.setUp(error)) {
+        std::fflush(log);
+        std::cerr << "zelk-devsim: " << error << "\n";
+        return 1;
+    }
+    const int code = runtime.run();
+    std::fflush(log);
+    return code;
+}

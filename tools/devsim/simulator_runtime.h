@@ -1,0 +1,75 @@
+// The simulator's sockets and clock: the discovery socket on port 2362, one web listener
+// per device that has an address, the timed sends, signals and the control commands on
+// standard input. One thread runs everything from an epoll loop.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <queue>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "devsim/device_simulator.h"
+
+namespace zelk::devsim {
+
+class SimulatorRuntime {
+  public:
+    SimulatorRuntime(DeviceSimulator& simulator, std::FILE* log);
+    ~SimulatorRuntime();
+    SimulatorRuntime(const SimulatorRuntime&) = delete;
+    SimulatorRuntime& operator=(const SimulatorRuntime&) = delete;
+
+    // Opens every socket; false with the reason in error when any cannot be opened.
+    bool setUp(std::string& error);
+    // Runs until SIGTERM or SIGINT; returns the process's exit code.
+    int run();
+
+  private:
+    struct Scheduled {
+        std::int64_t dueNs;
+        std::uint64_t sequence;  // keeps the order of sends that fall due together
+        OutgoingDatagram datagram;
+        bool operator>(const Scheduled& other) const {
+            return dueNs != other.dueNs ? dueNs > other.dueNs : sequence > other.sequence;
+        }
+    };
+    struct WebState {
+        int listener = -1;
+        int filler = -1;  // the connection that keeps a never-answer listener's queue full
+        std::uint32_t ip = 0;
+    };
+    struct Connection {
+        std::size_t device;
+        std::string request;
+    };
+
+    bool raiseFileLimit(std::string& error);
+    bool openDiscoverySocket(std::string& error);
+    bool openWeb(std::size_t device, std::string& error);
+    void closeWeb(std::size_t device);
+    void receiveDatagrams();
+    void sendDue();
+    void acceptConnections(int listener);
+    void serveConnection(int fd);
+    void readCommands();
+    void dumpState();
+    void logLine(const std::string& line);
+    std::int64_t nowNs() const;
+
+    DeviceSimulator& m_simulator;
+    std::FILE* m_log;
+    int m_epoll = -1;
+    int m_udp = -1;
+    int m_signals = -1;
+    bool m_stdinOpen = true;
+    std::string m_commandBuffer;
+    std::vector<WebState> m_web;
+    std::unordered_map<int, std::size_t> m_listenerDevice;
+    std::unordered_map<int, Connection> m_connections;
+    std::priority_queue<Scheduled, std::vector<Scheduled>, std::greater<>> m_queue;
+    std::uint64_t m_sequence = 0;
+};
+
+}  // namespace zelk::devsim
