@@ -1,0 +1,7 @@
+# The network engine's figures: a discovery pass against 10,000 simulated devices and the
+# processor time of a probe against a refusing port. Run it inside scripts/netns-run:
+#   scripts/netns-run -- build/bench/bench/net_bench
+add_executable(net_bench ${CMAKE_CURRENT_LIST_DIR}/net_bench.cpp)
+target_link_libraries(net_bench PRIVATE zelk_net)
+target_compile_definitions(net_bench PRIVATE ZELK_DEVSIM_PATH="$<TARGET_FILE:zelk-devsim>")
+add_dependencies(net_bench zelk-devsim)

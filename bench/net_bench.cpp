@@ -1,0 +1,240 @@
+// Figures of the network engine, measured over real sockets against zelk-devsim:
+//   - one discovery pass against N devices that all answer within a burst: how many are
+//     stored, and how long after the last stored reply the pass ends;
+//   - a probe against a refusing port with a shortened deadline: the processor time used.
+// Exits non-zero when a target is missed. Run it inside scripts/netns-run.
+#include <arpa/inet.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/discovery_worker.h"
+#include "net/engine_timings.h"
+#include "net/pinger.h"
+#include "net/ui_bridge.h"
+#include "registry/device_list.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+struct Options {
+    int devices = 10000;
+    int burstMs = 100;
+    int replyBytes = 600;
+    int passes = 5;
+    int probeSeconds = 10;
+};
+
+Options parse(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string flag = argv[i];
+        const int value = std::atoi(argv[i + 1]);
+        if (flag == "--devices")
+            options.devices = value;
+        else if (flag == "--burst-ms")
+            options.burstMs = value;
+        else if (flag == "--reply-bytes")
+            options.replyBytes = value;
+        else if (flag == "--passes")
+            options.passes = value;
+        else if (flag == "--probe-seconds")
+            options.probeSeconds = value;
+    }
+    return options;
+}
+
+// Records when the engine posts, as the main window would see it.
+class TimingBridge final : public zelk::UiBridge {
+  public:
+    void postMessage(unsigned message) override {
+        const auto now = Clock::now();
+        std::lock_guard lock(m_lock);
+        if (message == zelk::UpdateDiscovery) {
+            m_lastUpdate = now;
+            ++m_updates;
+        } else if (message == zelk::FinishedDiscovery) {
+            m_finished.push_back(now);
+            m_changed.notify_all();
+        }
+    }
+    void showErrorBox(std::string_view text, std::string_view caption) override {
+        std::fprintf(stderr, "%.*s: %.*s\n", int(caption.size()), caption.data(), int(text.size()),
+                     text.data());
+    }
+    void runAdapterDialog() override {}
+    [[noreturn]] void exitProcess(int code) override { std::_Exit(code); }
+
+    // Waits for the pass with this number (from 1) to finish.
+    bool waitForPass(std::size_t pass, Clock::time_point& finished, Clock::time_point& lastUpdate,
+                     int& updates) {
+        std::unique_lock lock(m_lock);
+        if (!m_changed.wait_for(lock, 120s, [&] { return m_finished.size() >= pass; }))
+            return false;
+        finished = m_finished[pass - 1];
+        lastUpdate = m_lastUpdate;
+        updates = m_updates;
+        m_updates = 0;
+        return true;
+    }
+
+  private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<Clock::time_point> m_finished;
+    Clock::time_point m_lastUpdate{};
+    int m_updates = 0;
+};
+
+// zelk-devsim as a child, logging to a file that is watched for its "ready" line.
+class Simulator {
+  public:
+    bool start(const Options& options) {
+        char path[] = "/tmp/net-bench-devsim-XXXXXX";
+        const int fd = mkstemp(path);
+        if (fd < 0) return false;
+        close(fd);
+        m_log = path;
+        const std::vector<std::string> args = {ZELK_DEVSIM_PATH,
+                                               "--devices",
+                                               std::to_string(options.devices),
+                                               "--burst-ms",
+                                               std::to_string(options.burstMs),
+                                               "--web",
+                                               "refuse",
+                                               "--pad-to",
+                                               std::to_string(options.replyBytes),
+                                               "--log",
+                                               m_log};
+        std::vector<char*> argv;
+        for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        if (posix_spawn(&m_pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+        for (int i = 0; i < 600; ++i) {
+            if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+                m_pid = -1;
+                return false;
+            }
+            std::ifstream log(m_log);
+            for (std::string line; std::getline(log, line);)
+                if (line == "ready") return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+    void stop() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+            m_pid = -1;
+        }
+        if (!m_log.empty()) unlink(m_log.c_str());
+        m_log.clear();
+    }
+    ~Simulator() { stop(); }
+
+  private:
+    pid_t m_pid = -1;
+    std::string m_log;
+};
+
+double threadCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* inNamespace = std::getenv("ZELK_IN_NETNS");
+    if (!inNamespace || std::string(inNamespace) != "1") {
+        std::fprintf(stderr,
+                     "net_bench: run it inside scripts/netns-run, never on the real network\n");
+        return 125;
+    }
+    const Options options = parse(argc, argv);
+    bool ok = true;
+
+    Simulator simulator;
+    if (!simulator.start(options)) {
+        std::fprintf(stderr, "net_bench: zelk-devsim did not become ready\n");
+        return 1;
+    }
+    TimingBridge bridge;
+    zelk::setUiBridge(&bridge);
+
+    std::printf("discovery: %d devices answering with %d-byte replies within %d ms, %d passes\n",
+                options.devices, options.replyBytes, options.burstMs, options.passes);
+    auto passStart = Clock::now();
+    zelk::startDiscoveryWorker();
+    for (int pass = 1; pass <= options.passes; ++pass) {
+        Clock::time_point finished, lastUpdate;
+        int updates = 0;
+        if (!bridge.waitForPass(static_cast<std::size_t>(pass), finished, lastUpdate, updates)) {
+            std::fprintf(stderr, "net_bench: pass %d did not finish\n", pass);
+            simulator.stop();
+            std::_Exit(1);
+        }
+        if (pass == 1) {
+            int size = 0;
+            socklen_t length = sizeof size;
+            std::lock_guard lock(zelk::g_deviceLock);
+            getsockopt(zelk::g_discoverySocket, SOL_SOCKET, SO_RCVBUF, &size, &length);
+            std::printf("  receive buffer: asked %d bytes, the socket reports %d\n",
+                        zelk::kDiscoveryReceiveBufferRequest, size);
+        }
+        const int stored = zelk::getDeviceCount();
+        const double tail = seconds(finished - lastUpdate);
+        std::printf(
+            "  pass %d: stored %d of %d (%d updates), pass %.3f s, ended %.3f s after the last "
+            "reply\n",
+            pass, stored, options.devices, updates, seconds(finished - passStart), tail);
+        if (stored != options.devices || tail > 1.1) ok = false;
+        passStart = Clock::now();
+        if (pass < options.passes) zelk::clearDeviceList();
+    }
+    zelk::stopDiscoveryWorker();
+    zelk::waitForDiscoveryWorkerEnd(30s);
+
+    // Nothing listens on port 80 of this address: every attempt is refused at once.
+    zelk::EngineTimings timings;
+    timings.probeDeadline = std::chrono::seconds(options.probeSeconds);
+    zelk::setEngineTimings(timings);
+    const double cpuBefore = threadCpuSeconds();
+    const auto probeStart = Clock::now();
+    const bool answered = zelk::Pinger::rawPing(inet_addr("127.250.0.1"));
+    const double wall = seconds(Clock::now() - probeStart);
+    const double cpu = threadCpuSeconds() - cpuBefore;
+    std::printf("probe: refusing port, %d s deadline: %s after %.3f s, processor time %.4f s\n",
+                options.probeSeconds, answered ? "true" : "false", wall, cpu);
+    if (answered || cpu >= 0.1) ok = false;
+
+    simulator.stop();
+    std::printf("%s\n", ok ? "all targets met" : "TARGET MISSED");
+    std::fflush(stdout);
+    std::_Exit(ok ? 0 : 1);  // the engine's objects are not torn down, as in the program
+}
