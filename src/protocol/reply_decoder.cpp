@@ -2,11 +2,17 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
-#include <string_view>
 
 namespace zelk {
 namespace {
+
+// A text value as it lies in the packet; data is null while its field has not been seen.
+struct TextRef {
+    const char* data = nullptr;
+    std::size_t length = 0;
+
+    explicit operator bool() const { return data != nullptr; }
+};
 
 // What the walk over a reply's fields gathered, with the defaults of absent fields.
 struct GatheredFields {
@@ -18,108 +24,119 @@ struct GatheredFields {
     std::uint8_t modelCode = 0;
     std::uint8_t auxCode = 0xFF;
     std::uint8_t status = 0xFE;  // stands for a missing status field
-    std::optional<std::string_view> name;
-    std::optional<std::string_view> auxText;
-    std::optional<std::string_view> message;
+    TextRef name;
+    TextRef auxText;
+    TextRef message;
 };
 
-std::string_view textUpToNul(const std::uint8_t* value, std::size_t length) {
+TextRef textUpToNul(const std::uint8_t* value, std::size_t length) {
     const auto* begin = reinterpret_cast<const char*>(value);
     const void* nul = std::memchr(begin, '\0', length);
     return {begin, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - begin) : length};
 }
 
-// Walks the payload; returns Ok when it ran to the end of payloadLength, BadReply when it
-// met an undefined tag or ran out of received bytes. A field that would run past what was
-// received (or past the claimed payload) is not taken: the walk stops before it, so the
-// position and the remaining count can never disagree or leave the datagram.
-int walkFields(std::span<const std::uint8_t> payload, bool truncated, GatheredFields& out) {
+// Walks the payload; returns Ok when it ran to its end, BadReply when it met an undefined
+// tag or a field that would run past the bytes it was given. Such a field is not taken:
+// the walk stops before it, so the position and the remaining count never disagree and
+// nothing past the received bytes is read.
+int walkFields(const std::uint8_t* payload, std::size_t size, GatheredFields& out) {
     std::size_t pos = 0;
-    while (pos < payload.size()) {
-        const std::size_t remaining = payload.size() - pos;
-        const std::uint8_t tag = payload[pos];
-        if (tag > kLastDefinedTag) return ReplyResult::BadReply;
-        std::size_t size;
-        switch (static_cast<FieldTag>(tag)) {
-            case FieldTag::Filler:
-                size = 1;
+    while (pos < size) {
+        const std::size_t remaining = size - pos;
+        const std::uint8_t* field = payload + pos;
+        switch (field[0]) {
+            case static_cast<std::uint8_t>(FieldTag::Filler):
+                pos += 1;
                 break;
-            case FieldTag::IpField:
-            case FieldTag::MaskField:
-            case FieldTag::GatewayField:
-                size = 6;  // the length byte is not consulted
+            // The 4-byte fields are always 6 bytes long; their length byte is not consulted.
+            case static_cast<std::uint8_t>(FieldTag::IpField):
+                if (remaining < 6) return ReplyResult::BadReply;
+                std::memcpy(&out.ip, field + 2, 4);
+                pos += 6;
                 break;
-            case FieldTag::ModelField:
-            case FieldTag::AuxCodeField:
-            case FieldTag::StatusField:
-                // Stepped over by 3 whatever the length byte says, like the 4-byte fields.
-                size = 3;
+            case static_cast<std::uint8_t>(FieldTag::MaskField):
+                if (remaining < 6) return ReplyResult::BadReply;
+                std::memcpy(&out.mask, field + 2, 4);
+                pos += 6;
                 break;
-            default:  // MAC and text fields: tag, length byte, value
+            case static_cast<std::uint8_t>(FieldTag::GatewayField):
+                if (remaining < 6) return ReplyResult::BadReply;
+                std::memcpy(&out.gateway, field + 2, 4);
+                pos += 6;
+                break;
+            // The one-byte fields are stepped over by 3 whatever their length byte says,
+            // like the 4-byte fields; the value is the byte after the length byte.
+            case static_cast<std::uint8_t>(FieldTag::ModelField):
+                if (remaining < 3) return ReplyResult::BadReply;
+                out.modelCode = field[2];
+                pos += 3;
+                break;
+            case static_cast<std::uint8_t>(FieldTag::AuxCodeField):
+                if (remaining < 3) return ReplyResult::BadReply;
+                out.auxCode = field[2];
+                pos += 3;
+                break;
+            case static_cast<std::uint8_t>(FieldTag::StatusField):
+                if (remaining < 3) return ReplyResult::BadReply;
+                out.status = field[2];
+                pos += 3;
+                break;
+            // MAC and text fields: tag, length byte L, L bytes of value.
+            case static_cast<std::uint8_t>(FieldTag::MacField):
+            case static_cast<std::uint8_t>(FieldTag::NameField):
+            case static_cast<std::uint8_t>(FieldTag::AuxTextField):
+            case static_cast<std::uint8_t>(FieldTag::ExtraTextField):
+            case static_cast<std::uint8_t>(FieldTag::MessageField): {
                 if (remaining < 2) return ReplyResult::BadReply;
-                size = 2 + std::size_t{payload[pos + 1]};
+                const std::size_t length = field[1];
+                if (2 + length > remaining) return ReplyResult::BadReply;
+                const std::uint8_t* value = field + 2;
+                switch (static_cast<FieldTag>(field[0])) {
+                    case FieldTag::MacField:
+                        out.mac = {};
+                        std::memcpy(out.mac.data(), value, std::min(length, out.mac.size()));
+                        break;
+                    case FieldTag::NameField:
+                        out.name = textUpToNul(value, length);
+                        break;
+                    case FieldTag::AuxTextField:
+                        out.auxText = textUpToNul(value, length);
+                        break;
+                    case FieldTag::MessageField:
+                        out.message = textUpToNul(value, length);
+                        break;
+                    default:  // the extra text is read and discarded
+                        break;
+                }
+                pos += 2 + length;
                 break;
+            }
+            default:  // an undefined tag ends the walk; the fields behind it are not read
+                return ReplyResult::BadReply;
         }
-        if (size > remaining) return ReplyResult::BadReply;
-        const std::uint8_t* value = payload.data() + pos + 2;
-        const std::size_t valueLength = size - 2;
-        switch (static_cast<FieldTag>(tag)) {
-            case FieldTag::Filler:
-                break;
-            case FieldTag::MacField:
-                out.mac = {};
-                std::copy_n(value, std::min(valueLength, out.mac.size()), out.mac.begin());
-                break;
-            case FieldTag::IpField:
-                std::memcpy(&out.ip, value, 4);
-                break;
-            case FieldTag::MaskField:
-                std::memcpy(&out.mask, value, 4);
-                break;
-            case FieldTag::GatewayField:
-                std::memcpy(&out.gateway, value, 4);
-                break;
-            case FieldTag::ModelField:
-                out.modelCode = *value;
-                break;
-            case FieldTag::AuxCodeField:
-                out.auxCode = *value;
-                break;
-            case FieldTag::StatusField:
-                out.status = *value;
-                break;
-            case FieldTag::NameField:
-                out.name = textUpToNul(value, valueLength);
-                break;
-            case FieldTag::AuxTextField:
-                out.auxText = textUpToNul(value, valueLength);
-                break;
-            case FieldTag::MessageField:
-                out.message = textUpToNul(value, valueLength);
-                break;
-            case FieldTag::ExtraTextField:
-                break;  // read and discarded
-        }
-        pos += size;
     }
-    return truncated ? ReplyResult::BadReply : ReplyResult::Ok;
+    return ReplyResult::Ok;
 }
 
-void copyText(char (&field)[kRecordTextSize], std::string_view text) {
-    const std::size_t length = std::min(text.size(), kRecordTextSize - 1);
-    std::memcpy(field, text.data(), length);
+void copyText(char (&field)[kRecordTextSize], TextRef text, const char* absent) {
+    if (!text) text = {absent, std::strlen(absent)};
+    const std::size_t length = std::min(text.length, kRecordTextSize - 1);
+    std::memcpy(field, text.data, length);
     field[length] = '\0';
 }
 
 void fillRecord(const GatheredFields& fields, DeviceRecord& record) {
+    // Built whole from zero, so that no byte of an earlier content (a longer name behind
+    // the NUL, say) travels on in the copies the list and the main window make.
+    record = DeviceRecord{};
     record.magic = kMagic;
     record.messageType = static_cast<std::uint8_t>(MessageType::DiscoveryReply);
     record.mac = fields.mac;
     record.ip = fields.ip;
     record.mask = fields.mask;
     record.gateway = fields.gateway;
-    copyText(record.name, fields.name.value_or("(none)"));
-    copyText(record.auxText, fields.auxText.value_or(""));
+    copyText(record.name, fields.name, "(none)");
+    copyText(record.auxText, fields.auxText, "");
     record.modelCode = fields.modelCode < kModelCount ? fields.modelCode : 0;
     record.auxCode = fields.auxCode < 0x80 ? fields.auxCode : 0;
 }
@@ -130,8 +147,8 @@ int verdictOf(const GatheredFields& fields, char* message) {
             return ReplyResult::Ok;
         case 0xFF:
             if (fields.message && message) {
-                const std::size_t length = std::min(fields.message->size(), kMessageBufferSize - 1);
-                std::memcpy(message, fields.message->data(), length);
+                const std::size_t length = std::min(fields.message.length, kMessageBufferSize - 1);
+                std::memcpy(message, fields.message.data, length);
                 message[length] = '\0';
             }
             return ReplyResult::Refused;
@@ -145,21 +162,25 @@ int verdictOf(const GatheredFields& fields, char* message) {
 int decodeReply(std::span<const std::uint8_t> packet, DeviceRecord& record, char* message) {
     packet = packet.first(std::min(packet.size(), kPacketBufferSize));
     PacketHeader header;
+    // A packet too short for its header has no type to act on: it is left alone like one
+    // with the wrong magic.
     if (!hasMagic(packet) || !readHeader(packet, header)) return ReplyResult::BadReply;
 
-    const std::span<const std::uint8_t> received = packet.subspan(kHeaderSize);
-    const bool truncated = header.payloadLength > received.size();
+    // The walk stops at the bytes received: a payload length that claims more is a bad
+    // reply whose fields are read as far as they came.
+    const std::size_t received = packet.size() - kHeaderSize;
+    const bool truncated = header.payloadLength > received;
     GatheredFields fields;
-    const int walk =
-        walkFields(received.first(std::min<std::size_t>(header.payloadLength, received.size())),
-                   truncated, fields);
+    int walk = walkFields(packet.data() + kHeaderSize,
+                          truncated ? received : std::size_t{header.payloadLength}, fields);
+    if (truncated) walk = ReplyResult::BadReply;
 
-    switch (static_cast<MessageType>(header.messageType)) {
-        case MessageType::DiscoveryReply:
+    switch (header.messageType) {
+        case static_cast<std::uint16_t>(MessageType::DiscoveryReply):
             fillRecord(fields, record);
             return walk;
-        case MessageType::SetAddressReply:
-        case MessageType::FollowUpReply:
+        case static_cast<std::uint16_t>(MessageType::SetAddressReply):
+        case static_cast<std::uint16_t>(MessageType::FollowUpReply):
             record.messageType = static_cast<std::uint8_t>(header.messageType);
             return verdictOf(fields, message);
         default:

@@ -20,13 +20,21 @@ std::uint64_t DeviceList::keyOf(const MacAddress& mac) {
 void DeviceList::addOrReplace(std::unique_ptr<DeviceRecord> copy) {
     // The index replaces a walk of the list per add; the order and the replace-in-place
     // rule stay those of the plain sequence.
-    const auto [where, inserted] = m_indexByMac.try_emplace(keyOf(copy->mac), m_records.size());
-    if (inserted) {
-        m_records.push_back(std::move(copy));
-        m_count.store(m_records.size(), std::memory_order_release);
-    } else {
-        m_records[where->second] = std::move(copy);
+    const std::uint64_t key = keyOf(copy->mac);
+    if (const auto found = m_indexByMac.find(key); found != m_indexByMac.end()) {
+        m_records[found->second] = std::move(copy);
+        return;
     }
+    // Appended first, indexed second: an allocation that fails in either leaves the list
+    // as it was.
+    m_records.push_back(std::move(copy));
+    try {
+        m_indexByMac.emplace(key, m_records.size() - 1);
+    } catch (...) {
+        m_records.pop_back();
+        throw;
+    }
+    m_count.store(m_records.size(), std::memory_order_release);
 }
 
 void DeviceList::clear() {

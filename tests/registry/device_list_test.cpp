@@ -1,0 +1,135 @@
+#include "registry/device_list.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "registry_test_support.h"
+
+namespace zelk {
+namespace {
+
+using namespace zelk::test;
+using namespace std::chrono_literals;
+
+std::atomic<int> g_signals{0};
+std::atomic<int> g_countSeenBySignal{-1};
+std::atomic<bool> g_lockFreeAtSignal{false};
+
+// Runs where the worker's refresh event would be set: it notes what the worker would find.
+void recordSignal() {
+    g_countSeenBySignal = getDeviceCount();
+    g_lockFreeAtSignal = std::async(std::launch::async, [] {
+                             if (!g_deviceLock.try_lock()) return false;
+                             g_deviceLock.unlock();
+                             return true;
+                         }).get();
+    ++g_signals;
+}
+
+class DeviceListTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        setRefreshSignal(nullptr);
+        clearDeviceList();
+        setRefreshSignal(&recordSignal);
+        g_signals = 0;
+        g_countSeenBySignal = -1;
+        g_lockFreeAtSignal = false;
+    }
+    void TearDown() override { setRefreshSignal(nullptr); }
+};
+
+TEST_F(DeviceListTest, KeepsInsertionOrderAndReplacesInPlace) {
+    const MacAddress a = macEndingIn(0x30), b = macEndingIn(0x10), c = macEndingIn(0x20);
+    {
+        // The discovery pass holds the lock around its adds; each add takes it again.
+        std::lock_guard pass(g_deviceLock);
+        addOrReplaceDevice(makeRecord(a, "10.0.0.1", "a", 1));
+        addOrReplaceDevice(makeRecord(b, "10.0.0.2", "b", 2));
+        addOrReplaceDevice(makeRecord(c, "10.0.0.3", "c", 3));
+    }
+    EXPECT_EQ(storedMacs(), (std::vector<MacAddress>{a, b, c}));
+
+    addOrReplaceDevice(makeRecord(b, "10.9.9.9", "b again", 5));
+    EXPECT_EQ(getDeviceCount(), 3);
+    EXPECT_EQ(storedMacs(), (std::vector<MacAddress>{a, b, c}));
+    std::lock_guard lock(g_deviceLock);
+    const DeviceRecord& replaced = **std::next(g_deviceList.begin());
+    EXPECT_EQ(replaced.ip, inet_addr("10.9.9.9"));
+    EXPECT_STREQ(replaced.name, "b again");
+    EXPECT_STREQ(modelName(replaced), "Harrier");
+}
+
+// All six bytes are the key, each in its own place; nothing else is.
+TEST_F(DeviceListTest, IdentityIsTheSixMacBytesOnly) {
+    const MacAddress macs[] = {{0, 0, 0, 0, 0, 1}, {1, 0, 0, 0, 0, 0},    {0, 0, 1, 0, 0, 0},
+                               {0, 0, 0, 0, 1, 0}, {0xFF, 0, 0, 0, 0, 1}, {0, 0, 0, 0, 0, 0}};
+    for (const MacAddress& mac : macs) addOrReplaceDevice(makeRecord(mac, "10.0.0.5", "same"));
+    EXPECT_EQ(getDeviceCount(), 6);
+    EXPECT_EQ(storedMacs(), std::vector<MacAddress>(std::begin(macs), std::end(macs)));
+}
+
+TEST_F(DeviceListTest, StoresACopyOfTheCallersRecord) {
+    DeviceRecord record = makeRecord(macEndingIn(1), "10.0.0.1", "original");
+    addOrReplaceDevice(record);
+    std::strcpy(record.name, "changed");
+    record.ip = 0;
+    std::lock_guard lock(g_deviceLock);
+    const DeviceRecord& stored = **g_deviceList.begin();
+    EXPECT_NE(&stored, &record);
+    EXPECT_STREQ(stored.name, "original");
+    EXPECT_EQ(stored.ip, inet_addr("10.0.0.1"));
+}
+
+TEST_F(DeviceListTest, ClearEmptiesThenSignalsWithTheLockReleased) {
+    for (std::uint8_t i = 0; i < 25; ++i)
+        addOrReplaceDevice(makeRecord(macEndingIn(i), "10.0.0.1", "d"));
+    ASSERT_EQ(getDeviceCount(), 25);
+
+    clearDeviceList();
+    EXPECT_EQ(g_signals, 1);
+    EXPECT_EQ(g_countSeenBySignal, 0);
+    EXPECT_TRUE(g_lockFreeAtSignal);
+    EXPECT_EQ(getDeviceCount(), 0);
+    EXPECT_TRUE(storedMacs().empty());
+
+    // An empty list is cleared and signalled all the same, once per clear.
+    clearDeviceList();
+    clearDeviceList();
+    EXPECT_EQ(g_signals, 3);
+    EXPECT_TRUE(g_lockFreeAtSignal);
+
+    // And the list fills again from the start.
+    addOrReplaceDevice(makeRecord(macEndingIn(7), "10.0.0.1", "d"));
+    EXPECT_EQ(storedMacs(), (std::vector<MacAddress>{macEndingIn(7)}));
+}
+
+// A clear waits for a pass that holds the lock, then empties what the pass found.
+TEST_F(DeviceListTest, ClearDuringAPassWaitsForItsEnd) {
+    std::promise<void> passHoldsLock;
+    std::promise<void> endPass;
+    std::thread pass([&] {
+        std::lock_guard lock(g_deviceLock);
+        passHoldsLock.set_value();
+        endPass.get_future().wait();
+        for (std::uint8_t i = 0; i < 3; ++i)
+            addOrReplaceDevice(makeRecord(macEndingIn(i), "10.0.0.1", "d"));
+    });
+    passHoldsLock.get_future().wait();
+    auto clear = std::async(std::launch::async, [] { clearDeviceList(); });
+    EXPECT_EQ(clear.wait_for(50ms), std::future_status::timeout);
+    EXPECT_EQ(g_signals, 0);
+
+    endPass.set_value();
+    pass.join();
+    clear.get();
+    EXPECT_EQ(getDeviceCount(), 0);
+    EXPECT_EQ(g_signals, 1);
+}
+
+}  // namespace
+}  // namespace zelk
