@@ -98,6 +98,7 @@ class CDialog : public CWnd {
     void initialise();
     void tearDown();
     void onBound(int id, CWnd& control);
+    void onControlGone(CWnd& control);
     CWnd* controlById(int id) const;
     QWidget* widgetById(int id) const;
 
