@@ -1,0 +1,68 @@
+// The adapter list and choice in a namespace with two extra adapters, 10.200.0.1 and
+// 10.200.1.1 (scripts/netns-run --adapters 2).
+#include <gtest/gtest.h>
+
+#include "engine_netns_fixture.h"
+#include "net/pinger.h"
+
+namespace zelk::test {
+namespace {
+
+constexpr std::uint32_t kAdapter0 = 0x0AC80001;  // 10.200.0.1, host order
+constexpr std::uint32_t kAdapter1 = 0x0AC80101;  // 10.200.1.1
+
+class AdaptersOverSockets : public EngineOverSockets {
+  protected:
+    void TearDown() override {
+        EngineOverSockets::TearDown();
+        setChosenAdapter(0);
+    }
+};
+
+TEST_F(AdaptersOverSockets, ListsTheUpAdaptersButNotLoopbackInTheSystemsOrder) {
+    ASSERT_EQ(getLocalAddressCount(), 2);
+    EXPECT_EQ(getLocalAddress(0), kAdapter0);
+    EXPECT_EQ(getLocalAddress(1), kAdapter1);
+    EXPECT_EQ(getLocalAddress(2), 0u);
+    EXPECT_EQ(getLocalAddress(-1), 0u);
+}
+
+TEST_F(AdaptersOverSockets, DiscoveryGoesOutThroughTheChosenAdapter) {
+    // The devices join the group on the second adapter only.
+    ASSERT_TRUE(m_sim.start({"--devices", "2", "--interface-address", "10.200.1.1"}));
+    for (const auto& [choice, found] : {std::pair{kAdapter0, 0}, std::pair{kAdapter1, 2}}) {
+        m_ui.answerAdapterDialog(choice);
+        const int dialogs = m_ui.adapterDialogRuns();
+        const std::size_t from = m_sim.lineCount();
+        startWorker();
+        EXPECT_EQ(m_ui.adapterDialogRuns(), dialogs + 1);
+        EXPECT_EQ(getDeviceCount(), found) << std::hex << choice;
+        if (found) {
+            const auto requests = loggedLines(m_sim, "recv 10.200.1.1:", from);
+            ASSERT_EQ(requests.size(), 1u);  // sent from the chosen address
+            EXPECT_NE(requests[0].find("DiscoveryRequest"), std::string::npos);
+        }
+        stopDiscoveryWorker();
+        ASSERT_TRUE(waitForDiscoveryWorkerEnd(30s));
+        resetDiscoveryWorkerForTest();
+    }
+}
+
+TEST_F(AdaptersOverSockets, CancellingTheDialogLeavesTheSocketUnbound) {
+    ASSERT_TRUE(m_sim.start({"--devices", "1"}));  // joined on 127.0.0.1
+    m_ui.answerAdapterDialog(std::nullopt);
+    startWorker();
+    EXPECT_EQ(m_ui.adapterDialogRuns(), 1);
+    EXPECT_FALSE(getChosenAdapter());
+    EXPECT_EQ(getDeviceCount(), 1);  // the system's route for the group: lo
+}
+
+TEST_F(AdaptersOverSockets, TheProbeConnectsFromTheChosenAdapter) {
+    ASSERT_TRUE(m_sim.start({"--devices", "1"}));
+    setChosenAdapter(kAdapter1);
+    EXPECT_TRUE(Pinger::rawPing(netIp("127.1.0.1")));
+    EXPECT_TRUE(m_sim.waitForLine("connection from=10.200.1.1:", 2s));
+}
+
+}  // namespace
+}  // namespace zelk::test

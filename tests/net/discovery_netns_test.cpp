@@ -1,0 +1,115 @@
+// Discovery passes of the running worker against simulated devices.
+#include <gtest/gtest.h>
+
+#include "engine_netns_fixture.h"
+#include "protocol/reply_decoder.h"
+
+namespace zelk::test {
+namespace {
+
+using Pair = std::pair<int, std::string>;
+
+class DiscoveryOverSockets : public EngineOverSockets {};
+
+TEST_F(DiscoveryOverSockets, WithoutDevicesThePassStoresAndPostsNothing) {
+    startWorker();
+    EXPECT_EQ(getDeviceCount(), 0);
+    EXPECT_EQ(m_ui.posts(), std::vector<unsigned>{FinishedDiscovery});
+    EXPECT_EQ(m_ui.adapterDialogRuns(), 0);  // only lo here: no adapter to choose
+    EXPECT_TRUE(m_ui.boxes().empty());
+}
+
+TEST_F(DiscoveryOverSockets, StoresDevicesInArrivalOrderAndARepeatedReplyOnce) {
+    json late = device(1, "127.1.0.1", "late");
+    late["reply_delay_ms"] = 80;
+    json twice = device(2, "127.1.0.2", "twice");
+    twice["duplicates"] = 1;
+    twice["reply_delay_ms"] = 40;
+    json early = device(3, "127.1.0.3", "early");
+    ASSERT_TRUE(m_sim.startWithConfig({{"devices", {late, twice, early}}}));
+    startWorker();
+    EXPECT_EQ(storedDevices(), (std::vector<Pair>{{3, "early"}, {2, "twice"}, {1, "late"}}));
+    EXPECT_EQ(m_ui.postCount(UpdateDiscovery), 4);
+    EXPECT_EQ(m_ui.posts().back(), FinishedDiscovery);
+}
+
+TEST_F(DiscoveryOverSockets, DropsStraysAndMalformedRepliesAndKeepsWhatDecodes) {
+    json strays = device(1, "127.1.0.1", "amid strays");
+    const json kinds = {"wrong-magic",       "unknown-type",    "discovery-request",
+                        "set-address-reply", "follow-up-reply", "empty"};
+    strays["junk_before"] = kinds;
+    strays["junk_after"] = kinds;
+    json oversized = device(2, "127.1.0.2", "oversized");
+    oversized["pad_to"] = 2000;
+    json huge = device(3, "127.1.0.3", "huge");
+    huge["pad_to"] = 65000;  // more than 64 KiB of fillers are cut by the receive
+    huge["pad_at_start"] = true;
+    json stopsEarly = device(4, "127.1.0.4", "never read");
+    stopsEarly["undefined_tag_after"] = "ip";
+    json overrun = device(5, "127.1.0.5", "overrun");
+    overrun["claim_payload_length"] = 60000;
+    json wrongMagic = device(6, "127.1.0.6", "wrong magic");
+    wrongMagic["magic"] = "ZELk";
+    json unknownType = device(7, "127.1.0.7", "unknown type");
+    unknownType["reply_type"] = 258;
+    ASSERT_TRUE(m_sim.startWithConfig(
+        {{"spacing_ms", 20},
+         {"devices", {strays, oversized, huge, stopsEarly, overrun, wrongMagic, unknownType}}}));
+    startWorker();
+
+    std::lock_guard lock(g_deviceLock);
+    std::vector<std::pair<int, std::uint32_t>> stored;
+    for (const auto& record : g_deviceList) stored.emplace_back(record->mac[5], record->ip);
+    // The huge one's fields lie behind the first 1456 bytes: stored with defaults only.
+    EXPECT_EQ(stored, (std::vector<std::pair<int, std::uint32_t>>{{1, netIp("127.1.0.1")},
+                                                                  {2, netIp("127.1.0.2")},
+                                                                  {0, 0},
+                                                                  {4, netIp("127.1.0.4")},
+                                                                  {5, netIp("127.1.0.5")}}));
+    const auto names = storedDevices();
+    EXPECT_EQ(names[1].second, "oversized");
+    EXPECT_EQ(names[3].second, "(none)");  // behind the undefined tag
+    EXPECT_EQ(m_ui.postCount(UpdateDiscovery), 5);
+}
+
+TEST_F(DiscoveryOverSockets, RepliesJustUnderTheQuietSecondApartAreAllTaken) {
+    // The program's own one-second quiet period: the one test where real timing matters.
+    setEngineTimings(EngineTimings{});
+    ASSERT_TRUE(m_sim.start({"--devices", "3", "--spacing-ms", "900"}));
+    const auto start = std::chrono::steady_clock::now();
+    startWorker();
+    EXPECT_EQ(getDeviceCount(), 3);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 2800ms);
+}
+
+TEST_F(DiscoveryOverSockets, ALateAssignmentReplyDuringAPassIsDropped) {
+    json slow = device(1, "127.1.0.1", "slow");
+    slow["set_address"] = "accept";
+    slow["set_address_delay_ms"] = 1200;
+    json steady = device(2, "127.1.0.2", "steady");
+    steady["reply_delay_ms"] = 600;
+    steady["duplicates"] = 3;
+    ASSERT_TRUE(m_sim.startWithConfig({{"devices", {slow, steady}}}));
+    EngineTimings timings = engineTimings();
+    timings.quietPeriod = 900ms;  // the pass runs from 0.3 s past the late reply at 1.2 s
+    timings.replyWait = 300ms;
+    setEngineTimings(timings);
+    startWorker();
+    ASSERT_EQ(m_ui.postCount(UpdateDiscovery), 5);
+
+    char message[kMessageBufferSize] = "";
+    const AddressSettings settings{netIp("127.1.0.9"), netIp("255.0.0.0"), netIp("127.0.0.1"),
+                                   testMac(1)};
+    ASSERT_EQ(assignAddress(settings, nullptr, message, 0), ReplyResult::NoReply);
+    refresh();
+    // The late reply was sent while the pass still waited, and the pass dropped it.
+    EXPECT_EQ(loggedLines(m_sim, "SetAddressReply device=02:5A:00:00:00:01").size(), 1u);
+    EXPECT_EQ(getDeviceCount(), 2);
+    EXPECT_EQ(m_ui.postCount(UpdateDiscovery), 10);
+    // Nothing of it is left on the socket for the next assignment to take.
+    const AddressSettings nobody{netIp("127.1.0.9"), 0, 0, testMac(0x77)};
+    EXPECT_EQ(assignAddress(nobody, nullptr, message, 0), ReplyResult::NoReply);
+}
+
+}  // namespace
+}  // namespace zelk::test
