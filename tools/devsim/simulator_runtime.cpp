@@ -98,11 +98,13 @@ void SimulatorRuntime::logLine(const std::string& line) {
 }
 
 bool SimulatorRuntime::raiseFileLimit(std::string& error) {
-    // Each device with a page needs a listener, a never-answer one a second descriptor, and
-    // a few connections may be open at once.
+    // Each device with a page needs a listener (also one without an address yet, which may
+    // get one), a never-answer one a second descriptor for its filler, and a few
+    // connections may be open at once.
     std::size_t needed = 64;
     for (const DeviceState& device : m_simulator.devices()) {
-        if (device.config.web != WebMode::Refuse) needed += 2;
+        if (device.config.web == WebMode::Serve) needed += 1;
+        if (device.config.web == WebMode::NeverAnswer) needed += 2;
     }
     rlimit limit{};
     getrlimit(RLIMIT_NOFILE, &limit);

@@ -1,0 +1,110 @@
+// The simulator as a process: a clean stop, clear failures, scale, and the adapter it joins.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "protocol/reply_decoder.h"
+#include "support/netns_guard.h"
+#include "support/raw_sockets.h"
+#include "support/simulator_process.h"
+
+namespace zelk::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ProcessTest : public ::testing::Test {
+  protected:
+    void SetUp() override { requireNetworkNamespace(); }
+};
+
+TEST_F(ProcessTest, StopsCleanlyOnSigterm) {
+    SimulatorProcess sim;
+    ASSERT_TRUE(sim.start({"--devices", "2"}));
+    const int status = sim.stop();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    const auto lines = sim.logLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "stopping signal=15");
+}
+
+TEST_F(ProcessTest, BadConfigurationFailsTheStartWithItsReason) {
+    SimulatorProcess sim;
+    const auto started = sim.startWithConfig({{"devices", {{{"mac", "02:5A"}}}}});
+    EXPECT_FALSE(started);
+    EXPECT_NE(std::string(started.message()).find("\"mac\": expected a MAC address"),
+              std::string::npos)
+        << started.message();
+    EXPECT_NE(std::string(started.message()).find("exited before it was ready"), std::string::npos);
+}
+
+TEST_F(ProcessTest, SurvivesMalformedDatagrams) {
+    SimulatorProcess sim;
+    ASSERT_TRUE(sim.start({"--devices", "1"}));
+    UdpClient client(ipv4("127.0.0.1"));
+    const std::vector<std::vector<std::uint8_t>> junk = {
+        {},
+        {'Z', 'E', 'L', 'K'},
+        {'Z', 'E', 'L', 'K', 0, 3, 0xFF, 0xFF},
+        {'Z', 'E', 'L', 'K', 0, 5, 0, 7, 2, 0x5A, 0, 0, 0, 1, 0xFF},
+        std::vector<std::uint8_t>(60000, 0xAB),
+    };
+    for (const auto& datagram : junk) ASSERT_TRUE(client.send(datagram));
+    EXPECT_TRUE(client.collect(200ms).empty());
+    // Still answering.
+    ASSERT_TRUE(client.sendDiscovery());
+    EXPECT_EQ(client.collect(300ms).size(), 1u);
+    EXPECT_EQ(sim.linesContaining("malformed").size(), 5u);
+}
+
+TEST_F(ProcessTest, TenThousandDevicesAnswerOneBurstWhole) {
+    SimulatorProcess sim;
+    ASSERT_TRUE(sim.start({"--devices", "10000", "--unaddressed", "100"}, 60s));
+    UdpClient client(ipv4("127.0.0.1"));
+    ASSERT_TRUE(client.sendDiscovery());
+    const auto replies = client.collect(1s);
+    ASSERT_EQ(replies.size(), 10000u);
+    std::set<MacAddress> macs;
+    for (const ReceivedDatagram& reply : replies) {
+        DeviceRecord record{};
+        ASSERT_EQ(decodeReply(reply.bytes, record, nullptr), ReplyResult::Ok);
+        macs.insert(record.mac);
+    }
+    EXPECT_EQ(macs.size(), 10000u);
+    // Every device with an address has its own page.
+    EXPECT_EQ(tcpConnect(ipv4("127.1.38.172"), 80, 1s), ConnectOutcome::Connected);  // device 9900
+    EXPECT_EQ(tcpConnect(ipv4("127.1.38.173"), 80, 1s), ConnectOutcome::Refused);    // 9901: none
+}
+
+TEST_F(ProcessTest, BurstWindowSpreadsTheReplies) {
+    SimulatorProcess sim;
+    ASSERT_TRUE(sim.start({"--devices", "200", "--burst-ms", "400"}));
+    UdpClient client(ipv4("127.0.0.1"));
+    ASSERT_TRUE(client.sendDiscovery());
+    const auto replies = client.collect(1s);
+    ASSERT_EQ(replies.size(), 200u);
+    EXPECT_GE(replies.back().at - replies.front().at, 390ms);
+}
+
+// Joined on an adapter's address only, the devices hear requests sent through that
+// adapter and not those sent over loopback.
+TEST_F(ProcessTest, AnswersOnTheInterfaceItJoined) {
+    const char* adapters = std::getenv("ZELK_NETNS_ADAPTERS");
+    ASSERT_TRUE(adapters && std::atoi(adapters) >= 1) << "register this test with ADAPTERS 1";
+    SimulatorProcess sim;
+    ASSERT_TRUE(sim.start({"--devices", "2", "--interface-address", "10.200.0.1"}));
+    UdpClient onAdapter(ipv4("10.200.0.1"));
+    ASSERT_TRUE(onAdapter.setMulticastInterface(ipv4("10.200.0.1")));
+    ASSERT_TRUE(onAdapter.sendDiscovery());
+    EXPECT_EQ(onAdapter.collect(300ms).size(), 2u);
+
+    UdpClient onLoopback(ipv4("127.0.0.1"));
+    ASSERT_TRUE(onLoopback.sendDiscovery());
+    EXPECT_TRUE(onLoopback.collect(300ms).empty());
+}
+
+}  // namespace
+}  // namespace zelk::test
