@@ -175,7 +175,7 @@ ssize_t FakeSocketApi::receive(int, void* data, std::size_t size) {
     const Datagram datagram = std::move(m_inbound.front());
     m_inbound.pop_front();
     const std::size_t copied = std::min(size, datagram.bytes.size());
-    std::memcpy(data, datagram.bytes.data(), copied);
+    if (copied > 0) std::memcpy(data, datagram.bytes.data(), copied);
     return static_cast<ssize_t>(copied);
 }
 
