@@ -1,10 +1,12 @@
-// The worker and the UI thread on the list at once, in the pattern of the program: passes
-// that hold the lock around their adds, rebuilds that read under it, counts taken without
-// it, and clears. Run it under the thread sanitizer as well.
+// The worker and the UI thread on the list at once, in the pattern of the program: a clear
+// signals the worker, whose pass holds the lock around its adds; rebuilds read under the
+// lock, counts are taken without it. Run it under the thread sanitizer as well.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "registry/device_list.h"
@@ -19,30 +21,52 @@ constexpr int kDevices = 40;
 constexpr int kReads = 2000;
 constexpr int kFullReads = 20;
 
-// Each pass finds devices 0..kDevices-1 in that order, some of them twice (a duplicate
-// reply), and stamps every record with its pass number.
+// The worker's refresh event: set by the clear, taken by one pass.
+std::mutex g_eventMutex;
+std::condition_variable g_eventSet;
+bool g_refresh = false;
+
+void setRefresh() {
+    std::lock_guard lock(g_eventMutex);
+    g_refresh = true;
+    g_eventSet.notify_one();
+}
+
+bool awaitRefresh(const std::atomic<bool>& stop) {
+    std::unique_lock lock(g_eventMutex);
+    g_eventSet.wait(lock, [&] { return g_refresh || stop; });
+    g_refresh = false;
+    return !stop;
+}
+
+// A pass finds devices 0..kDevices-1 in that order, some of them twice (a duplicate
+// reply), and stamps every record with its pass number. Each refresh runs two passes, so
+// the second replaces every record of the first in place.
 void runPasses(const std::atomic<bool>& stop) {
-    for (int pass = 1; !stop; ++pass) {
-        std::lock_guard lock(g_deviceLock);
-        for (int i = 0; i < kDevices; ++i) {
-            DeviceRecord record = makeRecord(macEndingIn(static_cast<std::uint8_t>(i)), "10.0.0.1",
-                                             "device", static_cast<std::uint8_t>(i % 17));
-            record.ip = static_cast<std::uint32_t>(pass);
-            addOrReplaceDevice(record);
-            if (i % 7 == 3) addOrReplaceDevice(record);
+    std::uint32_t pass = 0;
+    while (awaitRefresh(stop)) {
+        for (int twice = 0; twice < 2; ++twice) {
+            ++pass;
+            std::lock_guard lock(g_deviceLock);
+            for (int i = 0; i < kDevices; ++i) {
+                DeviceRecord record =
+                    makeRecord(macEndingIn(static_cast<std::uint8_t>(i)), "10.0.0.1", "device",
+                               static_cast<std::uint8_t>(i % 17));
+                record.ip = pass;
+                addOrReplaceDevice(record);
+                if (i % 7 == 3) addOrReplaceDevice(record);
+            }
         }
-        std::this_thread::yield();  // the quiet second that ends a pass
     }
 }
 
 TEST(DeviceListThreads, ReadersSeeWholePassesInInsertionOrder) {
-    setRefreshSignal(nullptr);
-    clearDeviceList();
-
+    setRefreshSignal(&setRefresh);
     std::atomic<bool> stop{false};
     std::thread worker([&] { runPasses(stop); });
+    clearDeviceList();  // the first pass
 
-    int reads = 0, fullReads = 0, clears = 0;
+    int reads = 0, fullReads = 0;
     bool ok = true;
     do {
         // A count without the lock never exceeds the number of distinct devices.
@@ -68,19 +92,17 @@ TEST(DeviceListThreads, ReadersSeeWholePassesInInsertionOrder) {
             EXPECT_TRUE(ok) << "read " << reads << " saw " << index << " records";
             fullReads += index == kDevices;
         }
-        if (++reads % 5 == 0) {
-            clearDeviceList();
-            ++clears;
-        }
+        if (++reads % 3 == 0) clearDeviceList();
         std::this_thread::yield();
-    } while (ok && (reads < kReads || fullReads < kFullReads) && reads < 100 * kReads);
-    stop = true;
-    worker.join();
-    EXPECT_GE(fullReads, kFullReads) << "the passes never got the lock";
+    } while (ok && (reads < kReads || fullReads < kFullReads) && reads < 1000 * kReads);
 
+    stop = true;
+    setRefresh();
+    worker.join();
+    setRefreshSignal(nullptr);
+    EXPECT_GE(fullReads, kFullReads) << "the passes never got the lock";
     RecordProperty("reads", reads);
     RecordProperty("fullReads", fullReads);
-    RecordProperty("clears", clears);
 }
 
 }  // namespace
