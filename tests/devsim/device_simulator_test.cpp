@@ -249,6 +249,10 @@ struct AnswerCase {
     const char* replyHex;  // empty: no reply at all
 };
 
+void PrintTo(const AnswerCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class AnswerTest : public ::testing::TestWithParam<AnswerCase> {};
 
 // The same answers hold for both address requests; only the reply type differs.
