@@ -72,6 +72,20 @@ TEST_F(DiscoveryOverSockets, DropsStraysAndMalformedRepliesAndKeepsWhatDecodes) 
     EXPECT_EQ(m_ui.postCount(UpdateDiscovery), 5);
 }
 
+TEST_F(DiscoveryOverSockets, AFloodOfCopiesIsStoredOnceAndEachCopyPosted) {
+    json devices = json::array();
+    for (int i = 1; i <= 3; ++i) {
+        json flood = device(i, ("127.1.0." + std::to_string(i)).c_str(), "flood");
+        flood["duplicates"] = 1000;
+        flood["junk_after"] = {"empty", "wrong-magic"};
+        devices.push_back(flood);
+    }
+    ASSERT_TRUE(m_sim.startWithConfig({{"devices", devices}}));
+    startWorker();
+    EXPECT_EQ(storedDevices(), (std::vector<Pair>{{1, "flood"}, {2, "flood"}, {3, "flood"}}));
+    EXPECT_EQ(m_ui.postCount(UpdateDiscovery), 3 * 1001);
+}
+
 TEST_F(DiscoveryOverSockets, RepliesJustUnderTheQuietSecondApartAreAllTaken) {
     // The program's own one-second quiet period: the one test where real timing matters.
     setEngineTimings(EngineTimings{});
