@@ -114,6 +114,7 @@ int discoveryWorkerMain() {
 }
 
 void startDiscoveryWorker() {
+    if (g_workerThread.joinable()) return;  // one worker per run; a second start would hang
     g_stopMutex.lock();
     {
         std::lock_guard lock(workerState().lock);
