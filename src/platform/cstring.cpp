@@ -41,74 +41,67 @@ bool fits(const FormatArg& arg, char conversion) {
     }
 }
 
-// One conversion with its own argument; the spec has no length modifier of its own.
-void appendOne(std::string& out, const std::string& spec, char conversion, const FormatArg& arg) {
-    std::string f = spec;
-    char buffer[512];
-    int n = 0;
+template <typename T>
+void appendPrintf(std::string& out, const std::string& format, T value) {
+    // Measured first: widths and texts may be of any length.
+    int need = std::snprintf(nullptr, 0, format.c_str(), value);
+    if (need <= 0) return;
+    std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(need) + 1);
+    std::snprintf(out.data() + at, static_cast<std::size_t>(need) + 1, format.c_str(), value);
+    out.resize(at + static_cast<std::size_t>(need));
+}
+
+// One conversion with its own argument; spec holds flags, width and precision only.
+void appendOne(std::string& out, std::string spec, char conversion, const FormatArg& arg) {
     switch (conversion) {
         case 'd':
         case 'i': {
             long long v = std::holds_alternative<long long>(arg)
                               ? std::get<long long>(arg)
                               : static_cast<long long>(std::get<unsigned long long>(arg));
-            f += "ll";
-            f += conversion;
-            n = std::snprintf(buffer, sizeof buffer, f.c_str(), v);
-            break;
+            appendPrintf(out, spec + "ll" + conversion, v);
+            return;
         }
         case 'u':
         case 'x':
         case 'X':
         case 'o': {
-            unsigned long long v = std::holds_alternative<unsigned long long>(arg)
-                                       ? std::get<unsigned long long>(arg)
-                                       : static_cast<unsigned long long>(std::get<long long>(arg));
-            // Narrower arguments print as their own width would (-1 as %u is 4294967295).
-            if (std::holds_alternative<long long>(arg) && std::get<long long>(arg) < 0 &&
-                std::get<long long>(arg) >= INT32_MIN)
-                v &= 0xFFFFFFFFull;
-            f += "ll";
-            f += conversion;
-            n = std::snprintf(buffer, sizeof buffer, f.c_str(), v);
-            break;
+            unsigned long long v;
+            if (std::holds_alternative<unsigned long long>(arg)) {
+                v = std::get<unsigned long long>(arg);
+            } else {
+                long long s = std::get<long long>(arg);
+                // A negative int prints as its own width would (-1 as %u is 4294967295).
+                v = (s < 0 && s >= INT32_MIN) ? static_cast<unsigned long long>(s) & 0xFFFFFFFFull
+                                              : static_cast<unsigned long long>(s);
+            }
+            appendPrintf(out, spec + "ll" + conversion, v);
+            return;
         }
         case 'c': {
             int v = std::holds_alternative<long long>(arg)
                         ? static_cast<int>(std::get<long long>(arg))
                         : static_cast<int>(std::get<unsigned long long>(arg));
-            f += 'c';
-            n = std::snprintf(buffer, sizeof buffer, f.c_str(), v);
-            break;
+            appendPrintf(out, spec + 'c', v);
+            return;
         }
         case 's': {
             const char* v = std::get<const char*>(arg);
-            if (!v) v = "(null)";
-            f += 's';
-            // Texts may be long: measure first rather than cut them.
-            int need = std::snprintf(nullptr, 0, f.c_str(), v);
-            if (need < 0) return;
-            std::string piece(static_cast<std::size_t>(need) + 1, '\0');
-            std::snprintf(piece.data(), piece.size(), f.c_str(), v);
-            piece.resize(static_cast<std::size_t>(need));
-            out += piece;
+            appendPrintf(out, spec + 's', v ? v : "(null)");
             return;
         }
         case 'p': {
             const void* v = std::holds_alternative<const void*>(arg)
                                 ? std::get<const void*>(arg)
                                 : static_cast<const void*>(std::get<const char*>(arg));
-            f += 'p';
-            n = std::snprintf(buffer, sizeof buffer, f.c_str(), v);
-            break;
+            appendPrintf(out, spec + 'p', v);
+            return;
         }
-        default: {
-            f += conversion;
-            n = std::snprintf(buffer, sizeof buffer, f.c_str(), std::get<double>(arg));
-            break;
-        }
+        default:
+            appendPrintf(out, spec + conversion, std::get<double>(arg));
+            return;
     }
-    if (n > 0) out.append(buffer, static_cast<std::size_t>(std::min<int>(n, sizeof buffer - 1)));
 }
 
 }  // namespace

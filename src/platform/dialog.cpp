@@ -6,10 +6,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -47,6 +49,22 @@ struct CDialog::Impl {
 };
 
 namespace {
+
+// A double-click on a row is reported whatever the press before it hit.
+class ListBoxWidget : public QListWidget {
+  public:
+    using QListWidget::QListWidget;
+    void setDoubleClicked(std::function<void()> f) { m_doubleClicked = std::move(f); }
+
+  protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        QListWidget::mouseDoubleClickEvent(event);
+        if (m_doubleClicked && itemAt(event->position().toPoint())) m_doubleClicked();
+    }
+
+  private:
+    std::function<void()> m_doubleClicked;
+};
 
 const char kControlId[] = "zelkControlId";
 
@@ -87,6 +105,7 @@ QWidget* makeControl(const ControlTemplate& c, DialogWidget* dialog, int& pictur
             auto* button = new QPushButton(text, dialog);
             button->setAutoDefault(true);
             button->setDefault(c.kind == ControlKind::DefaultPushButton);
+            if (c.kind == ControlKind::DefaultPushButton) dialog->setDefaultButton(button);
             return button;
         }
         case ControlKind::ListView:
@@ -94,7 +113,7 @@ QWidget* makeControl(const ControlTemplate& c, DialogWidget* dialog, int& pictur
         case ControlKind::IpAddress:
             return new IpAddressWidget(dialog);
         case ControlKind::ListBox: {
-            auto* list = new QListWidget(dialog);
+            auto* list = new ListBoxWidget(dialog);
             list->setSelectionMode(QAbstractItemView::SingleSelection);
             list->setSortingEnabled(false);
             list->setVerticalScrollBarPolicy((c.style & style::VScroll) ? Qt::ScrollBarAsNeeded
@@ -224,7 +243,7 @@ bool CDialog::build(int templateId, CWnd* parent, bool modal) {
             });
         } else if (auto* box = qobject_cast<QListWidget*>(control.widget)) {
             if (control.spec->style & style::LbsNotify) {
-                QObject::connect(box, &QListWidget::itemDoubleClicked, w, [guard, id] {
+                static_cast<ListBoxWidget*>(box)->setDoubleClicked([guard, id] {
                     if (guard) guard->command(id, LBN_DBLCLK);
                 });
                 QObject::connect(box, &QListWidget::currentRowChanged, w, [guard, id, box] {

@@ -48,12 +48,11 @@ void DialogWidget::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        // The focused control did not take Enter: the default button, else OK.
-        for (QPushButton* button : findChildren<QPushButton*>()) {
-            if (button->isDefault() && button->isVisible()) {
-                if (button->isEnabled()) button->click();
-                return;
-            }
+        // The focused control did not take Enter (a focused push button does): the
+        // template's default button, else OK.
+        if (m_defaultButton && m_defaultButton->isVisible()) {
+            if (m_defaultButton->isEnabled()) m_defaultButton->click();
+            return;
         }
         command(IDOK, BN_CLICKED);
         return;
@@ -73,6 +72,20 @@ void DialogWidget::reject() {
 
 void DialogWidget::accept() {
     command(IDOK, BN_CLICKED);
+}
+
+void DialogWidget::setDefaultButton(QPushButton* button) {
+    m_defaultButton = button;
+}
+
+void DialogWidget::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Qt makes the first button the default of a dialog that has none; the templates say
+    // which one is, and a dialog without one (the main window) shows none.
+    if (!m_defaultButton) {
+        for (QPushButton* button : findChildren<QPushButton*>())
+            if (button->isDefault() && !button->hasFocus()) button->setDefault(false);
+    }
 }
 
 void DialogWidget::paintEvent(QPaintEvent* event) {

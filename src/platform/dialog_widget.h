@@ -5,6 +5,9 @@
 
 #include <QDialog>
 #include <QEvent>
+#include <QPointer>
+
+class QPushButton;
 
 #include "platform/win_types.h"
 
@@ -18,6 +21,9 @@ class DialogWidget : public QDialog {
     ~DialogWidget() override;
 
     CDialog* owner() const { return m_owner; }
+    // The template's default push button, or null: Enter's target when the focused control
+    // does not take the key.
+    void setDefaultButton(QPushButton* button);
     void forgetOwner() { m_owner = nullptr; }
 
     // WM_COMMAND and WM_NOTIFY to the dialog, now (UI thread).
@@ -34,9 +40,11 @@ class DialogWidget : public QDialog {
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     CDialog* m_owner;
+    QPointer<QPushButton> m_defaultButton;
 };
 
 class PostedMessageEvent : public QEvent {

@@ -70,7 +70,7 @@ class ListViewWidget : public QTreeView {
     void setImages(std::shared_ptr<CImageList::Data> images);
     void setRedraw(bool redraw);
     bool ensureVisible(int index);
-    ListViewModel& model() { return m_model; }
+    ListViewModel& listModel() { return m_model; }
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -26,7 +26,7 @@ struct CWinApp::Impl {
 
     QSettings* profile() {
         if (!settings && !registryKey.empty() && !appName.empty())
-            settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+            settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                                    toQt(registryKey), toQt(appName));
         return settings.get();
     }
