@@ -41,6 +41,27 @@ TEST_F(ProcessTest, BadConfigurationFailsTheStartWithItsReason) {
     EXPECT_NE(std::string(started.message()).find("exited before it was ready"), std::string::npos);
 }
 
+TEST_F(ProcessTest, DemoDevicesLoad) {
+    SimulatorProcess sim;
+    ASSERT_TRUE(sim.start({"--config", ZELK_DEMO_DEVICES}));
+    UdpClient client(ipv4("127.0.0.1"));
+    ASSERT_TRUE(client.sendDiscovery());
+    EXPECT_EQ(client.collect(300ms).size(), 6u);
+    // The locked device takes only its own password, and says why it refuses.
+    ASSERT_TRUE(client.sendSetAddress(ipv4("127.1.0.55"), ipv4("255.0.0.0"), ipv4("127.0.0.1"),
+                                      {0x02, 0x5A, 0, 0, 0, 5}, "qrnv"));
+    char message[kMessageBufferSize] = "";
+    auto reply = client.receive(1s);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(decodeReplyCode(reply->bytes, message), ReplyResult::Refused);
+    EXPECT_STREQ(message, "Wrong password");
+    ASSERT_TRUE(client.sendSetAddress(ipv4("127.1.0.55"), ipv4("255.0.0.0"), ipv4("127.0.0.1"),
+                                      {0x02, 0x5A, 0, 0, 0, 5}, "tern-42"));
+    reply = client.receive(1s);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(decodeReplyCode(reply->bytes, message), ReplyResult::Ok);
+}
+
 TEST_F(ProcessTest, SurvivesMalformedDatagrams) {
     SimulatorProcess sim;
     ASSERT_TRUE(sim.start({"--devices", "1"}));

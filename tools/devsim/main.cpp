@@ -56,7 +56,11 @@ RunConfig buildRun(const Flags& flags, CLI::App& app) {
         applyRunJson(root, run);
         if (root.contains("defaults")) applyDeviceJson(root.at("defaults"), defaults);
     }
-    applyDeviceJson(flags.behaviour, defaults);
+    try {
+        applyDeviceJson(flags.behaviour, defaults);
+    } catch (const std::invalid_argument& e) {
+        throw std::invalid_argument(std::string("command line: ") + e.what());
+    }
 
     GeneratedDevices generated = flags.generated;
     if (!parseIp(flags.firstIp, generated.firstIp))
