@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zelk {
 namespace {
@@ -118,17 +122,31 @@ int walkFields(const std::uint8_t* payload, std::size_t size, GatheredFields& ou
     return ReplyResult::Ok;
 }
 
+// Compilers turn a memset of this size into a string instruction whose start-up cost is
+// as large as the rest of a decode; sixteen plain vector stores are a fraction of it.
+void clearText(char (&field)[kRecordTextSize]) {
+#if defined(__SSE2__)
+    // Unrolled by hand: a loop would be turned back into the memset.
+    [&]<std::size_t... at>(std::index_sequence<at...>) {
+        (_mm_storeu_si128(reinterpret_cast<__m128i*>(field + at * 16), _mm_setzero_si128()), ...);
+    }
+    (std::make_index_sequence<kRecordTextSize / 16>{});
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(field + kRecordTextSize - 16), _mm_setzero_si128());
+#else
+    std::memset(field, 0, kRecordTextSize);
+#endif
+}
+
+// The rest of the field is zeroed, so that no byte of an earlier content (a longer name
+// behind the NUL, say) travels on in the copies the list and the main window make.
 void copyText(char (&field)[kRecordTextSize], TextRef text, const char* absent) {
     if (!text) text = {absent, std::strlen(absent)};
     const std::size_t length = std::min(text.length, kRecordTextSize - 1);
+    clearText(field);
     std::memcpy(field, text.data, length);
-    field[length] = '\0';
 }
 
 void fillRecord(const GatheredFields& fields, DeviceRecord& record) {
-    // Built whole from zero, so that no byte of an earlier content (a longer name behind
-    // the NUL, say) travels on in the copies the list and the main window make.
-    record = DeviceRecord{};
     record.magic = kMagic;
     record.messageType = static_cast<std::uint8_t>(MessageType::DiscoveryReply);
     record.mac = fields.mac;
@@ -189,7 +207,7 @@ int decodeReply(std::span<const std::uint8_t> packet, DeviceRecord& record, char
 }
 
 int decodeReplyCode(std::span<const std::uint8_t> packet, char* message) {
-    DeviceRecord scratch{};
+    DeviceRecord scratch;  // written by the decoder, never read
     return decodeReply(packet, scratch, message);
 }
 
