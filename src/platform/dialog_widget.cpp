@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "platform/dialog.h"
+#include "platform/tsan_sync.h"
 
 namespace zelk {
 
@@ -31,6 +32,7 @@ void DialogWidget::notify(NMHDR& header) {
 }
 
 bool DialogWidget::event(QEvent* event) {
+    takeOver(event);  // before reading the type: a posted message comes from any thread
     if (event->type() == postedMessageType()) {
         auto* posted = static_cast<PostedMessageEvent*>(event);
         if (m_owner) dispatchMessage(*m_owner, posted->message, posted->wParam, posted->lParam);

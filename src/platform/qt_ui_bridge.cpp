@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 #include "platform/message_box.h"
@@ -12,6 +14,18 @@
 
 namespace zelk {
 
+namespace {
+// Calls handed to the UI thread. A lock of our own rather than a blocking queued call,
+// so every hand-over is one that the thread sanitizer can see (Qt is not built with it).
+std::mutex g_callLock;
+std::condition_variable g_callDone;
+
+struct Call {
+    const std::function<void()>* fn;
+    bool done = false;
+};
+}  // namespace
+
 bool runOnUiThread(const std::function<void()>& fn) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return false;
@@ -19,9 +33,24 @@ bool runOnUiThread(const std::function<void()>& fn) {
         fn();
         return true;
     }
+    Call call{&fn};
+    std::unique_lock lock(g_callLock);
     // Runs in whichever loop the UI thread is in, a modal dialog's included.
-    return QMetaObject::invokeMethod(
-        app, [&fn] { fn(); }, Qt::BlockingQueuedConnection);
+    bool queued = QMetaObject::invokeMethod(
+        app,
+        [&call] {
+            std::unique_lock uiLock(g_callLock);  // first: the call was queued under it
+            const std::function<void()>* work = call.fn;
+            uiLock.unlock();
+            (*work)();
+            uiLock.lock();
+            call.done = true;
+            g_callDone.notify_all();
+        },
+        Qt::QueuedConnection);
+    if (!queued) return false;
+    g_callDone.wait(lock, [&call] { return call.done; });
+    return true;
 }
 
 void QtUiBridge::setAdapterDialogRunner(std::function<void()> runner) {

@@ -10,6 +10,7 @@
 #include "platform/dialog_widget.h"
 #include "platform/message_box.h"
 #include "platform/qt_text.h"
+#include "platform/tsan_sync.h"
 #include "platform/wait_cursor.h"
 #include "platform/widget_text.h"
 
@@ -101,8 +102,9 @@ bool PostMessage(CWnd* window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!window) return false;
     std::lock_guard guard(postLock());
     if (!window->m_postTarget) return false;
-    QCoreApplication::postEvent(window->m_postTarget,
-                                new PostedMessageEvent(message, wParam, lParam));
+    auto* event = new PostedMessageEvent(message, wParam, lParam);
+    handOver(event);
+    QCoreApplication::postEvent(window->m_postTarget, event);
     return true;
 }
 
