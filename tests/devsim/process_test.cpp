@@ -73,12 +73,16 @@ TEST_F(ProcessTest, SurvivesMalformedDatagrams) {
         {'Z', 'E', 'L', 'K', 0, 5, 0, 7, 2, 0x5A, 0, 0, 0, 1, 0xFF},
         std::vector<std::uint8_t>(60000, 0xAB),
     };
-    for (const auto& datagram : junk) ASSERT_TRUE(client.send(datagram));
+    for (int round = 0; round < 20; ++round) {
+        for (const auto& datagram : junk) ASSERT_TRUE(client.send(datagram));
+    }
+    // The state dump comes only after every datagram received before it is logged.
+    EXPECT_EQ(sim.deviceStates().size(), 1u);
+    EXPECT_EQ(sim.linesContaining("malformed").size(), 100u);
     EXPECT_TRUE(client.collect(200ms).empty());
     // Still answering.
     ASSERT_TRUE(client.sendDiscovery());
     EXPECT_EQ(client.collect(300ms).size(), 1u);
-    EXPECT_EQ(sim.linesContaining("malformed").size(), 5u);
 }
 
 TEST_F(ProcessTest, TenThousandDevicesAnswerOneBurstWhole) {

@@ -68,7 +68,9 @@ class SimulatorProcess {
                                              std::size_t fromLine = 0) const;
 
     // Asks the running simulator for its devices' current state (the "state" lines of its
-    // "dump" command; see docs/simulator.md). One line per device, in configuration order:
+    // "dump" command; see docs/simulator.md). The simulator first handles every datagram
+    // it has received, so this is also a barrier: afterwards the log holds the lines of
+    // everything sent to it before the call. One line per device, in configuration order:
     //   state mac=02:5A:00:00:00:01 ip=127.1.0.1 mask=255.0.0.0 gw=127.0.0.1 web=serving
     std::vector<std::string> deviceStates(
         std::chrono::milliseconds timeout = std::chrono::seconds(5));

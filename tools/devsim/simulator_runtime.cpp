@@ -17,7 +17,7 @@
 namespace zelk::devsim {
 namespace {
 
-constexpr int kSendBufferBytes = 8 * 1024 * 1024;
+constexpr int kSocketBufferBytes = 8 * 1024 * 1024;
 constexpr std::size_t kReceiveBytes = 65536;  // the largest UDP datagram fits whole
 constexpr std::size_t kBatch = 256;           // datagrams per sendmmsg call
 constexpr std::size_t kMaxHttpRequest = 8192;
@@ -132,11 +132,15 @@ bool SimulatorRuntime::openDiscoverySocket(std::string& error) {
     }
     const int on = 1;
     setsockopt(m_udp, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    // A burst of thousands of replies must leave this process whole; the forced size needs
-    // CAP_NET_ADMIN (root in the namespace), the plain one is capped by wmem_max.
-    const int size = kSendBufferBytes;
+    // A burst of thousands of replies must leave this process whole, and a heap of large
+    // junk sent at once must all be read. The forced sizes need CAP_NET_ADMIN (root in the
+    // namespace); the plain ones are capped by wmem_max and rmem_max.
+    const int size = kSocketBufferBytes;
     if (setsockopt(m_udp, SOL_SOCKET, SO_SNDBUFFORCE, &size, sizeof size) != 0) {
         setsockopt(m_udp, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    }
+    if (setsockopt(m_udp, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0) {
+        setsockopt(m_udp, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
     }
     const sockaddr_in any = socketAddress(htonl(INADDR_ANY), kDiscoveryPort);
     if (bind(m_udp, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
@@ -406,6 +410,10 @@ void SimulatorRuntime::readCommands() {
 }
 
 void SimulatorRuntime::dumpState() {
+    // Whatever arrived before the command is handled first, and what is due is sent, so a
+    // test can use the dump as a barrier for the log.
+    receiveDatagrams();
+    while (!m_queue.empty() && m_queue.top().dueNs <= nowNs()) sendDue();
     const auto& devices = m_simulator.devices();
     for (std::size_t i = 0; i < devices.size(); ++i) {
         const DeviceConfig& d = devices[i].config;
