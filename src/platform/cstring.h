@@ -8,6 +8,7 @@
 // passed as text, so texts from a device are always arguments, never formats.
 #pragma once
 
+#include <algorithm>
 #include <concepts>
 #include <cstddef>
 #include <string>
@@ -66,7 +67,11 @@ class CString {
 
     int GetLength() const { return static_cast<int>(m_text.size()); }
     bool IsEmpty() const { return m_text.empty(); }
-    void Empty() { m_text.clear(); }
+    // Overwrites the text before it goes: a CString may have held a password.
+    void Empty() {
+        std::fill(m_text.begin(), m_text.end(), '\0');
+        m_text.clear();
+    }
 
     template <typename... Args>
     void Format(const char* format, const Args&... args) {
