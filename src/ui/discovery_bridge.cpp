@@ -1,0 +1,26 @@
+#include "ui/discovery_bridge.h"
+
+#include "net/discovery_worker.h"
+#include "ui/adapter_dlg.h"
+#include "ui/main_dlg.h"
+
+namespace zelk {
+
+DiscoveryBridge::DiscoveryBridge() {
+    setAdapterDialogRunner(&::zelk::runAdapterDialog);
+}
+
+void DiscoveryBridge::setMainDialog(CMainDlg* dialog) {
+    m_mainDialog.store(dialog);
+    setMainWindow(dialog);
+}
+
+void DiscoveryBridge::postMessage(unsigned message) {
+    CMainDlg* dialog = m_mainDialog.load();
+    const bool update = dialog && message == UpdateDiscovery;
+    // Counted before it is queued, so its handler never finds the count short.
+    if (update) dialog->noteUpdatePosted();
+    if (!PostMessage(dialog, message, 0, 0) && update) dialog->withdrawUpdatePost();
+}
+
+}  // namespace zelk

@@ -1,0 +1,16 @@
+// Build constants of the product, shared by every window and box of the program.
+#pragma once
+
+namespace zelk {
+
+// The main window's caption, the About box and the caption of the program's boxes.
+inline constexpr char kProductTitle[] = "Zelk Node Setup";
+inline constexpr char kProductVersion[] = "1.0.2.0";
+inline constexpr char kCopyrightNotice[] = "Copyright (C) 2026 Zelk Systems";
+// The maker named in the closing sentence of the About box.
+inline constexpr char kCompanyName[] = "Zelk Systems";
+inline constexpr char kCompanyWebAddress[] = "https://www.example.com";
+// The per-user profile's company key.
+inline constexpr char kRegistryKey[] = "Zelk";
+
+}  // namespace zelk
