@@ -4,17 +4,31 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QRegularExpressionValidator>
+#include <QValidator>
 
 namespace zelk {
+namespace {
+
+// Up to three digits worth at most 255, whether typed or pasted.
+class FieldValidator : public QValidator {
+  public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        if (input.size() > 3) return Invalid;
+        for (QChar c : input)
+            if (!c.isDigit() || c.unicode() > '9') return Invalid;
+        return input.isEmpty() || input.toInt() <= 255 ? Acceptable : Invalid;
+    }
+};
+
+}  // namespace
 
 IpFieldEdit::IpFieldEdit(IpAddressWidget* owner, int index, QWidget* parent)
     : QLineEdit(parent), m_owner(owner), m_index(index) {
     setFrame(false);
     setAlignment(Qt::AlignCenter);
     setMaxLength(3);
-    setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), this));
+    setValidator(new FieldValidator(this));
     // Tab goes from control to control, not from field to field.
     setFocusPolicy(Qt::ClickFocus);
 }

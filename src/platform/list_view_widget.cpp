@@ -398,6 +398,18 @@ void ListViewWidget::focusInEvent(QFocusEvent* event) {
     raise(nm);
 }
 
+void ListViewWidget::mousePressEvent(QMouseEvent* event) {
+    // A click below the rows lets go of the selection, as users of report lists expect.
+    if (!indexAt(event->position().toPoint()).isValid() && m_selectedCount > 0) {
+        for (int i = 0; i < itemCount(); ++i) {
+            UINT state = m_model.rows[static_cast<std::size_t>(i)]->state;
+            if (state & LVIS_SELECTED) applyState(i, state & ~LVIS_SELECTED);
+        }
+        pushSelectionToView();
+    }
+    QTreeView::mousePressEvent(event);
+}
+
 void ListViewWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     QTreeView::mouseDoubleClickEvent(event);
     QModelIndex hit = indexAt(event->position().toPoint());

@@ -76,6 +76,7 @@ class ListViewWidget : public QTreeView {
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
   private:
     bool valid(int index) const { return index >= 0 && index < itemCount(); }

@@ -162,7 +162,9 @@ TEST_F(DialogTest, EnterGoesToTheDefaultButtonUnlessTheFocusedControlTakesIt) {
 
     QTest::keyClick(dlg.GetDlgItem(kNameEdit)->GetSafeWidget(), Qt::Key_Return);
     QTest::keyClick(dlg.GetDlgItem(kNameEdit)->GetSafeWidget(), Qt::Key_Enter, Qt::KeypadModifier);
-    EXPECT_EQ(dlg.log, (std::vector<std::string>{"OnOK", "OnOK"}));
+    auto* address = static_cast<IpAddressWidget*>(dlg.GetDlgItem(kAddress)->GetSafeWidget());
+    QTest::keyClick(address->field(2), Qt::Key_Return);
+    EXPECT_EQ(dlg.log, (std::vector<std::string>{"OnOK", "OnOK", "OnOK"}));
 
     dlg.log.clear();
     QTest::keyClick(dlg.GetDlgItem(kList)->GetSafeWidget(), Qt::Key_Return);

@@ -105,6 +105,8 @@ TEST(IpAddressCtrl, SetGetBlankAndClear) {
     dlg.m_address.ClearAddress();
     EXPECT_TRUE(dlg.m_address.IsBlank());
     ip->field(2)->setText("7");
+    ip->field(3)->insert("300");  // pasted text obeys the same limit as typing
+    EXPECT_EQ(ip->field(3)->text(), "");
     BYTE f[4];
     EXPECT_EQ(dlg.m_address.GetAddress(f[0], f[1], f[2], f[3]), 1);
     EXPECT_EQ(f[2], 7);

@@ -157,6 +157,14 @@ TEST_F(ListCtrlTest, TheUsersSelectionIsTheRowsState) {
 
     QTest::keyClick(view(), Qt::Key_Down);
     EXPECT_EQ(dlg.m_list.GetNextItem(-1, LVNI_SELECTED), 1);
+
+    // A click below the last row selects nothing.
+    dlg.changes.clear();
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {},
+                      QPoint(5, view()->viewport()->height() - 3));
+    EXPECT_EQ(dlg.m_list.GetNextItem(-1, LVNI_SELECTED), -1);
+    EXPECT_FALSE(view()->selectionModel()->hasSelection());
+    EXPECT_EQ(dlg.selectedSeenInHandler, -1);
 }
 
 TEST_F(ListCtrlTest, SortItemsMovesTheStateWithTheRows) {
