@@ -38,6 +38,7 @@ struct CDialog::Impl {
     std::vector<Control> controls;
     DialogBaseUnits units;
     bool modal = false;
+    bool destroying = false;
     QEventLoop* loop = nullptr;
 
     Control* find(int id) {
@@ -359,7 +360,9 @@ bool CDialog::DestroyWindow() {
 }
 
 void CDialog::tearDown() {
-    if (!m_impl) return;
+    // A WM_DESTROY handler that destroys the window again finds it already going.
+    if (!m_impl || m_impl->destroying) return;
+    m_impl->destroying = true;
     WindowProc(WM_DESTROY, 0, 0);
     if (!m_impl) return;
     Impl* impl = m_impl;

@@ -66,7 +66,10 @@ class MappedDlg : public CDialog {
         log.push_back("LVN_ITEMCHANGED " + std::to_string(nm->iItem));
     }
     void OnBoxDblClk() { log.push_back("LBN_DBLCLK"); }
-    void OnDestroy() { log.push_back("WM_DESTROY"); }
+    void OnDestroy() {
+        log.push_back("WM_DESTROY");
+        DestroyWindow();  // again, from its own WM_DESTROY: nothing more happens
+    }
     void OnPaint() { painted = true; }
 
   public:
