@@ -247,7 +247,7 @@ bool CDialog::build(int templateId, CWnd* parent, bool modal) {
                 static_cast<ListBoxWidget*>(box)->setDoubleClicked([guard, id] {
                     if (guard) guard->command(id, LBN_DBLCLK);
                 });
-                QObject::connect(box, &QListWidget::currentRowChanged, w, [guard, id, box] {
+                QObject::connect(box, &QListWidget::itemSelectionChanged, w, [guard, id, box] {
                     if (guard && !box->property("zelkProgrammatic").toBool())
                         guard->command(id, LBN_SELCHANGE);
                 });

@@ -121,6 +121,9 @@ TEST_F(DialogTest, BuildsTheTemplatesControlsWithTheirTextsAndPlaces) {
 
     // The bitmap static takes the picture's own size.
     EXPECT_EQ(dlg.GetDlgItem(kBitmap)->GetSafeWidget()->size(), QSize(99, 95));
+    auto* icon = qobject_cast<QLabel*>(dlg.GetDlgItem(kIcon)->GetSafeWidget());
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->pixmap().size(), QSize(32, 32));
     EXPECT_TRUE(dlg.m_password.isPassword());
     EXPECT_EQ(qobject_cast<QLineEdit*>(dlg.m_password.GetSafeWidget())->echoMode(),
               QLineEdit::Password);

@@ -26,6 +26,7 @@ const ControlTemplate kAllControls[] = {
     {IDCANCEL, ControlKind::PushButton, "Cancel", 155, 160, 30, 14, TabStop},
     {kPassword, ControlKind::Edit, "", 10, 160, 60, 12, TabStop | Border | EsPassword},
     {kBitmap, ControlKind::Bitmap, nullptr, 150, 5, 66, 58, 0, kPictureBitmap},
+    {kIcon, ControlKind::Icon, nullptr, 150, 70, 20, 20, 0, kPictureIcon},
 };
 
 const ControlTemplate kNoDefault[] = {

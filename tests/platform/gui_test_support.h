@@ -30,6 +30,7 @@ enum : int {
     kPassword = 106,
     kNameLabel = 107,
     kBitmap = 108,
+    kIcon = 109,
     kNoDefaultEdit = 1005,
 };
 

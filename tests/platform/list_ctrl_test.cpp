@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QIcon>
 #include <QItemSelectionModel>
 #include <QTest>
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/list_view_widget.h"
+#include "platform/resources.h"
 
 namespace zelk {
 namespace {
@@ -105,6 +107,20 @@ TEST_F(ListCtrlTest, TextsDataAndImagesPerRow) {
     EXPECT_EQ(dlg.m_list.GetItemText(at, 1, buffer, sizeof buffer), 3);
     EXPECT_STREQ(buffer, "val");
     EXPECT_EQ(view()->model()->index(0, 1).data().toString(), "value");
+
+    // The row's image comes from the small-image list, shared with the list.
+    EXPECT_FALSE(view()->model()->index(0, 0).data(Qt::DecorationRole).isValid());
+    CImageList images;
+    ASSERT_TRUE(images.Create(16, 16, ILC_MASK, 4, 4));
+    HICON icon = loadIconResource(kPictureIcon);
+    ASSERT_NE(icon, nullptr);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(images.Add(icon), i);
+    EXPECT_EQ(images.Add(nullptr), -1);
+    EXPECT_EQ(dlg.m_list.SetImageList(&images, LVSIL_SMALL), nullptr);
+    QVariant picture = view()->model()->index(0, 0).data(Qt::DecorationRole);
+    ASSERT_TRUE(picture.canConvert<QIcon>());
+    EXPECT_FALSE(picture.value<QIcon>().isNull());
+    EXPECT_EQ(view()->iconSize(), QSize(16, 16));
 }
 
 TEST_F(ListCtrlTest, ItemChangedOnDataAndStateChanges) {

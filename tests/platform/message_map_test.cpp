@@ -148,6 +148,51 @@ TEST_F(MessageMapTest, EachNotificationReachesItsHandler) {
     EXPECT_EQ(dlg.log, std::vector<std::string>{"WM_DESTROY"});
 }
 
+class BoxDlg : public CDialog {
+  public:
+    BoxDlg() : CDialog(kAllControlsDlg) {}
+    CListBox m_box;
+    std::vector<std::string> log;
+
+  protected:
+    void DoDataExchange(CDataExchange* pDX) override { DDX_Control(pDX, kListBox, m_box); }
+    void OnSelChange() { log.push_back("LBN_SELCHANGE " + std::to_string(m_box.GetCurSel())); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(BoxDlg, CDialog)
+ON_LBN_SELCHANGE(kListBox, &BoxDlg::OnSelChange)
+END_MESSAGE_MAP()
+
+TEST_F(MessageMapTest, ListBoxRowsDataAndSelection) {
+    BoxDlg dlg;
+    ASSERT_TRUE(dlg.Create(kAllControlsDlg));
+    CListBox& box = dlg.m_box;
+    EXPECT_EQ(box.GetCurSel(), LB_ERR);
+    EXPECT_EQ(box.AddString("10.200.1.1"), 0);
+    EXPECT_EQ(box.AddString("10.200.0.1"), 1);  // not sorted
+    EXPECT_EQ(box.SetItemData(1, 0x0AC80001), 0);
+    EXPECT_EQ(box.SetItemData(2, 5), LB_ERR);
+    EXPECT_EQ(box.GetItemData(1), 0x0AC80001u);
+    EXPECT_EQ(box.GetItemData(7), static_cast<DWORD_PTR>(LB_ERR));
+    CString text;
+    box.GetText(1, text);
+    EXPECT_EQ(text.str(), "10.200.0.1");
+
+    // The code's selection raises nothing; the user's does.
+    EXPECT_EQ(box.SetCurSel(1), 1);
+    EXPECT_EQ(box.GetCurSel(), 1);
+    EXPECT_TRUE(dlg.log.empty());
+    auto* list = qobject_cast<QListWidget*>(box.GetSafeWidget());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(0)).center());
+    EXPECT_EQ(dlg.log, std::vector<std::string>{"LBN_SELCHANGE 0"});
+    EXPECT_EQ(box.SetCurSel(-1), LB_ERR);
+    EXPECT_EQ(box.GetCurSel(), LB_ERR);
+    EXPECT_EQ(box.SetCurSel(9), LB_ERR);
+    dlg.DestroyWindow();
+}
+
 TEST_F(MessageMapTest, DerivedEntriesComeFirstAndUnmappedMessagesFallThrough) {
     DerivedDlg dlg;
     ASSERT_TRUE(dlg.Create(kAllControlsDlg));
