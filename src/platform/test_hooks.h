@@ -68,6 +68,7 @@ class UiTestHooks {
     std::vector<int> m_unanswered;
     std::vector<std::string> m_urls;
     bool m_urlOpens = true;
+    UiTestHooks* m_previous;  // an enclosing set of hooks, active again when this one goes
 };
 
 // Clicks the dialog's push button id as the user would (nothing when it is disabled).
