@@ -21,6 +21,8 @@ constexpr int kSocketBufferBytes = 8 * 1024 * 1024;
 constexpr std::size_t kReceiveBytes = 65536;  // the largest UDP datagram fits whole
 constexpr std::size_t kBatch = 256;           // datagrams per sendmmsg call
 constexpr std::size_t kMaxHttpRequest = 8192;
+constexpr std::int64_t kConnectionIdleNs = 10'000'000'000;
+constexpr int kPausedListenerRetryMs = 100;
 
 std::string errorText(int error) {
     return std::strerror(error);
@@ -344,10 +346,19 @@ void SimulatorRuntime::acceptConnections(int listener) {
         socklen_t length = sizeof peer;
         const int fd = accept4(listener, reinterpret_cast<sockaddr*>(&peer), &length,
                                SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
+            // The pending connection stays queued; watching the listener meanwhile would
+            // only spin the loop.
+            logLine("error cannot accept a connection: " + errorText(errno));
+            epoll_ctl(m_epoll, EPOLL_CTL_DEL, listener, nullptr);
+            m_pausedListeners.push_back(listener);
+            m_resumeNs = nowNs() + std::int64_t{kPausedListenerRetryMs} * 1'000'000;
+            return;
+        }
         if (fd < 0) return;
         logLine("web device=" + formatMacText(m_simulator.devices()[device].config.mac) +
                 " connection from=" + formatEndpoint({peer.sin_addr.s_addr, ntohs(peer.sin_port)}));
-        m_connections[fd] = {device, {}};
+        m_connections[fd] = {device, {}, nowNs() + kConnectionIdleNs};
         epoll_event event{};
         event.events = EPOLLIN | EPOLLRDHUP;
         event.data.fd = fd;
@@ -377,8 +388,42 @@ void SimulatorRuntime::serveConnection(int fd) {
         // The page is small enough for the socket buffer of a fresh connection.
         [[maybe_unused]] const ssize_t written = write(fd, page.data(), page.size());
     }
+    closeConnection(fd);
+}
+
+void SimulatorRuntime::closeConnection(int fd) {
     m_connections.erase(fd);
     close(fd);
+}
+
+int SimulatorRuntime::sweepConnections() {
+    const std::int64_t now = nowNs();
+    std::int64_t next = -1;
+    for (auto it = m_connections.begin(); it != m_connections.end();) {
+        if (it->second.deadlineNs <= now) {
+            close(it->first);
+            it = m_connections.erase(it);
+            continue;
+        }
+        if (next < 0 || it->second.deadlineNs < next) next = it->second.deadlineNs;
+        ++it;
+    }
+    int waitMs = next < 0 ? -1 : static_cast<int>((next - now + 999'999) / 1'000'000);
+    if (m_pausedListeners.empty()) return waitMs;
+    if (now < m_resumeNs) {
+        const int resumeMs = static_cast<int>((m_resumeNs - now + 999'999) / 1'000'000);
+        return waitMs < 0 || resumeMs < waitMs ? resumeMs : waitMs;
+    }
+    for (int listener : m_pausedListeners) {
+        // A listener closed meanwhile (its device moved) is no longer in the map.
+        if (!m_listenerDevice.count(listener)) continue;
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.fd = listener;
+        epoll_ctl(m_epoll, EPOLL_CTL_ADD, listener, &event);
+    }
+    m_pausedListeners.clear();
+    return waitMs;
 }
 
 void SimulatorRuntime::readCommands() {
@@ -432,10 +477,11 @@ int SimulatorRuntime::run() {
     std::fflush(m_log);
     epoll_event events[64];
     for (;;) {
-        int timeoutMs = -1;
+        int timeoutMs = sweepConnections();
         if (!m_queue.empty()) {
             const std::int64_t wait = m_queue.top().dueNs - nowNs();
-            timeoutMs = wait <= 0 ? 0 : static_cast<int>((wait + 999'999) / 1'000'000);
+            const int dueMs = wait <= 0 ? 0 : static_cast<int>((wait + 999'999) / 1'000'000);
+            if (timeoutMs < 0 || dueMs < timeoutMs) timeoutMs = dueMs;
         }
         const int n = epoll_wait(m_epoll, events, 64, timeoutMs);
         if (n < 0 && errno != EINTR) {

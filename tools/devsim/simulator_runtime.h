@@ -43,6 +43,7 @@ class SimulatorRuntime {
     struct Connection {
         std::size_t device;
         std::string request;
+        std::int64_t deadlineNs;  // a client that sends no request is dropped then
     };
 
     bool raiseFileLimit(std::string& error);
@@ -53,6 +54,10 @@ class SimulatorRuntime {
     void sendDue();
     void acceptConnections(int listener);
     void serveConnection(int fd);
+    void closeConnection(int fd);
+    // Drops idle connections and resumes listeners paused for want of descriptors; returns
+    // the time in ms until it has more to do, or -1.
+    int sweepConnections();
     void readCommands();
     void dumpState();
     void logLine(const std::string& line);
@@ -68,6 +73,8 @@ class SimulatorRuntime {
     std::vector<WebState> m_web;
     std::unordered_map<int, std::size_t> m_listenerDevice;
     std::unordered_map<int, Connection> m_connections;
+    std::vector<int> m_pausedListeners;  // out of descriptors: not watched for a while
+    std::int64_t m_resumeNs = 0;
     std::priority_queue<Scheduled, std::vector<Scheduled>, std::greater<>> m_queue;
     std::uint64_t m_sequence = 0;
 };
