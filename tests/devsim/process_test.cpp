@@ -32,13 +32,25 @@ TEST_F(ProcessTest, StopsCleanlyOnSigterm) {
 }
 
 TEST_F(ProcessTest, BadConfigurationFailsTheStartWithItsReason) {
-    SimulatorProcess sim;
-    const auto started = sim.startWithConfig({{"devices", {{{"mac", "02:5A"}}}}});
-    EXPECT_FALSE(started);
-    EXPECT_NE(std::string(started.message()).find("\"mac\": expected a MAC address"),
-              std::string::npos)
-        << started.message();
-    EXPECT_NE(std::string(started.message()).find("exited before it was ready"), std::string::npos);
+    const nlohmann::json one = {{"mac", "02:5A:00:00:00:01"}, {"ip", "127.1.0.1"}};
+    nlohmann::json sameIp = one;
+    sameIp["mac"] = "02:5A:00:00:00:02";
+    const std::vector<std::pair<nlohmann::json, std::string>> cases = {
+        {{{"devices", {{{"mac", "02:5A"}}}}}, "\"mac\": expected a MAC address"},
+        {{{"devices", {one, one}}}, "two devices have the MAC 02:5A:00:00:00:01"},
+        {{{"devices", {one, sameIp}}}, "cannot listen on 127.1.0.1:80"},
+        {{{"devices", {one}}, {"interface_addresses", {"10.9.9.9"}}},
+         "cannot join 224.0.5.128 on 10.9.9.9"},
+    };
+    for (const auto& [config, reason] : cases) {
+        SimulatorProcess sim;
+        const auto started = sim.startWithConfig(config);
+        EXPECT_FALSE(started) << config.dump();
+        EXPECT_NE(std::string(started.message()).find(reason), std::string::npos)
+            << started.message();
+        EXPECT_NE(std::string(started.message()).find("exited before it was ready"),
+                  std::string::npos);
+    }
 }
 
 TEST_F(ProcessTest, DemoDevicesLoad) {

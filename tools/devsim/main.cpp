@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <stdexcept>
 
 #include "devsim/device_config.h"
@@ -81,14 +82,11 @@ RunConfig buildRun(const Flags& flags, CLI::App& app) {
     if (app.count("--seed")) run.seed = flags.seed;
     if (app.count("--web-port")) run.webPort = static_cast<std::uint16_t>(flags.webPort);
 
-    for (std::size_t i = 0; i < run.devices.size(); ++i) {
-        for (std::size_t j = 0; j < i; ++j) {
-            if (run.devices[i].mac == run.devices[j].mac) {
-                throw std::invalid_argument("two devices have the MAC " +
-                                            formatMacText(run.devices[i].mac));
-            }
+    std::set<zelk::MacAddress> macs;
+    for (const DeviceConfig& d : run.devices) {
+        if (!macs.insert(d.mac).second) {
+            throw std::invalid_argument("two devices have the MAC " + formatMacText(d.mac));
         }
-        if (run.devices.size() > 2000) break;  // generated MACs are distinct; spare the O(n^2)
     }
     return run;
 }
