@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcutEvent>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
@@ -52,6 +53,25 @@ struct CDialog::Impl {
 namespace {
 
 // A double-click on a row is reported whatever the press before it hit.
+// A mnemonic clicks at once, as the dialogs' users know it, rather than after Qt's press
+// animation.
+class DialogButton : public QPushButton {
+  public:
+    using QPushButton::QPushButton;
+
+  protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::Shortcut) {
+            auto* shortcut = static_cast<QShortcutEvent*>(event);
+            if (!shortcut->isAmbiguous() && shortcut->key() == this->shortcut()) {
+                if (isEnabled()) click();
+                return true;
+            }
+        }
+        return QPushButton::event(event);
+    }
+};
+
 class ListBoxWidget : public QListWidget {
   public:
     using QListWidget::QListWidget;
@@ -103,7 +123,7 @@ QWidget* makeControl(const ControlTemplate& c, DialogWidget* dialog, int& pictur
         }
         case ControlKind::PushButton:
         case ControlKind::DefaultPushButton: {
-            auto* button = new QPushButton(text, dialog);
+            auto* button = new DialogButton(text, dialog);
             button->setAutoDefault(true);
             button->setDefault(c.kind == ControlKind::DefaultPushButton);
             if (c.kind == ControlKind::DefaultPushButton) dialog->setDefaultButton(button);
@@ -272,8 +292,9 @@ void CDialog::initialise() {
     bool setFocus = OnInitDialog();
     if (!m_impl || !setFocus) return;
     for (auto& c : m_impl->controls) {
+        // Not shown yet: the window gives this control the focus when it is.
         if ((c.spec->style & style::TabStop) && takesFocus(c.spec->kind) && c.widget->isEnabled() &&
-            !c.widget->isHidden()) {
+            c.widget->isVisibleTo(m_impl->widget)) {
             c.widget->setFocus(Qt::TabFocusReason);
             break;
         }

@@ -216,9 +216,7 @@ TEST_F(DialogTest, MnemonicsAnswerAltAndTheLetter) {
     ASSERT_TRUE(showActive(dlg.GetSafeWidget()));
     dlg.GetDlgItem(kListBox)->SetFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::AltModifier);
-    // A mnemonic presses the button visibly: the click lands when the press animation ends.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.log.empty(); }));
-    EXPECT_EQ(dlg.log, (std::vector<std::string>{"Refresh"}));
+    EXPECT_EQ(dlg.log, (std::vector<std::string>{"Refresh"}));  // at once
     // The static's mnemonic moves the focus to the control after it.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::AltModifier);
     EXPECT_EQ(QApplication::focusWidget(), dlg.GetDlgItem(kNameEdit)->GetSafeWidget());
@@ -267,6 +265,8 @@ END_MESSAGE_MAP()
 TEST_F(DialogTest, DoModalReturnsHowTheDialogEnded) {
     UiTestHooks hooks;
     hooks.answerNextModal(kPlainDlg, [](CDialog& d) {
+        // OnInitDialog returned true: the first tab stop is the dialog's focus.
+        EXPECT_EQ(d.GetSafeWidget()->focusWidget(), d.GetDlgItem(kNameEdit)->GetSafeWidget());
         QTest::keyClicks(d.GetDlgItem(kNameEdit)->GetSafeWidget(), "abc");
         clickDlgButton(d, IDOK);
     });
