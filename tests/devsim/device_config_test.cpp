@@ -12,13 +12,13 @@ namespace {
 using nlohmann::json;
 
 TEST(DeviceConfigTest, GeneratedDevicesCountUpAndTheLastOnesHaveNoAddress) {
-    GeneratedDevices spec;
-    spec.count = 300;
-    spec.unaddressed = 2;
-    spec.password = "tern-42";
+    GeneratedDevices plan;
+    plan.count = 300;
+    plan.unaddressed = 2;
+    plan.password = "tern-42";
     DeviceConfig defaults;
     defaults.duplicates = 1;
-    const auto devices = generateDevices(spec, defaults);
+    const auto devices = generateDevices(plan, defaults);
     ASSERT_EQ(devices.size(), 300u);
     EXPECT_EQ(formatMacText(devices[0].mac), "02:5A:00:00:00:01");
     EXPECT_EQ(formatMacText(devices[299].mac), "02:5A:00:00:01:2C");

@@ -304,12 +304,12 @@ void applyDeviceJson(const json& object, DeviceConfig& device) {
     }
 }
 
-std::vector<DeviceConfig> generateDevices(const GeneratedDevices& spec,
+std::vector<DeviceConfig> generateDevices(const GeneratedDevices& plan,
                                           const DeviceConfig& defaults) {
     std::vector<DeviceConfig> devices;
-    devices.reserve(static_cast<std::size_t>(std::max(spec.count, 0)));
-    const std::uint32_t firstIp = ntohl(spec.firstIp);
-    for (int i = 0; i < spec.count; ++i) {
+    devices.reserve(static_cast<std::size_t>(std::max(plan.count, 0)));
+    const std::uint32_t firstIp = ntohl(plan.firstIp);
+    for (int i = 0; i < plan.count; ++i) {
         DeviceConfig d = defaults;
         const std::uint32_t n = static_cast<std::uint32_t>(i) + 1;
         d.mac = {0x02,
@@ -318,13 +318,13 @@ std::vector<DeviceConfig> generateDevices(const GeneratedDevices& spec,
                  static_cast<std::uint8_t>(n >> 16),
                  static_cast<std::uint8_t>(n >> 8),
                  static_cast<std::uint8_t>(n)};
-        d.name = spec.namePrefix + std::to_string(n);
+        d.name = plan.namePrefix + std::to_string(n);
         d.model = static_cast<std::uint8_t>(1 + i % 16);
-        d.password = spec.password;
-        if (i < spec.count - spec.unaddressed) {
+        d.password = plan.password;
+        if (i < plan.count - plan.unaddressed) {
             d.ip = htonl(firstIp + static_cast<std::uint32_t>(i));
-            d.mask = spec.mask;
-            d.gateway = spec.gateway;
+            d.mask = plan.mask;
+            d.gateway = plan.gateway;
         } else {
             d.ip = d.mask = d.gateway = 0;
         }

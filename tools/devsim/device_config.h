@@ -115,7 +115,7 @@ struct GeneratedDevices {
 };
 // MACs 02:5A:00:00:00:01 upward, names "<prefix>1" upward, models cycling 1..16, addresses
 // from firstIp upward (skipping none); each starts from the given defaults.
-std::vector<DeviceConfig> generateDevices(const GeneratedDevices& spec,
+std::vector<DeviceConfig> generateDevices(const GeneratedDevices& plan,
                                           const DeviceConfig& defaults);
 
 // A configuration file is {"defaults": {...}, "devices": [{...}, ...]} plus run-wide keys.
