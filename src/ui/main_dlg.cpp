@@ -11,6 +11,7 @@
 #include "registry/device_list.h"
 #include "registry/device_ordering.h"
 #include "ui/about_dlg.h"
+#include "ui/window_picture.h"
 
 namespace zelk {
 
@@ -117,6 +118,10 @@ LRESULT CMainDlg::OnUpdateDiscovery(WPARAM, LPARAM) {
 LRESULT CMainDlg::OnFinishedDiscovery(WPARAM, LPARAM) {
     // Read without the lock: a count that was current at some moment will do.
     if (getDeviceCount() == 0) ShowPlaceholderRow(kNothingFoundText, ImageNothing);
+    if (const char* picture = requestedWindowPicture(); picture && !m_pictureTaken) {
+        m_pictureTaken = true;
+        saveWindowPictureSoon(*this, picture, [this] { CloseProgram(); });
+    }
     return 0;
 }
 

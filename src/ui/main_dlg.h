@@ -92,6 +92,7 @@ class CMainDlg : public CDialog {
     std::vector<DeviceRecord> m_rowRecords;
     PostedUpdates m_updatePosts;
     long m_rebuildCount = 0;
+    bool m_pictureTaken = false;
 };
 
 }  // namespace zelk
