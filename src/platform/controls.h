@@ -115,7 +115,8 @@ using PFNLVCOMPARE = int (*)(LPARAM item1, LPARAM item2, LPARAM sortData);
 // The report list view. Rows keep their text per column, an image index, item data and
 // their state (LVIS_SELECTED, LVIS_FOCUSED), which moves with the row when rows are sorted.
 // Notifications to the dialog: LVN_ITEMCHANGED for every change of a row's state (the user's
-// selection or SetItemState), its text (LVIF_TEXT), image or item data (LVIF_PARAM);
+// selection or SetItemState; LVIF_STATE) and every SetItemData (LVIF_PARAM), not for
+// inserting, deleting or SetItemText;
 // LVN_COLUMNCLICK with the column in iSubItem; NM_DBLCLK, NM_RETURN (Enter while the list
 // has the focus; the dialog then does not get it), NM_SETFOCUS. LVS_SORTASCENDING places
 // an inserted row by its text, ignoring case. SetRedraw(false) batches: the view learns of

@@ -63,7 +63,8 @@ class CWnd {
     // application's main window ends its message loop with code 0.
     virtual bool DestroyWindow();
 
-    // Queue a message (any thread). False when the window does not exist.
+    // Queue a message (any thread). False when the window does not exist; only dialogs
+    // take posted messages, controls do not.
     bool PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     // Dispatch a message now, through the message map (UI thread).
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
