@@ -31,6 +31,12 @@ SimulatorProcess::~SimulatorProcess() {
 ::testing::AssertionResult SimulatorProcess::start(const std::vector<std::string>& args,
                                                    std::chrono::milliseconds readyTimeout) {
     if (m_pid >= 0) return ::testing::AssertionFailure() << "the simulator is already started";
+    const char* inNamespace = std::getenv("ZELK_IN_NETNS");
+    if (!inNamespace || std::string_view(inNamespace) != "1") {
+        return ::testing::AssertionFailure()
+               << "zelk-devsim is started only inside scripts/netns-run, never on this "
+                  "machine's network";
+    }
     int output[2], input[2];
     if (pipe2(output, O_CLOEXEC) != 0 || pipe2(input, O_CLOEXEC) != 0) {
         return ::testing::AssertionFailure() << "pipe: " << std::strerror(errno);

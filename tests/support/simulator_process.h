@@ -41,7 +41,9 @@ class SimulatorProcess {
 
     // Starts zelk-devsim with these arguments (not counting the program name) and waits for
     // its "ready" line. Fails, with the reason and the child's last lines, when the child
-    // cannot be started, exits early, or is not ready within readyTimeout.
+    // cannot be started, exits early, or is not ready within readyTimeout, and at once
+    // outside scripts/netns-run. The log is read from the child's standard output, so the
+    // arguments must not hold --log.
     ::testing::AssertionResult start(
         const std::vector<std::string>& args,
         std::chrono::milliseconds readyTimeout = std::chrono::seconds(20));
