@@ -41,16 +41,15 @@ TEST_F(ConfigureAction, ADeviceWithAnAddressOpensItsPagesOrTellsWhereToGo) {
         SCOPED_TRACE(c.browserStarts ? "browser starts" : "no browser");
         ASSERT_TRUE(start({simDevice(1, "127.1.0.1")}, 1));
         m_hooks->setUrlOpenResult(c.browserStarts);
-        const std::size_t before = m_boxes.size();
         clickButton(*m_main, IDC_CONFIGURE);
         EXPECT_TRUE(m_hooks->unansweredModals().empty())
             << "no dialog for a device with an address";
-        EXPECT_EQ(m_hooks->openedUrls().back(), "http://127.1.0.1");
+        EXPECT_THAT(m_hooks->openedUrls(), ElementsAre("http://127.1.0.1"));
         std::vector<std::string> shown;
-        for (std::size_t i = before; i < m_boxes.size(); ++i) {
-            shown.push_back(m_boxes[i].record.text);
-            EXPECT_TRUE(m_boxes[i].ownedByMainWindow);
-            EXPECT_EQ(m_boxes[i].record.caption, kProductTitle);
+        for (const ShownBox& box : m_boxes) {
+            shown.push_back(box.record.text);
+            EXPECT_TRUE(box.ownedByMainWindow);
+            EXPECT_EQ(box.record.caption, kProductTitle);
         }
         EXPECT_EQ(shown, c.boxes);
         // The probe made its connection; nothing was sent to the device.
@@ -72,7 +71,7 @@ TEST_F(ConfigureAction, ADeviceWithoutAnAddressIsGivenOneFirstAndItsNewAddressIs
 TEST_F(ConfigureAction, NothingHappensWithoutADeviceOrWhenTheDialogEndsWithoutSuccess) {
     struct Case {
         const char* what;
-        json devices;
+        std::vector<json> devices;
         int rows;
         std::function<void(DialogsOverSockets&)> answer;
         std::size_t requests;
@@ -80,7 +79,7 @@ TEST_F(ConfigureAction, NothingHappensWithoutADeviceOrWhenTheDialogEndsWithoutSu
     json locked = simDevice(1, "0.0.0.0");
     locked["password"] = "tern-42";
     const Case cases[] = {
-        {"no device found", json::array(), 0, nullptr, 0},
+        {"no device found", {}, 0, nullptr, 0},
         {"the dialog cancelled",
          {simDevice(1, "0.0.0.0")},
          1,

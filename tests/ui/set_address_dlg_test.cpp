@@ -130,7 +130,6 @@ TEST_F(SetAddressDialog, TheFieldsAreSentAsTypedBlankAsZeroAndAllOnesAsTheirOwnA
     for (const Case& c : cases) {
         SCOPED_TRACE(c.logged);
         ASSERT_TRUE(start({simDevice(1, "127.1.0.1")}, 1));
-        m_boxes.clear();
         const auto outcome = runSetAddress(c.fill);
         EXPECT_EQ(outcome.result, IDOK);
         const auto requests = logged("SetAddressRequest");
@@ -246,7 +245,6 @@ TEST_F(SetAddressDialog, FailuresShowTheirCodeAndTheDevicesMessageAsItCame) {
         json device = simDevice(1, "127.1.0.1");
         device.update(c.changes);
         ASSERT_TRUE(start({device}, 1));
-        m_boxes.clear();
         if (c.typed) answerPassword(c.typed);
         std::uint32_t kept = 0;
         const auto outcome = runSetAddress([&](CSetAddressDlg& dlg) {

@@ -43,6 +43,13 @@ void DialogsOverSockets::SetUp() {
     emptyDeviceList();
     g_selectedDevice.reset();
 
+    resetHooks();
+}
+
+void DialogsOverSockets::resetHooks() {
+    m_hooks.reset();
+    m_boxes.clear();
+    m_lastSucceeded = false;
     m_hooks = std::make_unique<UiTestHooks>();
     for (int i = 0; i < kRecordedBoxes; ++i) {
         m_hooks->answerNextBox([this](const MessageBoxRecord& record) {
@@ -81,11 +88,15 @@ void DialogsOverSockets::closeMainWindow() {
     m_sim.stop();
 }
 
-::testing::AssertionResult DialogsOverSockets::start(const json& devices, int rows) {
+::testing::AssertionResult DialogsOverSockets::start(const std::vector<json>& devices, int rows) {
     closeMainWindow();
     emptyDeviceList();
     g_selectedDevice.reset();
-    if (auto started = m_sim.startWithConfig({{"devices", devices}}); !started) return started;
+    resetHooks();
+    json config;
+    config["devices"] = json::array();
+    for (const json& device : devices) config["devices"].push_back(device);
+    if (auto started = m_sim.startWithConfig(config); !started) return started;
     m_from = 0;
 
     // As the application's InitInstance opens it.

@@ -46,9 +46,11 @@ class DialogsOverSockets : public ::testing::Test {
 
   public:
     // (Re)starts the simulator with these devices and opens the main window, then waits
-    // until it shows rows device rows (the first pass is over) with row 0 selected.
-    ::testing::AssertionResult start(const json& devices, int rows);
+    // until it shows rows device rows (the first pass is over) with row 0 selected. Starts
+    // with fresh hooks and no boxes recorded.
+    ::testing::AssertionResult start(const std::vector<json>& devices, int rows);
     void closeMainWindow();
+    void resetHooks();
 
     // Queues the answer to the next Set IP Address dialog: fill, then OK unless fill ended
     // the dialog. The dialog's m_succeeded is kept in m_lastSucceeded.
