@@ -129,6 +129,24 @@ TEST_F(ConfigureAction, ADeviceSilentAtItsNewAddressIsReportedTwice) {
     EXPECT_EQ(waitCursorDepth(), 0);
 }
 
+// A device given 0.0.0.0 has no address to probe or open. On this platform a connection to
+// 0.0.0.0 reaches this host, here the device at 127.0.0.1, whose page must stay untouched.
+TEST_F(ConfigureAction, AnAddressOfZeroIsNeitherProbedNorOpened) {
+    ASSERT_TRUE(start({simDevice(1, "0.0.0.0"), simDevice(2, "127.0.0.1", "this host")}, 2));
+    ASSERT_EQ(rowsOf(*m_main)[0].mac, macText(1));
+    answerSetAddress([](CSetAddressDlg& dlg) {
+        dlg.m_ipAddressCtrl.ClearAddress();
+        dlg.m_subnetMaskCtrl.ClearAddress();
+        dlg.m_gatewayCtrl.ClearAddress();
+    });
+    clickButton(*m_main, IDC_CONFIGURE);
+    EXPECT_TRUE(m_lastSucceeded);
+    ASSERT_EQ(m_boxes.size(), 2u);
+    for (const ShownBox& box : m_boxes) EXPECT_EQ(box.record.text, "The device is not responding.");
+    EXPECT_TRUE(m_hooks->openedUrls().empty());
+    EXPECT_TRUE(logged("connection from").empty());
+}
+
 // While the dialog is open, a rebuild puts another device at the selected row (or none):
 // g_selectedDevice changes under the dialog, and still the settings reach the device it
 // shows, and Configure opens that device's new address.
