@@ -7,11 +7,13 @@
 #include <QSettings>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "gui_test_support.h"
 #include "net/device_password.h"
 #include "net/ui_bridge.h"
 #include "platform/dialog.h"
+#include "platform/qt_ui_bridge.h"
 
 namespace zelk {
 namespace {
@@ -124,6 +126,15 @@ TEST(ApplicationDeathTest, EndingTheProcessFlushesTheProfileAndKeepsTheCode) {
         ::testing::ExitedWithCode(255), "");
     QSettings file(configFile("zelk-exit-test"), QSettings::IniFormat);
     EXPECT_EQ(file.value("General/LastAdapter").toString(), "7");
+
+    // The engine's fatal set-up failures end the process the same way, from its thread.
+    QtUiBridge bridge;
+    EXPECT_EXIT(
+        {
+            std::thread worker([&] { bridge.exitProcess(-5); });
+            worker.join();
+        },
+        ::testing::ExitedWithCode(251), "");
 }
 
 }  // namespace
