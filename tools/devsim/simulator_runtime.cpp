@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -251,9 +252,12 @@ bool SimulatorRuntime::setUp(std::string& error) {
     event.data.fd = m_signals;
     epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_signals, &event);
     event.data.fd = STDIN_FILENO;
-    // Standard input carries the control commands; a file or /dev/null cannot be watched
-    // and is simply not read.
-    m_stdinOpen = epoll_ctl(m_epoll, EPOLL_CTL_ADD, STDIN_FILENO, &event) == 0;
+    // Standard input carries the control commands when it is a pipe (as from the tests). A
+    // terminal is left alone: reading it from the background would stop the process.
+    struct stat input {};
+    m_stdinOpen = fstat(STDIN_FILENO, &input) == 0 &&
+                  (S_ISFIFO(input.st_mode) || S_ISSOCK(input.st_mode)) &&
+                  epoll_ctl(m_epoll, EPOLL_CTL_ADD, STDIN_FILENO, &event) == 0;
     if (m_stdinOpen) setNonBlocking(STDIN_FILENO);
 
     if (!openDiscoverySocket(error)) return false;
