@@ -8,7 +8,6 @@
 #include "ui/discovery_bridge.h"
 #include "ui/main_dlg.h"
 #include "ui/product_info.h"
-#include "ui/res/ui_resources.h"
 
 namespace zelk {
 
@@ -42,7 +41,6 @@ DiscoveryBridge& discoveryBridge() {
 }
 
 bool CSetupApp::InitInstance() {
-    registerUiResources();
     if (!socketLayerAvailable()) {
         AfxMessageBox(IDS_SOCKETS_INIT_FAILED, MB_OK | MB_ICONEXCLAMATION);
         return false;

@@ -22,6 +22,7 @@ class DiscoveryBridge;
 
 extern CMainDlg* g_mainDialog;
 
+// The resources (ui/res) are registered by main before the framework starts.
 class CSetupApp : public CWinApp {
   public:
     CSetupApp() = default;

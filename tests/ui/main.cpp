@@ -20,6 +20,9 @@ int main(int argc, char** argv) {
     QTemporaryDir config(QDir::tempPath() + "/zelk-ui-test-config-XXXXXX");
     setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
     ::testing::InitGoogleTest(&argc, argv);
+    // A death test's child runs the whole binary again, so no thread of the parent's
+    // state is inherited.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     theApp.initApplicationName("zelk-ui-tests");

@@ -349,6 +349,7 @@ TEST_F(MainWindow, EscapeAndTheCloseBoxCloseTheWindow) {
         else
             QTest::keyClick(window, Qt::Key_Escape);
         EXPECT_FALSE(m_dialog->IsWindow()) << (closeBox ? "close box" : "Esc");
+        EXPECT_EQ(runMessageLoopToItsEnd(), 0);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "program_fixture.h"
 #include "registry/device_list.h"
+#include "ui/res/resource_ids.h"
 
 namespace zelk::test {
 namespace {
@@ -63,9 +64,41 @@ TEST_F(ProgramTest, EscapeDuringAPassClosesTheWindowAtOnceWithoutWaitingForTheWo
     ASSERT_TRUE(m_sim.waitForLine("DiscoveryRequest", 10s).has_value());
     QTest::keyClick(window().GetSafeWidget(), Qt::Key_Escape);
     EXPECT_FALSE(window().IsWindow());
+    EXPECT_EQ(runMessageLoopToItsEnd(), 0);
     // The worker ends on its own once its pass is over, without another pass.
     EXPECT_TRUE(waitForDiscoveryWorkerEnd(10s));
     EXPECT_EQ(m_sim.linesContaining("DiscoveryRequest").size(), 1u);
+}
+
+bool noSocketLayer() {
+    return false;
+}
+
+TEST_F(ProgramTest, WithoutASocketLayerOneBoxIsShownAndTheProgramEndsWithZero) {
+    setSocketLayerCheck(&noSocketLayer);
+    const int code = runApplication(app());
+    setSocketLayerCheck(nullptr);
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(m_hooks.boxes().size(), 1u);
+    EXPECT_EQ(m_hooks.boxes()[0].text, "Windows sockets initialization failed.");
+    EXPECT_EQ(m_hooks.boxes()[0].caption, "zelk-ui-tests");
+    EXPECT_EQ(m_hooks.boxes()[0].type, MB_OK | MB_ICONEXCLAMATION);
+    // Nothing after the check has happened: no window, no worker.
+    EXPECT_EQ(g_mainDialog, nullptr);
+    EXPECT_EQ(AfxGetApp()->m_pMainWnd, nullptr);
+    EXPECT_FALSE(g_workerThread.joinable());
+}
+
+TEST_F(ProgramTest, WithoutTheMainWindowsTemplateTheProcessEndsWithMinusOneAndNoBox) {
+    EXPECT_EXIT(
+        {
+            unregisterDialogTemplate(IDD_MAIN);
+            UiTestHooks hooks;
+            app().InitInstance();
+            // Not reached; a box would have been recorded and the code would differ.
+            std::_Exit(hooks.boxes().empty() ? 3 : 4);
+        },
+        ::testing::ExitedWithCode(255), "");
 }
 
 }  // namespace

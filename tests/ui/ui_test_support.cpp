@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QPushButton>
+#include <QTimer>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -88,6 +89,14 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 void drainEvents() {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
+}
+
+int runMessageLoopToItsEnd() {
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    QObject::connect(&fallback, &QTimer::timeout, [] { QCoreApplication::exit(-99); });
+    fallback.start(2000);
+    return QCoreApplication::exec();
 }
 
 bool activate(QWidget* window) {

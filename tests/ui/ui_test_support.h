@@ -45,6 +45,11 @@ bool waitUntil(const std::function<bool()>& condition,
 // Delivers everything posted so far.
 void drainEvents();
 
+// Runs the message loop as the program does after its main window went: it must end at
+// once with the code the framework queued (0); -99 when nothing ended it within 2 s.
+// Call it right after the close, before other events are processed.
+int runMessageLoopToItsEnd();
+
 // Shows the window and makes it the active one (keys and focus need it).
 bool activate(QWidget* window);
 
