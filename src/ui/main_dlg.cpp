@@ -21,11 +21,11 @@ namespace {
 
 enum RowImage : int { ImageDevice = 0, ImageNoAddress = 1, ImageSearching = 2, ImageNothing = 3 };
 
-struct ColumnSpec {
+struct ColumnLayout {
     const char* heading;
     int width;  // pixels
 };
-constexpr ColumnSpec kColumns[] = {
+constexpr ColumnLayout kColumns[] = {
     {"IP Address", 150},
     {"MAC Address", 130},
     {"Name", 150},
@@ -91,7 +91,7 @@ bool CMainDlg::OnInitDialog() {
     m_listCtrl.SetImageList(m_imageList.get(), LVSIL_SMALL);
 
     int column = 0;
-    for (const ColumnSpec& c : kColumns)
+    for (const ColumnLayout& c : kColumns)
         m_listCtrl.InsertColumn(column++, c.heading, LVCFMT_LEFT, c.width);
 
     ShowSearchingRow();
