@@ -23,5 +23,6 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.example.com")
 # The shared libraries are found by dpkg-shlibdeps; the platform plugins Qt loads at run time
 # are not linked, so they are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, xdg-utils")
 include(CPack)
