@@ -161,6 +161,17 @@ std::vector<std::uint8_t> statusReply(MessageType type, const DeviceConfig& d, V
     return w.bytes();
 }
 
+// Logs how a received password compares, never the password itself; true when it is the
+// device's own.
+bool logPasswordCheck(std::string_view password, const DeviceConfig& d, std::string& line) {
+    const bool matches = password == d.password;
+    line += std::string(" password-match=") + (matches ? "yes" : "no");
+    if (d.expectPassword) {
+        line += std::string(" password-expected=") + (password == *d.expectPassword ? "yes" : "no");
+    }
+    return matches;
+}
+
 }  // namespace
 
 std::string formatEndpoint(const Endpoint& endpoint) {
@@ -371,12 +382,7 @@ void DeviceSimulator::handleSetAddress(std::span<const std::uint8_t> payload, co
     }
     DeviceState& device = m_devices[*index];
     const DeviceConfig& d = device.config;
-    const bool matches = password == d.password;
-    result.logLine += std::string(" password-match=") + (matches ? "yes" : "no");
-    if (d.expectPassword) {
-        result.logLine +=
-            std::string(" password-expected=") + (password == *d.expectPassword ? "yes" : "no");
-    }
+    const bool matches = logPasswordCheck(password, d, result.logLine);
     const Verdict verdict = verdictFor(d.setAddressAnswer, matches);
     result.logLine += std::string(" answer=") + toText(verdict);
     if (verdict == Verdict::Accept) {
@@ -417,12 +423,7 @@ void DeviceSimulator::handleFollowUp(std::span<const std::uint8_t> payload, cons
     }
     DeviceState& device = m_devices[*index];
     const DeviceConfig& d = device.config;
-    const bool matches = password == d.password;
-    result.logLine += std::string(" password-match=") + (matches ? "yes" : "no");
-    if (d.expectPassword) {
-        result.logLine +=
-            std::string(" password-expected=") + (password == *d.expectPassword ? "yes" : "no");
-    }
+    const bool matches = logPasswordCheck(password, d, result.logLine);
     const Verdict verdict = verdictFor(d.followUpAnswer, matches);
     result.logLine += std::string(" answer=") + toText(verdict);
     if (verdict == Verdict::Accept && device.pending) {
