@@ -31,6 +31,8 @@ struct TypingCase {
     std::array<int, 4> fields;
     int filled;
 };
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TypingCase& c, std::ostream* os) { *os << c.name; }
 
 // Typing goes to whichever field has the focus, as a user's typing does.
 void type(const char* keys) {
