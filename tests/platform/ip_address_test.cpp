@@ -32,7 +32,9 @@ struct TypingCase {
     int filled;
 };
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const TypingCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TypingCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // Typing goes to whichever field has the focus, as a user's typing does.
 void type(const char* keys) {
