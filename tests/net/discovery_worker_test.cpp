@@ -28,20 +28,6 @@ class DiscoveryWorkerTest : public ::testing::Test {
         emptyDeviceList();
     }
 
-    // Runs the worker's body on a thread of the test's own, where a fatal failure's
-    // ProcessExit can be caught.
-    std::optional<int> runWorkerToExit() {
-        std::optional<int> code;
-        std::thread([&] {
-            try {
-                discoveryWorkerMain();
-            } catch (const ProcessExit& exit) {
-                code = exit.code;
-            }
-        }).join();
-        return code;
-    }
-
     int sends() const { return static_cast<int>(m_net.sent().size()); }
 
     FakeSocketApi m_net;

@@ -65,20 +65,6 @@ class EngineOverSockets : public ::testing::Test {
         ASSERT_TRUE(m_ui.waitForPosts(FinishedDiscovery, finished + 1, 30s));
     }
 
-    // Runs the worker's body on a thread of the test's own, so a fatal set-up failure's
-    // ProcessExit can be caught.
-    std::optional<int> runWorkerToExit() {
-        std::optional<int> code;
-        std::thread([&] {
-            try {
-                discoveryWorkerMain();
-            } catch (const ProcessExit& exit) {
-                code = exit.code;
-            }
-        }).join();
-        return code;
-    }
-
     static json device(int macLast, const char* ip, const std::string& name) {
         char mac[18];
         std::snprintf(mac, sizeof mac, "02:5A:00:00:00:%02X", macLast);

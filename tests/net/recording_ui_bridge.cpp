@@ -3,10 +3,23 @@
 #include <algorithm>
 #include <thread>
 
+#include "net/discovery_worker.h"
 #include "net/local_adapters.h"
 #include "registry/device_list.h"
 
 namespace zelk::test {
+
+std::optional<int> runWorkerToExit() {
+    std::optional<int> code;
+    std::thread([&] {
+        try {
+            discoveryWorkerMain();
+        } catch (const ProcessExit& exit) {
+            code = exit.code;
+        }
+    }).join();
+    return code;
+}
 
 void RecordingUiBridge::answerAdapterDialog(std::optional<std::uint32_t> hostOrder) {
     std::lock_guard lock(m_lock);

@@ -19,6 +19,10 @@ struct ProcessExit {
     int code;
 };
 
+// Runs the worker's body on a thread of the test's own, where a fatal set-up failure's
+// ProcessExit is caught; its exit code, or none when the worker ended normally.
+std::optional<int> runWorkerToExit();
+
 class RecordingUiBridge : public UiBridge {
   public:
     struct Box {
