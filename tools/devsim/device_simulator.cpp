@@ -15,8 +15,6 @@ constexpr std::size_t kFollowUpFixed = 7;     // MAC, length byte
 constexpr std::array<std::uint8_t, 4> kWrongMagic = {'Z', 'E', 'L', 'k'};
 constexpr std::uint16_t kUnknownType = 0x0102;
 
-enum class Verdict { Accept, Refuse, Silent, BadStatus, NoStatus };
-
 const char* toText(Verdict v) {
     switch (v) {
         case Verdict::Accept:
@@ -357,6 +355,27 @@ void DeviceSimulator::handleDiscovery(std::span<const std::uint8_t> payload, con
     }
 }
 
+std::optional<DeviceSimulator::AddressVerdict> DeviceSimulator::judgeAddressRequest(
+    std::span<const std::uint8_t> payload, std::size_t fixed, const MacAddress& mac,
+    Answer DeviceConfig::*answer, HandleResult& result) const {
+    const std::size_t length = payload[fixed - 1];
+    if (fixed + length > payload.size()) {
+        result.logLine += " malformed reason=password-overrun";
+        return std::nullopt;
+    }
+    const std::string_view password(reinterpret_cast<const char*>(payload.data()) + fixed, length);
+    const auto index = findDevice(mac);
+    if (!index) {
+        result.logLine += " device=unknown";
+        return std::nullopt;
+    }
+    const DeviceConfig& d = m_devices[*index].config;
+    const bool matches = logPasswordCheck(password, d, result.logLine);
+    const Verdict verdict = verdictFor(d.*answer, matches);
+    result.logLine += std::string(" answer=") + toText(verdict);
+    return AddressVerdict{*index, verdict};
+}
+
 void DeviceSimulator::handleSetAddress(std::span<const std::uint8_t> payload, const Endpoint& from,
                                        HandleResult& result) {
     if (payload.size() < kSetAddressFixed) {
@@ -369,26 +388,16 @@ void DeviceSimulator::handleSetAddress(std::span<const std::uint8_t> payload, co
     result.logLine += " mac=" + formatMacText(mac) + " ip=" + formatIp(ip) +
                       " mask=" + formatIp(mask) + " gw=" + formatIp(gateway) +
                       " password-length=" + std::to_string(length);
-    if (kSetAddressFixed + length > payload.size()) {
-        result.logLine += " malformed reason=password-overrun";
-        return;
-    }
-    const std::string_view password(
-        reinterpret_cast<const char*>(payload.data()) + kSetAddressFixed, length);
-    const auto index = findDevice(mac);
-    if (!index) {
-        result.logLine += " device=unknown";
-        return;
-    }
-    DeviceState& device = m_devices[*index];
+    const auto judged = judgeAddressRequest(payload, kSetAddressFixed, mac,
+                                            &DeviceConfig::setAddressAnswer, result);
+    if (!judged) return;
+    const auto [index, verdict] = *judged;
+    DeviceState& device = m_devices[index];
     const DeviceConfig& d = device.config;
-    const bool matches = logPasswordCheck(password, d, result.logLine);
-    const Verdict verdict = verdictFor(d.setAddressAnswer, matches);
-    result.logLine += std::string(" answer=") + toText(verdict);
     if (verdict == Verdict::Accept) {
         if (d.ip == 0 || d.applyOn == ApplyOn::SetAddress) {
             device.pending.reset();
-            applyChange(*index, ip, mask, gateway, result);
+            applyChange(index, ip, mask, gateway, result);
         } else {
             device.pending = DeviceState::Pending{ip, mask, gateway};
             result.logLine += " change=pending";
@@ -410,26 +419,16 @@ void DeviceSimulator::handleFollowUp(std::span<const std::uint8_t> payload, cons
     const MacAddress mac = macAt(payload, 0);
     const std::size_t length = payload[6];
     result.logLine += " mac=" + formatMacText(mac) + " password-length=" + std::to_string(length);
-    if (kFollowUpFixed + length > payload.size()) {
-        result.logLine += " malformed reason=password-overrun";
-        return;
-    }
-    const std::string_view password(reinterpret_cast<const char*>(payload.data()) + kFollowUpFixed,
-                                    length);
-    const auto index = findDevice(mac);
-    if (!index) {
-        result.logLine += " device=unknown";
-        return;
-    }
-    DeviceState& device = m_devices[*index];
+    const auto judged =
+        judgeAddressRequest(payload, kFollowUpFixed, mac, &DeviceConfig::followUpAnswer, result);
+    if (!judged) return;
+    const auto [index, verdict] = *judged;
+    DeviceState& device = m_devices[index];
     const DeviceConfig& d = device.config;
-    const bool matches = logPasswordCheck(password, d, result.logLine);
-    const Verdict verdict = verdictFor(d.followUpAnswer, matches);
-    result.logLine += std::string(" answer=") + toText(verdict);
     if (verdict == Verdict::Accept && device.pending) {
         const DeviceState::Pending change = *device.pending;
         device.pending.reset();
-        applyChange(*index, change.ip, change.mask, change.gateway, result);
+        applyChange(index, change.ip, change.mask, change.gateway, result);
     }
     if (verdict == Verdict::Silent) return;
     result.sends.push_back({std::int64_t{d.followUpDelayMs} * 1000, from,

@@ -48,6 +48,9 @@ struct DeviceState {
     std::optional<Pending> pending;  // accepted, waiting for the follow-up
 };
 
+// How a device answers one address request.
+enum class Verdict { Accept, Refuse, Silent, BadStatus, NoStatus };
+
 class DeviceSimulator {
   public:
     explicit DeviceSimulator(RunConfig run);
@@ -67,6 +70,17 @@ class DeviceSimulator {
                           HandleResult& result);
     void handleFollowUp(std::span<const std::uint8_t> payload, const Endpoint& from,
                         HandleResult& result);
+    // What both address requests share: the password after the fixed part checked against
+    // the device the MAC names, and the answer the device gives. None when the request is
+    // malformed or names no device; the log line says which.
+    struct AddressVerdict {
+        std::size_t index;
+        Verdict verdict;
+    };
+    std::optional<AddressVerdict> judgeAddressRequest(std::span<const std::uint8_t> payload,
+                                                      std::size_t fixed, const MacAddress& mac,
+                                                      Answer DeviceConfig::*answer,
+                                                      HandleResult& result) const;
     std::optional<std::size_t> findDevice(const MacAddress& mac) const;
     void applyChange(std::size_t index, std::uint32_t ip, std::uint32_t mask, std::uint32_t gateway,
                      HandleResult& result);
