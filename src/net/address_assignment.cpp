@@ -27,10 +27,11 @@ void sendToGroup(int socket, std::size_t length) {
 
 // Whatever datagram comes first is the reply: neither its sender, type nor MAC is compared
 // with the request.
-int awaitReply(int socket, char* message) {
-    const WaitOutcome wait = waitForSocket(socket, POLLIN, engineTimings().replyWait);
+int awaitReply(int socket, char* message, const CancelFlag* cancel) {
+    const WaitOutcome wait = waitForSocket(socket, POLLIN, engineTimings().replyWait, cancel);
     switch (wait.result) {
         case WaitResult::TimedOut:
+        case WaitResult::Cancelled:  // the caller knows it cancelled; no answer came
             return ReplyResult::NoReply;
         case WaitResult::Failed:
         case WaitResult::NotReady:
@@ -58,7 +59,7 @@ std::string passwordToSend(const char* password) {
 }  // namespace
 
 int assignAddress(const AddressSettings& settings, const char* password, char* message,
-                  std::uint8_t followUp) {
+                  std::uint8_t followUp, const CancelFlag* cancel) {
     std::lock_guard lock(g_deviceLock);
     const int socket = g_discoverySocket;
     if (socket < 0) return ReplyResult::NetworkError;  // the worker has no socket (yet)
@@ -67,19 +68,20 @@ int assignAddress(const AddressSettings& settings, const char* password, char* m
     const std::size_t length = writeSetAddressRequest(g_packetBuffer, settings.ip, settings.mask,
                                                       settings.gateway, settings.mac, sent);
     sendToGroup(socket, length);
-    int result = awaitReply(socket, message);
+    int result = awaitReply(socket, message, cancel);
     if (result == ReplyResult::Ok && followUp == 1)
-        result = sendFollowUp(socket, settings.mac, sent.c_str(), message);
+        result = sendFollowUp(socket, settings.mac, sent.c_str(), message, cancel);
     return result;
 }
 
-int sendFollowUp(int socket, const MacAddress& mac, const char* password, char* message) {
+int sendFollowUp(int socket, const MacAddress& mac, const char* password, char* message,
+                 const CancelFlag* cancel) {
     // Already held by assignAddress; taken again (it is recursive) so that a direct call
     // cannot mix with a pass either.
     std::lock_guard lock(g_deviceLock);
     const std::string sent = passwordToSend(password);
     sendToGroup(socket, writeFollowUpRequest(g_packetBuffer, mac, sent));
-    return awaitReply(socket, message);
+    return awaitReply(socket, message, cancel);
 }
 
 }  // namespace zelk

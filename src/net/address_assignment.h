@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "net/cancel_flag.h"
 #include "protocol/packet_format.h"
 
 namespace zelk {
@@ -17,9 +18,12 @@ struct AddressSettings {
 
 // password: null for the default device password. message: at least 256 bytes, written only
 // when a refusing reply carries a message. followUp: a follow-up request is sent only when
-// it is exactly 1. Returns a ReplyResult code. Runs on the UI thread under g_deviceLock.
+// it is exactly 1. Returns a ReplyResult code. Runs under g_deviceLock on the caller's
+// thread, which must not be the UI thread (it waits up to twice replyWait). A raised cancel
+// flag ends the wait within kCancelCheckInterval with NoReply: whatever was sent stays sent.
 int assignAddress(const AddressSettings& settings, const char* password, char* message,
-                  std::uint8_t followUp);
-int sendFollowUp(int socket, const MacAddress& mac, const char* password, char* message);
+                  std::uint8_t followUp, const CancelFlag* cancel = nullptr);
+int sendFollowUp(int socket, const MacAddress& mac, const char* password, char* message,
+                 const CancelFlag* cancel = nullptr);
 
 }  // namespace zelk

@@ -19,7 +19,8 @@ enum class Attempt { Connected, Failed, CannotBind };
 
 // One connection attempt on a fresh non-blocking socket, given up when the deadline comes.
 // A connection counts only when it has completed: writable and no pending error.
-Attempt tryConnect(int socket, const sockaddr_in& target, Clock::time_point deadline) {
+Attempt tryConnect(int socket, const sockaddr_in& target, Clock::time_point deadline,
+                   const CancelFlag* cancel) {
     SocketApi& net = socketApi();
     if (const auto chosen = getChosenAdapter()) {
         if (net.bindTo(socket, makeAddress(*chosen, 0)) != 0) return Attempt::CannotBind;
@@ -29,7 +30,7 @@ Attempt tryConnect(int socket, const sockaddr_in& target, Clock::time_point dead
 
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - net.now());
     const WaitOutcome wait =
-        waitForSocket(socket, POLLOUT, std::max(left, std::chrono::milliseconds::zero()));
+        waitForSocket(socket, POLLOUT, std::max(left, std::chrono::milliseconds::zero()), cancel);
     if (wait.result != WaitResult::Ready) return Attempt::Failed;
     int error = 0;
     socklen_t size = sizeof error;
@@ -37,25 +38,36 @@ Attempt tryConnect(int socket, const sockaddr_in& target, Clock::time_point dead
     return error == 0 ? Attempt::Connected : Attempt::Failed;
 }
 
+// Sleeps until the time has passed or the flag is raised, whichever comes first.
+void pause(Clock::duration duration, const CancelFlag* cancel) {
+    SocketApi& net = socketApi();
+    if (!cancel) return net.sleepFor(duration);
+    const auto end = net.now() + duration;
+    for (auto left = duration; left > Clock::duration::zero() && !cancel->cancelled();
+         left = end - net.now())
+        net.sleepFor(std::min<Clock::duration>(left, kCancelCheckInterval));
+}
+
 }  // namespace
 
-bool Pinger::rawPing(std::uint32_t address) {
+bool Pinger::rawPing(std::uint32_t address, const CancelFlag* cancel) {
     SocketApi& net = socketApi();
     const EngineTimings timings = engineTimings();
     const auto deadline = net.now() + timings.probeDeadline;
     const sockaddr_in target = makeAddress(address, kDeviceWebPort);
     for (;;) {
+        if (isCancelled(cancel)) return false;
         const int socket = net.openSocket(SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (socket < 0) return false;
-        const Attempt attempt = tryConnect(socket, target, deadline);
+        const Attempt attempt = tryConnect(socket, target, deadline, cancel);
         net.closeSocket(socket);
         if (attempt == Attempt::Connected) return true;
         if (attempt == Attempt::CannotBind) return false;
 
         const auto left = deadline - net.now();
         if (left <= Clock::duration::zero()) return false;
-        net.sleepFor(std::min<Clock::duration>(left, timings.probeSpacing));
-        if (net.now() >= deadline) return false;
+        pause(std::min<Clock::duration>(left, timings.probeSpacing), cancel);
+        if (net.now() >= deadline || isCancelled(cancel)) return false;
     }
 }
 

@@ -1,10 +1,12 @@
 // Whether a device accepts a TCP connection on its web port, retried up to a deadline.
 //
-// Threads: runs on the caller's thread (the UI thread), takes no lock and shares nothing
-// with the discovery worker but the read of the chosen adapter.
+// Threads: runs on the caller's thread (never the UI thread: it waits), takes no lock and shares
+// nothing with the discovery worker but the read of the chosen adapter.
 #pragma once
 
 #include <cstdint>
+
+#include "net/cancel_flag.h"
 
 namespace zelk {
 
@@ -16,7 +18,8 @@ class Pinger {
     // false when none does before the 120-second deadline, or at once when no socket can
     // be made or bound to the chosen adapter. Each attempt is bounded by the time left, so
     // the answer comes by the deadline even when the address swallows connection requests.
-    static bool rawPing(std::uint32_t address);
+    // A raised cancel flag ends it within kCancelCheckInterval with false.
+    static bool rawPing(std::uint32_t address, const CancelFlag* cancel = nullptr);
 };
 
 }  // namespace zelk

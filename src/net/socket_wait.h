@@ -4,13 +4,16 @@
 
 #include <chrono>
 
+#include "net/cancel_flag.h"
+
 namespace zelk {
 
 enum class WaitResult {
-    Ready,     // the socket is readable (or writable), or has an error to report
-    TimedOut,  // the whole timeout passed
-    NotReady,  // the wait returned without the socket being ready
-    Failed,    // the wait itself failed; errno tells why
+    Ready,      // the socket is readable (or writable), or has an error to report
+    TimedOut,   // the whole timeout passed
+    NotReady,   // the wait returned without the socket being ready
+    Cancelled,  // the given cancel flag was raised before the socket was ready
+    Failed,     // the wait itself failed; errno tells why
 };
 
 struct WaitOutcome {
@@ -20,7 +23,9 @@ struct WaitOutcome {
 
 // Waits up to timeout, counted from the call. A wait interrupted by a signal goes on for
 // the time that is left, as the socket library of the original platform never returned
-// early for that reason. A socket that is not open counts as a failed wait.
-WaitOutcome waitForSocket(int fd, short events, std::chrono::milliseconds timeout);
+// early for that reason. A socket that is not open counts as a failed wait. With a cancel
+// flag the wait polls in slices of kCancelCheckInterval and ends soon after it is raised.
+WaitOutcome waitForSocket(int fd, short events, std::chrono::milliseconds timeout,
+                          const CancelFlag* cancel = nullptr);
 
 }  // namespace zelk

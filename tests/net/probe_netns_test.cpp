@@ -2,8 +2,11 @@
 // when the chosen adapter cannot be bound.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine_netns_fixture.h"
 #include "net/pinger.h"
+#include "protocol/reply_decoder.h"
 
 namespace zelk::test {
 namespace {
@@ -48,6 +51,45 @@ TEST_F(ProbeOverSockets, RefusingAndSilentAddressesGiveUpAtTheDeadline) {
         EXPECT_FALSE(answered) << address;
         EXPECT_GE(took, 1500ms) << address;
         EXPECT_LT(took, 3s) << address;  // the last attempt is bounded by the time left
+    }
+}
+
+// A raised flag ends the probe and the unanswered assignment long before their deadlines,
+// both while a connection attempt hangs and while the next one is awaited.
+TEST_F(ProbeOverSockets, ACancelledWaitEndsWithinTheCheckInterval) {
+    EngineTimings timings = engineTimings();
+    timings.probeDeadline = 60s;
+    timings.replyWait = 60s;
+    setEngineTimings(timings);
+    startWorker();
+    const AddressSettings nobody{netIp("127.1.0.9"), netIp("255.0.0.0"), 0, testMac(0x77)};
+    char message[kMessageBufferSize] = "";
+    struct Case {
+        const char* what;
+        std::function<bool(const CancelFlag&)> wait;  // true when it gave a positive answer
+    };
+    const Case cases[] = {
+        {"probe of a silent port",
+         [](const CancelFlag& c) { return Pinger::rawPing(netIp("127.1.0.3"), &c); }},
+        {"probe of a refusing port",
+         [](const CancelFlag& c) { return Pinger::rawPing(netIp("127.1.0.2"), &c); }},
+        {"assignment nobody answers",
+         [&](const CancelFlag& c) {
+             return assignAddress(nobody, nullptr, message, 1, &c) != ReplyResult::NoReply;
+         }},
+    };
+    for (const Case& c : cases) {
+        CancelFlag flag;
+        std::thread canceller([&] {
+            std::this_thread::sleep_for(300ms);
+            flag.cancel();
+        });
+        const auto start = Clock::now();
+        EXPECT_FALSE(c.wait(flag)) << c.what;
+        const auto took = Clock::now() - start;
+        canceller.join();
+        EXPECT_GE(took, 300ms) << c.what;
+        EXPECT_LT(took, 300ms + kCancelCheckInterval + 150ms) << c.what;
     }
 }
 
