@@ -1,6 +1,8 @@
 #include "protocol/device_record.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 namespace zelk {
 namespace {
@@ -25,6 +27,13 @@ char* formatMac(const MacAddress& mac, char* text) {
         *out++ = kHex[mac[i] & 0x0F];
     }
     *out = '\0';
+    return text;
+}
+
+char* formatIpv4(std::uint32_t networkOrder, char* text) {
+    std::uint8_t octets[4];
+    std::memcpy(octets, &networkOrder, sizeof octets);
+    std::snprintf(text, kIpv4TextSize, "%u.%u.%u.%u", octets[0], octets[1], octets[2], octets[3]);
     return text;
 }
 

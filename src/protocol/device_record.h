@@ -30,6 +30,10 @@ static_assert(std::is_standard_layout_v<DeviceRecord>);
 // Writes the MAC's one text form ("%02X:" five times, then "%02X") into text, which holds
 // at least kMacTextSize bytes, and returns text.
 char* formatMac(const MacAddress& mac, char* text);
+inline constexpr std::size_t kIpv4TextSize = 16;  // "255.255.255.255" and a NUL
+// Writes the dotted form of an address held in network order (first octet first in
+// memory), as inet_ntoa does, into text of at least kIpv4TextSize bytes; returns text.
+char* formatIpv4(std::uint32_t networkOrder, char* text);
 bool isValidRecord(const DeviceRecord& record);
 // The model-name table's text for the record's code; null for a record that is not valid.
 const char* modelName(const DeviceRecord& record);

@@ -33,6 +33,26 @@ INSTANTIATE_TEST_SUITE_P(
                     MacCase{{0x01, 0x23, 0x45, 0x67, 0x89, 0xAB}, "01:23:45:67:89:AB"},
                     MacCase{{0xCD, 0xEF, 0x9A, 0x0B, 0xC0, 0x0D}, "CD:EF:9A:0B:C0:0D"}));
 
+// The first octet in memory comes first, whatever the host's byte order.
+TEST(FormatIpv4, WritesTheOctetsInMemoryOrder) {
+    struct Case {
+        std::array<std::uint8_t, 4> octets;
+        const char* text;
+    };
+    const Case cases[] = {{{192, 168, 1, 10}, "192.168.1.10"},
+                          {{0, 0, 0, 0}, "0.0.0.0"},
+                          {{255, 255, 255, 255}, "255.255.255.255"},
+                          {{10, 0, 200, 7}, "10.0.200.7"}};
+    for (const Case& c : cases) {
+        std::uint32_t address;
+        std::memcpy(&address, c.octets.data(), 4);
+        char text[kIpv4TextSize + 4];
+        std::memset(text, '#', sizeof text);
+        EXPECT_EQ(formatIpv4(address, text), text);
+        EXPECT_STREQ(text, c.text);
+    }
+}
+
 DeviceRecord recordWithMagic(const char (&magic)[5], std::uint8_t modelCode) {
     DeviceRecord record{};
     std::memcpy(record.magic.data(), magic, 4);

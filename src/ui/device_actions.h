@@ -1,0 +1,49 @@
+// Configure... and Set IP Address... for one device, on behalf of the main window.
+//
+// The window hands over its own copy of the device's record when the user chooses an
+// action; the action works on that copy to its end, whatever the rows do meanwhile. Every
+// wait (the address assignment with its password retry, the probes) runs off the UI
+// thread; after half a second a progress dialog says what is awaited, with Cancel.
+//
+// Threads: UI thread only. Results come back to it as queued calls.
+#pragma once
+
+#include <QObject>
+#include <vector>
+
+#include "protocol/device_record.h"
+
+class QWidget;
+
+namespace zelk {
+
+class DeviceActions : public QObject {
+    Q_OBJECT
+
+  public:
+    // window: the owner of the dialogs and message boxes.
+    explicit DeviceActions(QWidget* window, QObject* parent = nullptr);
+    ~DeviceActions() override;
+
+    // The devices the window lists, for the Set IP Address dialog's notes (an address
+    // another listed device already has).
+    void setListedDevices(std::vector<DeviceRecord> devices);
+
+    // Each returns when the action is over (dialogs and waits run their own event loops,
+    // in which the window keeps handling events). One action at a time: a call while one
+    // runs is ignored.
+    void configure(const DeviceRecord& device);
+    void setIpAddress(const DeviceRecord& device);
+    bool busy() const;
+
+  signals:
+    // The device took new settings and the device list was emptied for a new search
+    // (clearDeviceList): the window shows its searching state until the pass ends.
+    void searchRestarted();
+
+  private:
+    struct Impl;
+    Impl* m_impl;
+};
+
+}  // namespace zelk
