@@ -14,10 +14,10 @@ struct Column {
     int width;  // pixels at 96 dots per inch
 };
 constexpr Column kColumns[] = {
-    {QT_TRANSLATE_NOOP("DeviceTableModel", "IP Address"), 150},
-    {QT_TRANSLATE_NOOP("DeviceTableModel", "MAC Address"), 130},
-    {QT_TRANSLATE_NOOP("DeviceTableModel", "Name"), 150},
-    {QT_TRANSLATE_NOOP("DeviceTableModel", "Product"), 201},
+    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "IP Address"), 150},
+    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "MAC Address"), 130},
+    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Name"), 150},
+    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Product"), 201},
 };
 constexpr int kColumnCount = static_cast<int>(std::size(kColumns));
 
@@ -74,21 +74,31 @@ int DeviceTableModel::columnCount(const QModelIndex& parent) const {
 QVariant DeviceTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     const int column = index.column();
+    if (role == Qt::DecorationRole) {
+        const std::optional<RowImage> image = column == 0 ? imageAt(index.row()) : std::nullopt;
+        return image ? QVariant(icon(*image)) : QVariant();
+    }
+    if (role != Qt::DisplayRole) return {};
     if (m_placeholder != Placeholder::None) {
         if (column != 0) return {};
-        const bool searching = m_placeholder == Placeholder::Searching;
-        if (role == Qt::DisplayRole)
-            return searching ? tr("Searching...") : tr("No devices found.");
-        if (role == Qt::DecorationRole)
-            return icon(searching ? RowImage::Searching : RowImage::NothingFound);
-        return {};
+        return m_placeholder == Placeholder::Searching ? tr("Searching...")
+                                                       : tr("No devices found.");
     }
     const DeviceRecord* device = deviceAt(index.row());
-    if (!device) return {};
-    if (role == Qt::DisplayRole) return cellText(*device, column);
-    if (role == Qt::DecorationRole && column == 0)
-        return icon(device->ip == 0 ? RowImage::NoAddress : RowImage::Device);
-    return {};
+    return device ? cellText(*device, column) : QVariant();
+}
+
+std::optional<RowImage> DeviceTableModel::imageAt(int row) const {
+    if (row < 0 || row >= rowCount()) return std::nullopt;
+    switch (m_placeholder) {
+        case Placeholder::Searching:
+            return RowImage::Searching;
+        case Placeholder::NothingFound:
+            return RowImage::NothingFound;
+        case Placeholder::None:
+            break;
+    }
+    return deviceAt(row)->ip == 0 ? RowImage::NoAddress : RowImage::Device;
 }
 
 QVariant DeviceTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -46,6 +46,8 @@ class DeviceTableModel : public QAbstractTableModel {
     const std::vector<DeviceRecord>& devices() const;
     // The device a row shows; null for a placeholder row or a row that does not exist.
     const DeviceRecord* deviceAt(int row) const;
+    // The picture in a row's first column; none for a row that does not exist.
+    std::optional<RowImage> imageAt(int row) const;
     // The row showing the device with this MAC address, or -1.
     int rowOf(const MacAddress& mac) const;
 

@@ -40,12 +40,11 @@ constexpr int kIntroMinimumChars = 36;
 constexpr int kMinimumVisibleRows = 4;
 
 QSize dialogUnitsToPixels(const QFontMetrics& metrics, int width, int height) {
-    const int average =
-        (metrics.horizontalAdvance(
-             QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
-             26 +
-         1) /
-        2;
+    const int average = (metrics.horizontalAdvance(QStringLiteral(
+                             "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+                             26 +
+                         1) /
+                        2;
     return {width * average / 4, height * metrics.height() / 8};
 }
 
@@ -86,6 +85,7 @@ void MainWindow::buildWindow() {
     auto* layout = new QVBoxLayout(central);
 
     m_logo = new QLabel(central);
+    m_logo->setObjectName(QStringLiteral("logo"));
     m_logo->setAccessibleName(tr("Zelk logo"));
     m_logo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_intro = new QLabel(
@@ -94,6 +94,7 @@ void MainWindow::buildWindow() {
            "that have IP addresses already configured, press Configure to configure other "
            "properties.  "),
         central);
+    m_intro->setObjectName(QStringLiteral("introduction"));
     m_intro->setWordWrap(true);
     m_intro->setTextFormat(Qt::PlainText);
     m_intro->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -131,6 +132,10 @@ void MainWindow::buildWindow() {
     m_setIpButton = new QPushButton(tr("&Set IP Address..."), central);
     m_refreshButton = new QPushButton(tr("&Refresh"), central);
     m_helpButton = new QPushButton(tr("&Help..."), central);
+    m_configureButton->setObjectName(QStringLiteral("configureButton"));
+    m_setIpButton->setObjectName(QStringLiteral("setIpButton"));
+    m_refreshButton->setObjectName(QStringLiteral("refreshButton"));
+    m_helpButton->setObjectName(QStringLiteral("helpButton"));
     for (QPushButton* button : {m_configureButton, m_setIpButton, m_refreshButton, m_helpButton})
         button->setAutoDefault(false);
     connect(m_configureButton, &QPushButton::clicked, this, [this] {
@@ -158,6 +163,7 @@ void MainWindow::buildWindow() {
     setCentralWidget(central);
 
     m_waitDialog = new QProgressDialog(this);
+    m_waitDialog->setObjectName(QStringLiteral("refreshWait"));
     m_waitDialog->setWindowTitle(QString::fromUtf8(kProductTitle));
     m_waitDialog->setLabelText(
         tr("Waiting for the network exchange under way to end before searching again."));
@@ -197,8 +203,8 @@ void MainWindow::showEvent(QShowEvent* event) {
         header->resizeSection(
             column,
             static_cast<int>(std::lround(DeviceTableModel::defaultColumnWidth(column) * scale)));
-    m_view->verticalHeader()->setDefaultSectionSize(
-        std::max(fontMetrics().height(), 16) + fontMetrics().height() / 3);
+    m_view->verticalHeader()->setDefaultSectionSize(std::max(fontMetrics().height(), 16) +
+                                                    fontMetrics().height() / 3);
     updateMinimumSize();
     if (width() < minimumWidth() || height() < minimumHeight())
         resize(size().expandedTo(minimumSize()));
@@ -272,7 +278,10 @@ void MainWindow::selectFirstRowIfNone() {
 }
 
 void MainWindow::updateButtons() {
-    const bool device = selectedDevice() != nullptr;
+    // With no row selected the buttons first select the first row (and so act on a device
+    // the user then sees selected); a selected placeholder row is no device.
+    const bool device =
+        selectedRow() < 0 ? m_model->deviceAt(0) != nullptr : selectedDevice() != nullptr;
     m_configureButton->setEnabled(device);
     m_setIpButton->setEnabled(device);
 }
@@ -320,10 +329,10 @@ void MainWindow::sortByColumn(int column) {
     const DeviceRecord* before = selectedDevice();
     const std::optional<MacAddress> mac =
         before ? std::optional<MacAddress>(before->mac) : std::nullopt;
-    const Qt::SortOrder order = column == m_model->sortColumn() &&
-                                        m_model->sortOrder() == Qt::AscendingOrder
-                                    ? Qt::DescendingOrder
-                                    : Qt::AscendingOrder;
+    const Qt::SortOrder order =
+        column == m_model->sortColumn() && m_model->sortOrder() == Qt::AscendingOrder
+            ? Qt::DescendingOrder
+            : Qt::AscendingOrder;
     const int previous = selectedRow();
     m_model->sort(column, order);
     QHeaderView* header = m_view->horizontalHeader();

@@ -104,7 +104,7 @@ class MainWindow : public QMainWindow {
     QTimer* m_waitNotice;
     QProgressDialog* m_waitDialog = nullptr;
     bool m_refreshPending = false;
-    std::uint64_t m_acceptFromClears = 0;  // pass results copied before this clear are stale
+    std::uint64_t m_acceptFromClears = 0;      // pass results copied before this clear are stale
     std::unique_ptr<PassResult> m_heldResult;  // arrived while a Refresh waited
 
     bool m_laidOut = false;

@@ -67,10 +67,10 @@ void setSocketLayerCheck(SocketLayerCheck check) {
 
 MainWindow* startProgram() {
     if (!socketLayerAvailable()) {
-        QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(),
-                        QCoreApplication::translate("Program",
-                                                    "Windows sockets initialization failed."),
-                        QMessageBox::Ok);
+        QMessageBox box(
+            QMessageBox::Warning, QCoreApplication::applicationName(),
+            QCoreApplication::translate("Program", "Windows sockets initialization failed."),
+            QMessageBox::Ok);
         box.setTextFormat(Qt::PlainText);
         box.exec();
         return nullptr;
