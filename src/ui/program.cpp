@@ -65,6 +65,15 @@ void setSocketLayerCheck(SocketLayerCheck check) {
     g_socketLayerCheck = check ? check : &probeSocketLayer;
 }
 
+void connectDeviceActions(MainWindow* window, DeviceActions* actions) {
+    QObject::connect(window, &MainWindow::configureRequested, actions, &DeviceActions::configure);
+    QObject::connect(window, &MainWindow::setIpAddressRequested, actions,
+                     &DeviceActions::setIpAddress);
+    QObject::connect(window, &MainWindow::devicesListed, actions,
+                     [window, actions] { actions->setListedDevices(window->model().devices()); });
+    QObject::connect(actions, &DeviceActions::searchRestarted, window, &MainWindow::showSearching);
+}
+
 MainWindow* startProgram() {
     if (!socketLayerAvailable()) {
         QMessageBox box(
@@ -78,13 +87,7 @@ MainWindow* startProgram() {
     installPasswordSetting();
 
     auto* window = new MainWindow;  // lives until the process ends
-    auto* actions = new DeviceActions(window, window);
-    QObject::connect(window, &MainWindow::configureRequested, actions, &DeviceActions::configure);
-    QObject::connect(window, &MainWindow::setIpAddressRequested, actions,
-                     &DeviceActions::setIpAddress);
-    QObject::connect(window, &MainWindow::devicesListed, actions,
-                     [window, actions] { actions->setListedDevices(window->model().devices()); });
-    QObject::connect(actions, &DeviceActions::searchRestarted, window, &MainWindow::showSearching);
+    connectDeviceActions(window, new DeviceActions(window, window));
     window->setCloseHandler(&closeProgram);
 
     discoveryBridge().setWindow(window);

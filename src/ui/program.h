@@ -30,6 +30,11 @@ using SocketLayerCheck = bool (*)();
 bool socketLayerAvailable();
 void setSocketLayerCheck(SocketLayerCheck check);
 
+class DeviceActions;
+// The window's Configure and Set IP Address lead to the device actions, which learn the
+// listed devices at every rebuild; a new search they start shows in the window.
+void connectDeviceActions(MainWindow* window, DeviceActions* actions);
+
 // Null when the program must end at once (the socket layer is missing; the user has been
 // told). Otherwise the main window is shown and the worker runs.
 MainWindow* startProgram();
