@@ -9,6 +9,7 @@
 # The passes need the simulator and a private network namespace:
 #   QT_QPA_PLATFORM=offscreen scripts/netns-run -- build/bench/bench/zelk_bench_ui
 if(ZELK_BUILD_GUI)
+    find_package(Qt6 REQUIRED COMPONENTS Widgets)
     add_executable(zelk_bench_ui ${CMAKE_CURRENT_LIST_DIR}/ui_main_window_bench.cpp)
     target_link_libraries(zelk_bench_ui PRIVATE zelk_ui zelk_test_support benchmark::benchmark)
 endif()
