@@ -114,7 +114,10 @@ int measurePasses() {
     {
         // Seven replies 900 ms apart: one pass of about 6.4 s.
         zelk::test::SimulatorProcess sim;
-        if (!sim.start({"--devices", "7", "--spacing-ms", "900"})) return 1;
+        if (const auto started = sim.start({"--devices", "7", "--spacing-ms", "900"}); !started) {
+            std::fprintf(stderr, "6-second pass: %s\n", started.message());
+            return 1;
+        }
         InputProbe probe;
         bridge->probe = &probe;
         stalls.start();
@@ -122,17 +125,24 @@ int measurePasses() {
         zelk::startDiscoveryWorker();
         probe.loop.exec();
         const double longest = stalls.stop();
-        std::printf("6-second pass: %.1f s, %d rows, %ld rebuild(s); longest UI-thread stall "
-                    "%.1f ms (target 100 ms)\n",
-                    millisecondsBetween(start, bridge->passEnd) / 1000,
-                    window->model().rowCount(), window->rebuildCount(), longest);
+        std::printf(
+            "6-second pass: %.1f s, %d rows, %ld rebuild(s); longest UI-thread stall "
+            "%.1f ms (target 100 ms)\n",
+            millisecondsBetween(start, bridge->passEnd) / 1000, window->model().rowCount(),
+            window->rebuildCount(), longest);
         if (longest >= 100 || window->rebuildCount() != 1) ++failures;
     }
     {
         constexpr int kDevices = 50000;
         zelk::test::SimulatorProcess sim;
-        if (!sim.start({"--devices", std::to_string(kDevices), "--burst-ms", "2000"}, 120s))
+        if (const auto started =
+                sim.start({"--devices", std::to_string(kDevices), "--burst-ms", "2000", "--web",
+                           "refuse"},  // no web listener per device
+                          120s);
+            !started) {
+            std::fprintf(stderr, "50,000-device pass: %s\n", started.message());
             return 1;
+        }
         InputProbe probe;
         bridge->probe = &probe;
         const long rebuildsBefore = window->rebuildCount();
@@ -144,14 +154,16 @@ int measurePasses() {
         const double longest = stalls.stop();
         const double input = millisecondsBetween(bridge->passEnd, probe.handledAt);
         const long rebuilds = window->rebuildCount() - rebuildsBefore;
-        std::printf("50,000-device pass: %d devices stored, %d rows shown, %d UpdateDiscovery "
-                    "posted, %ld handled, %ld rebuild(s)\n",
-                    zelk::getDeviceCount(), window->model().rowCount(),
-                    bridge->updates.load() - updatesBefore,
-                    window->updatesHandled() - handledBefore, rebuilds);
-        std::printf("50,000-device pass: input handled %.1f ms after the pass ended (target "
-                    "200 ms); longest UI-thread stall during it %.1f ms\n",
-                    input, longest);
+        std::printf(
+            "50,000-device pass: %d devices stored, %d rows shown, %d UpdateDiscovery "
+            "posted, %ld handled, %ld rebuild(s)\n",
+            zelk::getDeviceCount(), window->model().rowCount(),
+            bridge->updates.load() - updatesBefore, window->updatesHandled() - handledBefore,
+            rebuilds);
+        std::printf(
+            "50,000-device pass: input handled %.1f ms after the pass ended (target "
+            "200 ms); longest UI-thread stall during it %.1f ms\n",
+            input, longest);
         if (window->model().rowCount() != kDevices || input > 200 || rebuilds != 1) ++failures;
     }
     bridge->probe = nullptr;
