@@ -148,7 +148,10 @@ std::string jsonString(std::string_view utf8) {
 
 std::string csvField(std::string_view utf8, bool forTerminal) {
     const std::string text = forTerminal ? visibleText(utf8) : std::string(utf8);
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    // Edge blanks are quoted too: many readers trim them from a bare field.
+    const bool edgeBlank = !text.empty() && (text.front() == ' ' || text.front() == '\t' ||
+                                             text.back() == ' ' || text.back() == '\t');
+    if (!edgeBlank && text.find_first_of(",\"\r\n") == std::string::npos) return text;
     std::string out = "\"";
     for (char c : text) {
         if (c == '"') out += '"';

@@ -19,7 +19,8 @@ std::size_t displayWidth(std::string_view utf8);
 // A JSON string literal, quotes included. Control characters, DEL, the C1 range and the
 // line and paragraph separators are \u escapes, so the output is safe on a terminal too.
 std::string jsonString(std::string_view utf8);
-// One RFC 4180 field: quoted when it holds a comma, quote, CR or LF, quotes doubled. With
+// One RFC 4180 field: quoted when it holds a comma, quote, CR or LF or begins or ends with a
+// blank, quotes doubled. With
 // forTerminal the control characters are made visible first (the data is then for reading).
 std::string csvField(std::string_view utf8, bool forTerminal);
 
