@@ -1,4 +1,4 @@
-// zelkctl: see zelkctl(1) and docs/zelkctl.md.
+// zelkctl: the engine from the command line; see docs/man/zelkctl.1.
 #include <unistd.h>
 
 #include <cstdlib>
