@@ -258,6 +258,9 @@ int Commands::setIp() {
     if (typed) std::fill(typed->begin(), typed->end(), '\0');
     if (result != ReplyResult::Ok) {
         m_io.err << "zelkctl: " << name << ": " << failureText(result, message) << '\n';
+        if (result == ReplyResult::Refused && !typed)
+            m_io.err << "zelkctl: the default password was sent; give the device's own with "
+                        "--password-file or --password-stdin\n";
         return ExitDeviceFailure;
     }
     m_io.out << name << ": address " << dotted(settings.ip) << ", mask " << dotted(settings.mask)

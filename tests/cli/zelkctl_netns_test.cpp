@@ -206,18 +206,21 @@ TEST_F(ZelkctlOverSockets, SetIpFailuresNameTheDeviceAndTheCause) {
         int code;
         const char* err;
     };
-    for (const Case& c : {Case{{"set-ip", macOf(1), "127.1.0.21"},
-                               ExitDeviceFailure,
-                               "02:5A:00:00:00:01: refused: Wrong password\\x1B[2J\n"},
-                          Case{{"set-ip", macOf(2), "127.1.0.22"},
-                               ExitDeviceFailure,
-                               "02:5A:00:00:00:02: no answer within 1 s"},
-                          Case{{"set-ip", macOf(3), "127.1.0.23"},
-                               ExitDeviceFailure,
-                               "127.1.0.23: the device is not responding"},
-                          Case{{"set-ip", macOf(9), "127.1.0.29"},
-                               ExitDeviceFailure,
-                               "02:5A:00:00:00:09: no such device answered discovery"}}) {
+    for (const Case& c :
+         {Case{{"set-ip", macOf(1), "127.1.0.21"},
+               ExitDeviceFailure,
+               "02:5A:00:00:00:01: refused: Wrong password\\x1B[2J\nzelkctl: the default password "
+               "was "
+               "sent; give the device's own with --password-file or --password-stdin\n"},
+          Case{{"set-ip", macOf(2), "127.1.0.22"},
+               ExitDeviceFailure,
+               "02:5A:00:00:00:02: no answer within 1 s"},
+          Case{{"set-ip", macOf(3), "127.1.0.23"},
+               ExitDeviceFailure,
+               "127.1.0.23: the device is not responding"},
+          Case{{"set-ip", macOf(9), "127.1.0.29"},
+               ExitDeviceFailure,
+               "02:5A:00:00:00:09: no such device answered discovery"}}) {
         const ZelkctlRun run = runZelkctl(c.args);
         EXPECT_EQ(run.code, c.code) << c.args[1];
         EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
