@@ -1,14 +1,12 @@
 #include "net/discovery_worker.h"
 
-#include <netinet/in.h>
-
-#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
 #include "net/discovery_pass.h"
+#include "net/discovery_socket.h"
 #include "net/local_adapters.h"
 #include "net/socket_api.h"
 #include "net/ui_bridge.h"
@@ -45,22 +43,11 @@ void signalRefresh() {
     g_refreshEvent.set();
 }
 
-template <typename... Args>
-[[noreturn]] void failSetUp(int exitCode, const char* format, Args... args) {
-    std::snprintf(g_errorText, sizeof g_errorText, format, args...);
+[[noreturn]] void failSetUp(const DiscoverySocketFailure& failure) {
+    std::snprintf(g_errorText, sizeof g_errorText, "%s", failure.text.c_str());
     uiBridge().showErrorBox(g_errorText, "Error");
-    uiBridge().exitProcess(exitCode);
+    uiBridge().exitProcess(failure.exitCode);
     std::abort();  // not reached: the attribute is not carried through the virtual call
-}
-
-// A big network answers in a burst larger than the default buffer holds while the pass
-// drains it. A privileged process may go past net.core.rmem_max; any other gets the
-// system's maximum. Neither failure stops discovery.
-void sizeReceiveBuffer(int socket) {
-    SocketApi& net = socketApi();
-    const int request = kDiscoveryReceiveBufferRequest;
-    if (net.setOption(socket, SOL_SOCKET, SO_RCVBUFFORCE, &request, sizeof request) != 0)
-        net.setOption(socket, SOL_SOCKET, SO_RCVBUF, &request, sizeof request);
 }
 
 bool stopRequested() {
@@ -77,30 +64,17 @@ int discoveryWorkerMain() {
     g_refreshEvent.set();
     setRefreshSignal(&signalRefresh);
 
-    SocketApi& net = socketApi();
-    if (const int code = net.startup(); code != 0)
-        failSetUp(-1, "Network Initialization Failed \n\nWinsock DLL error code: %d", code);
-
-    // Close-on-exec, so that the browser the program launches does not inherit it.
-    const int socket = net.openSocket(SOCK_DGRAM | SOCK_CLOEXEC);
-    if (socket < 0) failSetUp(-2, "Network Problem \n\nSocket error code: %d", socket);
+    int socket = -1;
+    if (const auto failure = openDiscoverySocket(socket)) failSetUp(*failure);
     {
         std::lock_guard lock(g_deviceLock);
         g_discoverySocket = socket;
     }
 
-    const int ttl = kMulticastTtl;
-    net.setOption(socket, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl);
-    sizeReceiveBuffer(socket);
-
     if (getLocalAddressCount() > 1) uiBridge().runAdapterDialog();
 
     if (const auto chosen = getChosenAdapter()) {
-        if (net.bindTo(socket, makeAddress(*chosen, 0)) != 0)
-            failSetUp(-4, "Network Failure.\n(Binding socket failed! Error: %d)", errno);
-        const in_addr outgoing{*chosen};
-        if (net.setOption(socket, IPPROTO_IP, IP_MULTICAST_IF, &outgoing, sizeof outgoing) != 0)
-            failSetUp(-5, "Network Problem \n(setsockopt-if failure:  Error code: %d)\n", errno);
+        if (const auto failure = bindDiscoverySocket(socket, *chosen)) failSetUp(*failure);
     }
 
     for (;;) {

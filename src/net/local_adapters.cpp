@@ -13,23 +13,30 @@ std::atomic<std::uint32_t> g_chosenAdapter{0};
 
 namespace {
 
-// A Linux host usually resolves its own name to 127.0.1.1, so the addresses come from the
-// interfaces instead: every IPv4 address of an interface that is up and not loopback.
 std::vector<std::uint32_t> readLocalAddresses() {
     std::vector<std::uint32_t> addresses;
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) return addresses;
-    for (const ifaddrs* entry = list; entry; entry = entry->ifa_next) {
-        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET) continue;
-        if (!(entry->ifa_flags & IFF_UP) || (entry->ifa_flags & IFF_LOOPBACK)) continue;
-        const auto* address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
-        addresses.push_back(ntohl(address->sin_addr.s_addr));
-    }
-    freeifaddrs(list);
+    for (const LocalAdapter& adapter : getLocalAdapters()) addresses.push_back(adapter.hostOrder);
     return addresses;
 }
 
 }  // namespace
+
+// A Linux host usually resolves its own name to 127.0.1.1, so the addresses come from the
+// interfaces instead: every IPv4 address of an interface that is up and not loopback.
+std::vector<LocalAdapter> getLocalAdapters() {
+    std::vector<LocalAdapter> adapters;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return adapters;
+    for (const ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET) continue;
+        if (!(entry->ifa_flags & IFF_UP) || (entry->ifa_flags & IFF_LOOPBACK)) continue;
+        const auto* address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
+        adapters.push_back(
+            {ntohl(address->sin_addr.s_addr), entry->ifa_name ? entry->ifa_name : ""});
+    }
+    freeifaddrs(list);
+    return adapters;
+}
 
 int getLocalAddressCount() {
     return static_cast<int>(readLocalAddresses().size());

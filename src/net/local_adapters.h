@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace zelk {
 
@@ -16,6 +18,11 @@ inline constexpr char kLastAdapterEntry[] = "LastAdapter";
 
 // IPv4 addresses of interfaces that are up and not loopback, in the system's order.
 // Nothing is cached: each call reads the interfaces afresh.
+struct LocalAdapter {
+    std::uint32_t hostOrder;  // first octet in the top byte
+    std::string name;         // the interface's name, e.g. "eth0"; one name may carry several
+};
+std::vector<LocalAdapter> getLocalAdapters();
 int getLocalAddressCount();
 // Host order (first octet in the top byte); 0 outside 0..count-1 or on failure.
 std::uint32_t getLocalAddress(int index);

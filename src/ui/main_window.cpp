@@ -320,6 +320,11 @@ void MainWindow::showDevices(const PassResult& result) {
     emit devicesListed();
 }
 
+void MainWindow::setActionsBusy(bool busy) {
+    m_actionsBusy = busy;
+    updateButtons();
+}
+
 void MainWindow::showSearching() {
     m_model->showPlaceholder(DeviceTableModel::Placeholder::Searching);
     updateButtons();

@@ -44,6 +44,8 @@ class MainWindow : public QMainWindow {
     void showPassResult(const PassResult& result);
     // The device list was emptied for a new search (an address change did it).
     void showSearching();
+    // While an action on a device runs, Configure... and Set IP Address... are off.
+    void setActionsBusy(bool busy);
 
     // The device of the selected row; null when none or a placeholder row is selected.
     const DeviceRecord* selectedDevice() const;
@@ -108,6 +110,7 @@ class MainWindow : public QMainWindow {
     std::unique_ptr<PassResult> m_heldResult;  // arrived while a Refresh waited
 
     bool m_laidOut = false;
+    bool m_actionsBusy = false;
     long m_rebuildCount = 0;
     long m_updatesHandled = 0;
 };

@@ -72,6 +72,7 @@ void connectDeviceActions(MainWindow* window, DeviceActions* actions) {
     QObject::connect(window, &MainWindow::devicesListed, actions,
                      [window, actions] { actions->setListedDevices(window->model().devices()); });
     QObject::connect(actions, &DeviceActions::searchRestarted, window, &MainWindow::showSearching);
+    QObject::connect(actions, &DeviceActions::busyChanged, window, &MainWindow::setActionsBusy);
 }
 
 MainWindow* startProgram() {

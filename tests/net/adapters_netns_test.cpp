@@ -25,6 +25,13 @@ TEST_F(AdaptersOverSockets, ListsTheUpAdaptersButNotLoopbackInTheSystemsOrder) {
     EXPECT_EQ(getLocalAddress(1), kAdapter1);
     EXPECT_EQ(getLocalAddress(2), 0u);
     EXPECT_EQ(getLocalAddress(-1), 0u);
+
+    const std::vector<LocalAdapter> adapters = getLocalAdapters();
+    ASSERT_EQ(adapters.size(), 2u);
+    EXPECT_EQ(adapters[0].hostOrder, kAdapter0);
+    EXPECT_EQ(adapters[0].name, "zelkadapter0");
+    EXPECT_EQ(adapters[1].hostOrder, kAdapter1);
+    EXPECT_EQ(adapters[1].name, "zelkadapter1");
 }
 
 TEST_F(AdaptersOverSockets, DiscoveryGoesOutThroughTheChosenAdapter) {

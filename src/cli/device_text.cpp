@@ -1,0 +1,164 @@
+#include "cli/device_text.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace zelk::cli {
+namespace {
+
+// The length of the valid UTF-8 sequence at the start of text and its code point; 0 when
+// the first byte starts none (overlong forms, surrogates and values past U+10FFFF included).
+std::size_t validSequence(std::string_view text, char32_t& point) {
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
+    const std::uint8_t first = byte(0);
+    if (first < 0x80) {
+        point = first;
+        return 1;
+    }
+    std::size_t length;
+    char32_t min;
+    if ((first & 0xE0) == 0xC0) {
+        length = 2, point = first & 0x1F, min = 0x80;
+    } else if ((first & 0xF0) == 0xE0) {
+        length = 3, point = first & 0x0F, min = 0x800;
+    } else if ((first & 0xF8) == 0xF0) {
+        length = 4, point = first & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (text.size() < length) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return 0;
+        point = (point << 6) | (byte(i) & 0x3F);
+    }
+    if (point < min || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return 0;
+    return length;
+}
+
+bool isControl(char32_t point) {
+    return point < 0x20 || point == 0x7F || (point >= 0x80 && point < 0xA0);
+}
+
+void appendEscape(std::string& out, const char* format, unsigned value) {
+    char text[12];
+    std::snprintf(text, sizeof text, format, value);
+    out += text;
+}
+
+// Calls visit(sequence, point) for each code point of valid UTF-8.
+template <typename Visit>
+void forEachPoint(std::string_view utf8, Visit visit) {
+    while (!utf8.empty()) {
+        char32_t point = 0;
+        std::size_t length = validSequence(utf8, point);
+        if (length == 0) {  // not reached for valid input; kept safe for any
+            length = 1;
+            point = 0xFFFD;
+        }
+        visit(utf8.substr(0, length), point);
+        utf8.remove_prefix(length);
+    }
+}
+
+}  // namespace
+
+std::string toValidUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    while (!bytes.empty()) {
+        char32_t point = 0;
+        const std::size_t length = validSequence(bytes, point);
+        if (length == 0) {
+            out += "\xEF\xBF\xBD";
+            bytes.remove_prefix(1);
+        } else {
+            out.append(bytes.substr(0, length));
+            bytes.remove_prefix(length);
+        }
+    }
+    return out;
+}
+
+std::string visibleText(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    forEachPoint(utf8, [&](std::string_view sequence, char32_t point) {
+        switch (point) {
+            case '\n':
+                out += "\\n";
+                return;
+            case '\r':
+                out += "\\r";
+                return;
+            case '\t':
+                out += "\\t";
+                return;
+            case '\\':
+                out += "\\\\";
+                return;
+            default:
+                break;
+        }
+        if (point < 0x80 && isControl(point))
+            appendEscape(out, "\\x%02X", static_cast<unsigned>(point));
+        else if (isControl(point))
+            appendEscape(out, "\\u%04X", static_cast<unsigned>(point));
+        else
+            out.append(sequence);
+    });
+    return out;
+}
+
+std::size_t displayWidth(std::string_view utf8) {
+    std::size_t width = 0;
+    forEachPoint(utf8, [&](std::string_view, char32_t) { ++width; });
+    return width;
+}
+
+std::string jsonString(std::string_view utf8) {
+    std::string out = "\"";
+    forEachPoint(utf8, [&](std::string_view sequence, char32_t point) {
+        switch (point) {
+            case '"':
+                out += "\\\"";
+                return;
+            case '\\':
+                out += "\\\\";
+                return;
+            case '\n':
+                out += "\\n";
+                return;
+            case '\r':
+                out += "\\r";
+                return;
+            case '\t':
+                out += "\\t";
+                return;
+            default:
+                break;
+        }
+        if (isControl(point) || point == 0x2028 || point == 0x2029)
+            appendEscape(out, "\\u%04x", static_cast<unsigned>(point));
+        else
+            out.append(sequence);
+    });
+    out += '"';
+    return out;
+}
+
+std::string csvField(std::string_view utf8, bool forTerminal) {
+    const std::string text = forTerminal ? visibleText(utf8) : std::string(utf8);
+    // Edge blanks are quoted too: many readers trim them from a bare field.
+    const bool edgeBlank = !text.empty() && (text.front() == ' ' || text.front() == '\t' ||
+                                             text.back() == ' ' || text.back() == '\t');
+    if (!edgeBlank && text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+}  // namespace zelk::cli

@@ -1,0 +1,156 @@
+#include "cli/discovery_session.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "cli/address_text.h"
+#include "cli/device_text.h"
+#include "net/discovery_pass.h"
+#include "net/discovery_socket.h"
+#include "net/discovery_worker.h"
+#include "net/local_adapters.h"
+#include "net/socket_api.h"
+#include "registry/device_list.h"
+
+namespace zelk::cli {
+namespace {
+
+std::string dottedHost(std::uint32_t hostOrder) {
+    char text[kIpv4TextSize];
+    return formatIpv4(htonl(hostOrder), text);
+}
+
+std::string adapterList(const std::vector<LocalAdapter>& adapters) {
+    if (adapters.empty()) return "this host has no IPv4 adapter that is up, loopback aside";
+    std::string list = "this host's adapters:";
+    for (const LocalAdapter& adapter : adapters)
+        list += " " + adapter.name + " (" + dottedHost(adapter.hostOrder) + ")";
+    return list;
+}
+
+const char* stepText(DiscoverySocketStep step) {
+    switch (step) {
+        case DiscoverySocketStep::Startup:
+            return "the socket layer could not be started";
+        case DiscoverySocketStep::Open:
+            return "cannot open the UDP discovery socket";
+        case DiscoverySocketStep::Bind:
+            return "cannot bind the discovery socket to";
+        case DiscoverySocketStep::MulticastInterface:
+            return "cannot send multicast through";
+    }
+    return "";
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> resolveAdapter(std::string_view value, std::string& error) {
+    const std::vector<LocalAdapter> adapters = getLocalAdapters();
+    if (const auto address = parseIpv4(value)) {
+        const std::uint32_t hostOrder = ntohl(*address);
+        for (const LocalAdapter& adapter : adapters)
+            if (adapter.hostOrder == hostOrder) return hostOrder;
+        error = "adapter " + std::string(value) + " is not an address of this host (" +
+                adapterList(adapters) + ")";
+        return std::nullopt;
+    }
+    for (const LocalAdapter& adapter : adapters)
+        if (adapter.name == value) return adapter.hostOrder;
+    error = "adapter \"" + visibleText(toValidUtf8(value)) +
+            "\" is neither an address of this host nor an interface with an IPv4 address that "
+            "is up (" +
+            adapterList(adapters) + ")";
+    return std::nullopt;
+}
+
+void ConsoleUiBridge::postMessage(unsigned message) {
+    if (message == UpdateDiscovery) ++m_storedReplies;
+}
+
+void ConsoleUiBridge::showErrorBox(std::string_view text, std::string_view) {
+    m_errorShown = true;
+    // The engine's texts span lines; one line per report reads better on a terminal.
+    std::string line;
+    for (char c : text) {
+        if (c == '\n') {
+            if (!line.empty() && line.back() != ' ') line += ' ';
+        } else {
+            line += c;
+        }
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    m_err << "zelkctl: " << line << '\n';
+}
+
+void ConsoleUiBridge::exitProcess(int code) {
+    m_err.flush();
+    std::_Exit(code);
+}
+
+DiscoverySession::DiscoverySession(std::ostream& err) : m_err(err), m_bridge(err) {
+    setUiBridge(&m_bridge);
+}
+
+DiscoverySession::~DiscoverySession() {
+    {
+        std::lock_guard lock(g_deviceLock);
+        if (m_socket >= 0) {
+            socketApi().closeSocket(m_socket);
+            if (g_discoverySocket == m_socket) g_discoverySocket = -1;
+        }
+        g_deviceList.clear();
+    }
+    setChosenAdapter(0);
+    setUiBridge(nullptr);
+}
+
+bool DiscoverySession::open(std::optional<std::uint32_t> adapter) {
+    int socket = -1;
+    if (const auto failure = openDiscoverySocket(socket)) {
+        m_err << "zelkctl: " << stepText(failure->step);
+        if (failure->systemError) m_err << ": " << std::strerror(failure->systemError);
+        m_err << '\n';
+        return false;
+    }
+    m_socket = socket;
+    if (adapter) {
+        if (const auto failure = bindDiscoverySocket(socket, htonl(*adapter))) {
+            m_err << "zelkctl: " << stepText(failure->step) << " adapter " << dottedHost(*adapter)
+                  << ": " << std::strerror(failure->systemError) << '\n';
+            return false;
+        }
+        setChosenAdapter(*adapter);
+    } else if (getLocalAddressCount() > 1) {
+        m_err << "zelkctl: this host has several adapters and no --adapter was given: the "
+                 "system's routing picks the one discovery goes out on\n";
+    }
+    std::lock_guard lock(g_deviceLock);
+    g_discoverySocket = socket;
+    return true;
+}
+
+bool DiscoverySession::discover(std::vector<DeviceRecord>& devices, DeviceColumn column) {
+    {
+        std::lock_guard lock(g_deviceLock);
+        g_deviceList.clear();
+    }
+    const bool failedBefore = m_bridge.errorShown();
+    runDiscoveryPass(m_socket);
+    devices.clear();
+    {
+        std::lock_guard lock(g_deviceLock);
+        devices.reserve(g_deviceList.count());
+        for (const auto& record : g_deviceList) devices.push_back(*record);
+    }
+    std::sort(devices.begin(), devices.end(),
+              [column](const DeviceRecord& a, const DeviceRecord& b) {
+                  return compareDevices(&a, &b, column) < 0;
+              });
+    return m_bridge.errorShown() == failedBefore;
+}
+
+}  // namespace zelk::cli

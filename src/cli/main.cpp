@@ -1,0 +1,22 @@
+// zelkctl: the engine from the command line; see docs/man/zelkctl.1.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iostream>
+
+#include "cli/zelkctl.h"
+
+int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(false);
+    zelk::cli::CliStreams io{std::cin,
+                             std::cout,
+                             std::cerr,
+                             isatty(STDIN_FILENO) == 1,
+                             isatty(STDOUT_FILENO) == 1,
+                             isatty(STDERR_FILENO) == 1};
+    const int code = zelk::cli::runZelkctl(std::vector<std::string>(argv, argv + argc), io);
+    std::cout.flush();
+    std::cerr.flush();
+    // The engine's objects are not torn down, as in the window program.
+    std::_Exit(code);
+}

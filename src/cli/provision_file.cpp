@@ -1,0 +1,197 @@
+#include "cli/provision_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <map>
+
+#include "cli/address_text.h"
+#include "protocol/device_record.h"
+
+namespace zelk::cli {
+namespace {
+
+struct CsvRecord {
+    int line;
+    std::vector<std::string> fields;
+};
+
+// RFC 4180 records; a quoted field may hold commas, doubled quotes and line breaks. Lines
+// end in LF or CRLF; empty lines are skipped. A quote that is never closed is an error.
+std::vector<CsvRecord> readCsv(std::string_view text, std::vector<std::string>& errors) {
+    std::vector<CsvRecord> records;
+    int line = 1;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        CsvRecord record{line, {}};
+        std::string field;
+        bool quotedField = false;
+        for (;;) {
+            if (i < text.size() && text[i] == '"' && field.empty() && !quotedField) {
+                quotedField = true;
+                const int opened = line;
+                ++i;
+                bool closed = false;
+                while (i < text.size()) {
+                    const char c = text[i++];
+                    if (c == '"') {
+                        if (i < text.size() && text[i] == '"') {
+                            field += '"';
+                            ++i;
+                            continue;
+                        }
+                        closed = true;
+                        break;
+                    }
+                    if (c == '\n') ++line;
+                    field += c;
+                }
+                if (!closed) {
+                    errors.push_back("line " + std::to_string(opened) +
+                                     ": a quoted field is never closed");
+                    return records;
+                }
+                continue;
+            }
+            if (i >= text.size() || text[i] == '\n' || text[i] == ',' ||
+                (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
+                record.fields.push_back(std::move(field));
+                field.clear();
+                quotedField = false;
+                if (i < text.size() && text[i] == ',') {
+                    ++i;
+                    continue;
+                }
+                if (i < text.size()) {
+                    i += text[i] == '\r' ? 2 : 1;
+                    ++line;
+                }
+                break;
+            }
+            field += text[i++];
+        }
+        const bool blank = record.fields.size() == 1 && record.fields[0].empty();
+        if (!blank) records.push_back(std::move(record));
+    }
+    return records;
+}
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::string lowered(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+enum Column { Mac, Ip, Mask, Gateway, ColumnCount };
+constexpr std::array<const char*, ColumnCount> kColumnNames = {"mac", "ip", "mask", "gateway"};
+
+}  // namespace
+
+ProvisionFile parseProvisionFile(std::string_view text) {
+    ProvisionFile file;
+    const std::vector<CsvRecord> records = readCsv(text, file.errors);
+    if (records.empty()) {
+        if (file.errors.empty()) file.errors.push_back("line 1: the file has no heading line");
+        return file;
+    }
+
+    // Where each known column is in a row; -1 when the heading leaves it out.
+    std::array<int, ColumnCount> at;
+    at.fill(-1);
+    const CsvRecord& heading = records.front();
+    for (std::size_t k = 0; k < heading.fields.size(); ++k) {
+        const std::string name = lowered(trimmed(heading.fields[k]));
+        const auto known = std::find(kColumnNames.begin(), kColumnNames.end(), name);
+        if (known == kColumnNames.end()) {
+            file.errors.push_back("line " + std::to_string(heading.line) + ": unknown column \"" +
+                                  name + "\" (the heading is mac,ip,mask,gateway)");
+        } else if (at[known - kColumnNames.begin()] >= 0) {
+            file.errors.push_back("line " + std::to_string(heading.line) + ": column " + name +
+                                  " named twice");
+        } else {
+            at[known - kColumnNames.begin()] = static_cast<int>(k);
+        }
+    }
+    if (at[Mac] < 0 || at[Ip] < 0)
+        file.errors.push_back("line " + std::to_string(heading.line) +
+                              ": the heading needs the columns mac and ip (mac,ip,mask,gateway)");
+    if (!file.errors.empty()) return file;
+
+    std::map<std::string, int> lineOfMac;
+    std::map<std::uint32_t, int> lineOfIp;
+    for (std::size_t r = 1; r < records.size(); ++r) {
+        const CsvRecord& record = records[r];
+        const std::string where = "line " + std::to_string(record.line) + ": ";
+        if (record.fields.size() != heading.fields.size()) {
+            file.errors.push_back(where + std::to_string(record.fields.size()) +
+                                  " fields where the heading has " +
+                                  std::to_string(heading.fields.size()));
+            continue;
+        }
+        auto cell = [&](Column column) {
+            return at[column] < 0 ? std::string() : trimmed(record.fields[at[column]]);
+        };
+        const std::size_t before = file.errors.size();
+        ProvisionRow row{record.line, {}, {}, 0, std::nullopt, std::nullopt};
+
+        const std::string macText = cell(Mac);
+        if (const auto mac = parseMac(macText)) {
+            row.mac = *mac;
+            char text[kMacTextSize];
+            row.macText = formatMac(*mac, text);
+        } else {
+            file.errors.push_back(where + "not a MAC address: \"" + macText + "\"");
+        }
+
+        const std::string ipText = cell(Ip);
+        std::string_view problem;
+        if (const auto address = parseAddressWithPrefix(ipText, problem)) {
+            row.ip = address->ip;
+            row.mask = address->mask;
+        } else {
+            file.errors.push_back(where + "ip \"" + ipText + "\": " + std::string(problem));
+        }
+
+        if (const std::string maskText = cell(Mask); !maskText.empty()) {
+            const auto mask = parseMask(maskText);
+            if (!mask)
+                file.errors.push_back(where + "not a subnet mask: \"" + maskText + "\"");
+            else if (row.mask && *row.mask != *mask)
+                file.errors.push_back(where + "the mask " + maskText +
+                                      " differs from the prefix of " + ipText);
+            else
+                row.mask = mask;
+        }
+        if (const std::string gatewayText = cell(Gateway); !gatewayText.empty()) {
+            const auto gateway = parseIpv4(gatewayText);
+            if (!gateway)
+                file.errors.push_back(where + "not a gateway address: \"" + gatewayText + "\"");
+            else
+                row.gateway = gateway;
+        }
+        if (file.errors.size() != before) continue;
+
+        if (const auto [seen, fresh] = lineOfMac.emplace(row.macText, row.line); !fresh) {
+            file.errors.push_back(where + row.macText + " is already on line " +
+                                  std::to_string(seen->second));
+            continue;
+        }
+        if (const auto [seen, fresh] = lineOfIp.emplace(row.ip, row.line); !fresh) {
+            file.errors.push_back(where + "the address " + ipText.substr(0, ipText.find('/')) +
+                                  " is already given on line " + std::to_string(seen->second));
+            continue;
+        }
+        file.rows.push_back(row);
+    }
+    if (file.errors.empty() && file.rows.empty())
+        file.errors.push_back("line " + std::to_string(heading.line) +
+                              ": the file lists no devices after its heading");
+    return file;
+}
+
+}  // namespace zelk::cli

@@ -1,0 +1,32 @@
+// The provisioning file: CSV (RFC 4180) with the heading mac,ip,mask,gateway (mask and gateway
+// may be left out of the heading or left empty in a row; ip may carry /PREFIX). Every row is
+// checked before anything is sent.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "protocol/packet_format.h"
+
+namespace zelk::cli {
+
+struct ProvisionRow {
+    int line;             // where the row starts in the file, from 1
+    std::string macText;  // as formatMac writes it
+    MacAddress mac;
+    std::uint32_t ip;                      // network order
+    std::optional<std::uint32_t> mask;     // absent: the device keeps its own
+    std::optional<std::uint32_t> gateway;  // absent: the device keeps its own
+};
+
+struct ProvisionFile {
+    std::vector<ProvisionRow> rows;
+    std::vector<std::string> errors;  // "line N: ..." each; the file is usable only without
+};
+
+ProvisionFile parseProvisionFile(std::string_view text);
+
+}  // namespace zelk::cli

@@ -1,0 +1,589 @@
+#include "cli/zelkctl.h"
+
+#include <arpa/inet.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include "cli/address_text.h"
+#include "cli/browser.h"
+#include "cli/device_output.h"
+#include "cli/device_text.h"
+#include "cli/discovery_session.h"
+#include "cli/exit_codes.h"
+#include "cli/password_input.h"
+#include "cli/provision_file.h"
+#include "net/address_assignment.h"
+#include "net/device_password.h"
+#include "net/engine_timings.h"
+#include "net/local_adapters.h"
+#include "net/pinger.h"
+#include "protocol/reply_decoder.h"
+
+#ifndef ZELK_VERSION
+#define ZELK_VERSION "unknown"
+#endif
+
+namespace zelk::cli {
+namespace {
+
+std::chrono::milliseconds g_settlePause{2000};
+
+constexpr char kExitCodeHelp[] =
+    "Exit codes (every command):\n"
+    "  0  success\n"
+    "  1  a device refused, did not answer or is unreachable (provision: any row not ok)\n"
+    "  2  usage or input error; nothing was sent\n"
+    "  3  network set-up failure (socket, bind, adapter)\n"
+    "See zelkctl(1).\n";
+
+std::string dotted(std::uint32_t networkOrder) {
+    char text[kIpv4TextSize];
+    return formatIpv4(networkOrder, text);
+}
+
+std::string macText(const MacAddress& mac) {
+    char text[kMacTextSize];
+    return formatMac(mac, text);
+}
+
+// A device's own text (a refusal's message), for one line of output.
+std::string deviceMessage(const char* message) {
+    return visibleText(
+        toValidUtf8(std::string_view(message, strnlen(message, kMessageBufferSize))));
+}
+
+// Puts the engine's timings back as they were when the command ends.
+class TimingsGuard {
+  public:
+    TimingsGuard() : m_saved(engineTimings()) {}
+    ~TimingsGuard() { setEngineTimings(m_saved); }
+    void setProbeDeadline(std::optional<double> seconds) {
+        if (!seconds) return;
+        EngineTimings timings = engineTimings();
+        timings.probeDeadline = std::chrono::milliseconds(std::llround(*seconds * 1000));
+        setEngineTimings(timings);
+    }
+
+  private:
+    EngineTimings m_saved;
+};
+
+std::string secondsText(std::chrono::milliseconds duration) {
+    std::ostringstream text;
+    text << duration.count() / 1000.0 << " s";
+    return text.str();
+}
+
+// The options shared by the commands; each command registers the ones it takes.
+struct Options {
+    std::string adapter;
+    std::string format;
+    std::string sort = "ip";
+    std::string mac, address, mask, gateway;
+    std::string passwordFile;
+    bool passwordStdin = false;
+    bool noCheck = false;
+    bool dryRun = false;
+    std::optional<double> timeout;
+    std::string target;  // check, open
+    std::string file;    // provision
+};
+
+class Commands {
+  public:
+    Commands(CliStreams& io, Options& options) : m_io(io), m_options(options) {}
+
+    int list();
+    int setIp();
+    int check();
+    int open();
+    int provision();
+
+  private:
+    // Fails with a message when a given --adapter names no local adapter.
+    bool adapterChoice(std::optional<std::uint32_t>& adapter) {
+        if (m_options.adapter.empty()) return true;
+        std::string error;
+        adapter = resolveAdapter(m_options.adapter, error);
+        if (!adapter) m_io.err << "zelkctl: " << error << '\n';
+        return adapter.has_value();
+    }
+    // The password to send, or none for the default one (the window's setting).
+    bool password(std::optional<std::string>& password) {
+        std::string text, error;
+        if (!m_options.passwordFile.empty()) {
+            if (!readPasswordFile(m_options.passwordFile, text, error)) {
+                m_io.err << "zelkctl: " << error << '\n';
+                return false;
+            }
+            password = std::move(text);
+        } else if (m_options.passwordStdin) {
+            if (!readPasswordStream(m_io.in, m_io.inIsTerminal, text, error)) {
+                m_io.err << "zelkctl: " << error << '\n';
+                return false;
+            }
+            password = std::move(text);
+        }
+        return true;
+    }
+    bool reachable(std::uint32_t address) {
+        const auto deadline = engineTimings().probeDeadline;
+        if (m_io.errIsTerminal)
+            m_io.err << "zelkctl: waiting for " << dotted(address) << " to accept a connection on"
+                     << " port 80 (up to " << secondsText(deadline) << ")...\n";
+        if (Pinger::rawPing(address)) return true;
+        m_io.err << "zelkctl: " << dotted(address) << ": the device is not responding (no "
+                 << "connection to port 80 within " << secondsText(deadline) << ")\n";
+        return false;
+    }
+    // What a failed assignment's result means, in words.
+    std::string failureText(int result, const char* message) const {
+        switch (result) {
+            case ReplyResult::NoReply:
+                return "no answer within " + secondsText(engineTimings().replyWait);
+            case ReplyResult::NetworkError:
+                return "waiting for the answer failed (error code 2)";
+            case ReplyResult::BadReply:
+                return "the answer could not be read (error code 3)";
+            case ReplyResult::Refused:
+                return *message ? "refused: " + deviceMessage(message)
+                                : "refused the password (the device sent no message)";
+        }
+        return "failed with error code " + std::to_string(result);
+    }
+
+    CliStreams& m_io;
+    Options& m_options;
+};
+
+DeviceColumn sortColumn(const std::string& name) {
+    if (name == "mac") return ColumnMac;
+    if (name == "name") return ColumnName;
+    if (name == "product") return ColumnModel;
+    return ColumnAddress;
+}
+
+int Commands::list() {
+    std::optional<std::uint32_t> adapter;
+    if (!adapterChoice(adapter)) return ExitNetworkSetUp;
+    DiscoverySession session(m_io.err);
+    if (!session.open(adapter)) return ExitNetworkSetUp;
+    std::vector<DeviceRecord> devices;
+    const bool passed = session.discover(devices, sortColumn(m_options.sort));
+    const OutputFormat format = m_options.format.empty() ? defaultOutputFormat(m_io.outIsTerminal)
+                                                         : *parseOutputFormat(m_options.format);
+    writeDevices(m_io.out, devices, format, m_io.outIsTerminal);
+    m_io.out.flush();
+    if (devices.empty())
+        m_io.err << "zelkctl: no devices answered (check the firewall rule in zelkctl(1) and "
+                    "the adapter)\n";
+    return passed ? ExitSuccess : ExitNetworkSetUp;
+}
+
+int Commands::setIp() {
+    const auto mac = parseMac(m_options.mac);
+    if (!mac) {
+        m_io.err << "zelkctl: not a MAC address: " << visibleText(toValidUtf8(m_options.mac))
+                 << '\n';
+        return ExitUsage;
+    }
+    std::string_view problem;
+    const auto address = parseAddressWithPrefix(m_options.address, problem);
+    if (!address) {
+        m_io.err << "zelkctl: " << visibleText(toValidUtf8(m_options.address)) << ": " << problem
+                 << '\n';
+        return ExitUsage;
+    }
+    std::optional<std::uint32_t> mask = address->mask;
+    if (!m_options.mask.empty()) {
+        const auto given = parseMask(m_options.mask);
+        if (!given) {
+            m_io.err << "zelkctl: not a subnet mask: " << visibleText(toValidUtf8(m_options.mask))
+                     << '\n';
+            return ExitUsage;
+        }
+        if (mask && *mask != *given) {
+            m_io.err << "zelkctl: the mask " << m_options.mask << " differs from the prefix of "
+                     << m_options.address << '\n';
+            return ExitUsage;
+        }
+        mask = given;
+    }
+    std::optional<std::uint32_t> gateway;
+    if (!m_options.gateway.empty()) {
+        gateway = parseIpv4(m_options.gateway);
+        if (!gateway) {
+            m_io.err << "zelkctl: not a gateway address: "
+                     << visibleText(toValidUtf8(m_options.gateway)) << '\n';
+            return ExitUsage;
+        }
+    }
+    std::optional<std::string> typed;
+    if (!password(typed)) return ExitUsage;
+    std::optional<std::uint32_t> adapter;
+    if (!adapterChoice(adapter)) return ExitNetworkSetUp;
+    TimingsGuard timings;
+    timings.setProbeDeadline(m_options.timeout);
+
+    DiscoverySession session(m_io.err);
+    if (!session.open(adapter)) return ExitNetworkSetUp;
+    std::vector<DeviceRecord> devices;
+    if (!session.discover(devices)) return ExitNetworkSetUp;
+    const std::string name = macText(*mac);
+    const auto device = std::find_if(devices.begin(), devices.end(),
+                                     [&](const DeviceRecord& d) { return d.mac == *mac; });
+    if (device == devices.end()) {
+        m_io.err << "zelkctl: " << name << ": no such device answered discovery\n";
+        return ExitDeviceFailure;
+    }
+
+    // As in the window: what is not given stays as the device has it.
+    AddressSettings settings;
+    settings.mac = *mac;
+    settings.ip = address->ip;
+    settings.mask = mask.value_or(device->mask);
+    settings.gateway = gateway.value_or(device->gateway);
+    const std::uint8_t followUp = device->ip != 0 ? 1 : 0;
+    char message[kMessageBufferSize] = "";
+    const int result = assignAddress(settings, typed ? typed->c_str() : nullptr, message, followUp);
+    if (typed) std::fill(typed->begin(), typed->end(), '\0');
+    if (result != ReplyResult::Ok) {
+        m_io.err << "zelkctl: " << name << ": " << failureText(result, message) << '\n';
+        if (result == ReplyResult::Refused && !typed)
+            m_io.err << "zelkctl: the default password was sent; give the device's own with "
+                        "--password-file or --password-stdin\n";
+        return ExitDeviceFailure;
+    }
+    m_io.out << name << ": address " << dotted(settings.ip) << ", mask " << dotted(settings.mask)
+             << ", gateway " << dotted(settings.gateway) << '\n';
+    m_io.out.flush();
+    if (m_options.noCheck) return ExitSuccess;
+    std::this_thread::sleep_for(g_settlePause);
+    if (!reachable(settings.ip)) return ExitDeviceFailure;
+    m_io.out << dotted(settings.ip) << ": reachable\n";
+    return ExitSuccess;
+}
+
+int Commands::check() {
+    const auto address = parseIpv4(m_options.target);
+    if (!address || *address == 0) {
+        m_io.err << "zelkctl: not an IPv4 address: " << visibleText(toValidUtf8(m_options.target))
+                 << '\n';
+        return ExitUsage;
+    }
+    TimingsGuard timings;
+    timings.setProbeDeadline(m_options.timeout);
+    if (!reachable(*address)) return ExitDeviceFailure;
+    m_io.out << dotted(*address) << ": reachable\n";
+    return ExitSuccess;
+}
+
+int Commands::open() {
+    std::optional<std::uint32_t> address = parseIpv4(m_options.target);
+    const auto mac = address ? std::nullopt : parseMac(m_options.target);
+    if ((!address || *address == 0) && !mac) {
+        m_io.err << "zelkctl: neither a MAC nor an IPv4 address: "
+                 << visibleText(toValidUtf8(m_options.target)) << '\n';
+        return ExitUsage;
+    }
+    std::optional<std::uint32_t> adapter;
+    if (!adapterChoice(adapter)) return ExitNetworkSetUp;
+    TimingsGuard timings;
+    timings.setProbeDeadline(m_options.timeout);
+    if (mac) {
+        DiscoverySession session(m_io.err);
+        if (!session.open(adapter)) return ExitNetworkSetUp;
+        std::vector<DeviceRecord> devices;
+        if (!session.discover(devices)) return ExitNetworkSetUp;
+        const auto device = std::find_if(devices.begin(), devices.end(),
+                                         [&](const DeviceRecord& d) { return d.mac == *mac; });
+        if (device == devices.end()) {
+            m_io.err << "zelkctl: " << macText(*mac) << ": no such device answered discovery\n";
+            return ExitDeviceFailure;
+        }
+        if (device->ip == 0) {
+            m_io.err << "zelkctl: " << macText(*mac) << ": the device has no address yet; give it "
+                     << "one with: zelkctl set-ip " << macText(*mac) << " ADDRESS\n";
+            return ExitDeviceFailure;
+        }
+        address = device->ip;
+        if (!reachable(*address)) return ExitDeviceFailure;
+    } else {
+        if (adapter) setChosenAdapter(*adapter);
+        const bool answers = reachable(*address);
+        setChosenAdapter(0);
+        if (!answers) return ExitDeviceFailure;
+    }
+    const std::string url = "http://" + dotted(*address);
+    std::string error;
+    if (!openInBrowser(url, error)) {
+        m_io.err << "zelkctl: cannot open " << url << " in a browser: " << error
+                 << "; open it yourself\n";
+        return ExitDeviceFailure;
+    }
+    m_io.out << url << '\n';
+    return ExitSuccess;
+}
+
+// One row's outcome, as the report words it.
+struct RowOutcome {
+    std::string result;  // ok, not-found, refused, no-answer, unreachable, bad-reply, network-error
+    std::string message;  // the device's, for refused
+    std::uint32_t mask = 0, gateway = 0;
+    bool assigned = false;
+};
+
+std::string resultLine(const RowOutcome& outcome) {
+    return outcome.result == "refused" && !outcome.message.empty() ? "refused: " + outcome.message
+                                                                   : outcome.result;
+}
+
+int Commands::provision() {
+    std::ifstream in(m_options.file, std::ios::binary);
+    if (!in) {
+        m_io.err << "zelkctl: cannot open " << m_options.file << ": " << std::strerror(errno)
+                 << '\n';
+        return ExitUsage;
+    }
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const ProvisionFile file = parseProvisionFile(text);
+    if (!file.errors.empty()) {
+        for (const std::string& error : file.errors)
+            m_io.err << m_options.file << ": " << visibleText(toValidUtf8(error)) << '\n';
+        m_io.err << "zelkctl: " << file.errors.size()
+                 << (file.errors.size() == 1 ? " error" : " errors") << " in " << m_options.file
+                 << "; nothing was sent\n";
+        return ExitUsage;
+    }
+    const OutputFormat format =
+        m_options.format.empty() ? OutputFormat::Table : *parseOutputFormat(m_options.format);
+    if (m_options.dryRun) {
+        for (const ProvisionRow& row : file.rows) {
+            m_io.out << "line " << row.line << ": " << row.macText << " would get "
+                     << dotted(row.ip) << ", mask "
+                     << (row.mask ? dotted(*row.mask) : std::string("as the device has it"))
+                     << ", gateway "
+                     << (row.gateway ? dotted(*row.gateway) : std::string("as the device has it"))
+                     << '\n';
+        }
+        m_io.out << file.rows.size() << " rows valid; nothing was sent (dry run)\n";
+        return ExitSuccess;
+    }
+    std::optional<std::string> typed;
+    if (!password(typed)) return ExitUsage;
+    std::optional<std::uint32_t> adapter;
+    if (!adapterChoice(adapter)) return ExitNetworkSetUp;
+    TimingsGuard timings;
+    timings.setProbeDeadline(m_options.timeout);
+
+    DiscoverySession session(m_io.err);
+    if (!session.open(adapter)) return ExitNetworkSetUp;
+    std::vector<DeviceRecord> devices;
+    if (!session.discover(devices)) return ExitNetworkSetUp;
+
+    std::vector<RowOutcome> outcomes(file.rows.size());
+    for (std::size_t r = 0; r < file.rows.size(); ++r) {
+        const ProvisionRow& row = file.rows[r];
+        RowOutcome& outcome = outcomes[r];
+        const auto device = std::find_if(devices.begin(), devices.end(),
+                                         [&](const DeviceRecord& d) { return d.mac == row.mac; });
+        if (device == devices.end()) {
+            outcome.result = "not-found";
+            continue;
+        }
+        if (m_io.errIsTerminal)
+            m_io.err << "zelkctl: line " << row.line << ": " << row.macText << " (" << r + 1
+                     << " of " << file.rows.size() << ")\n";
+        AddressSettings settings;
+        settings.mac = row.mac;
+        settings.ip = row.ip;
+        settings.mask = row.mask.value_or(device->mask);
+        settings.gateway = row.gateway.value_or(device->gateway);
+        outcome.mask = settings.mask;
+        outcome.gateway = settings.gateway;
+        char message[kMessageBufferSize] = "";
+        const int result = assignAddress(settings, typed ? typed->c_str() : nullptr, message,
+                                         device->ip != 0 ? 1 : 0);
+        switch (result) {
+            case ReplyResult::Ok:
+                outcome.result = "ok", outcome.assigned = true;
+                break;
+            case ReplyResult::Refused:
+                outcome.result = "refused", outcome.message = deviceMessage(message);
+                break;
+            case ReplyResult::NoReply:
+                outcome.result = "no-answer";
+                break;
+            case ReplyResult::BadReply:
+                outcome.result = "bad-reply";
+                break;
+            default:
+                outcome.result = "network-error";
+                break;
+        }
+    }
+    if (typed) std::fill(typed->begin(), typed->end(), '\0');
+
+    // The checks run side by side after one settling pause: one by one, twenty devices that
+    // do not answer would take forty minutes.
+    if (!m_options.noCheck && std::any_of(outcomes.begin(), outcomes.end(),
+                                          [](const RowOutcome& o) { return o.assigned; })) {
+        std::this_thread::sleep_for(g_settlePause);
+        constexpr std::size_t kParallelChecks = 32;
+        for (std::size_t first = 0; first < outcomes.size(); first += kParallelChecks) {
+            std::vector<std::thread> checks;
+            for (std::size_t r = first; r < std::min(outcomes.size(), first + kParallelChecks);
+                 ++r) {
+                if (!outcomes[r].assigned) continue;
+                checks.emplace_back([&, r] {
+                    if (!Pinger::rawPing(file.rows[r].ip)) outcomes[r].result = "unreachable";
+                });
+            }
+            for (std::thread& check : checks) check.join();
+        }
+    }
+
+    std::size_t ok = 0;
+    for (const RowOutcome& outcome : outcomes) ok += outcome.result == "ok";
+    switch (format) {
+        case OutputFormat::Table:
+            for (std::size_t r = 0; r < outcomes.size(); ++r)
+                m_io.out << "line " << file.rows[r].line << ": " << file.rows[r].macText << ' '
+                         << dotted(file.rows[r].ip) << ": " << resultLine(outcomes[r]) << '\n';
+            break;
+        case OutputFormat::Json:
+            m_io.out << "[\n";
+            for (std::size_t r = 0; r < outcomes.size(); ++r)
+                m_io.out << "  {\"line\": " << file.rows[r].line
+                         << ", \"mac\": " << jsonString(file.rows[r].macText)
+                         << ", \"ip\": " << jsonString(dotted(file.rows[r].ip))
+                         << ", \"result\": " << jsonString(outcomes[r].result)
+                         << ", \"message\": " << jsonString(outcomes[r].message)
+                         << (r + 1 < outcomes.size() ? "},\n" : "}\n");
+            m_io.out << "]\n";
+            break;
+        case OutputFormat::Csv:
+            m_io.out << "line,mac,ip,result,message\r\n";
+            for (std::size_t r = 0; r < outcomes.size(); ++r)
+                m_io.out << file.rows[r].line << ',' << file.rows[r].macText << ','
+                         << dotted(file.rows[r].ip) << ',' << outcomes[r].result << ','
+                         << csvField(outcomes[r].message, m_io.outIsTerminal) << "\r\n";
+            break;
+    }
+    std::ostringstream summary;
+    summary << outcomes.size() << " rows: " << ok << " ok, " << outcomes.size() - ok << " failed";
+    // The summary stays out of the parsable formats.
+    (format == OutputFormat::Table ? m_io.out : m_io.err)
+        << (format == OutputFormat::Table ? "" : "zelkctl: ") << summary.str() << '\n';
+    return ok == outcomes.size() ? ExitSuccess : ExitDeviceFailure;
+}
+
+// CLI11 checks for the shared options.
+void addFormat(CLI::App& command, Options& options) {
+    command.add_option("--format", options.format, "table, json or csv")
+        ->check(CLI::IsMember({"table", "json", "csv"}));
+}
+void addAdapter(CLI::App& command, Options& options) {
+    command.add_option("--adapter", options.adapter,
+                       "local address or interface name to discover through (default: routing)");
+}
+void addTimeout(CLI::App& command, Options& options) {
+    command
+        .add_option("--timeout", options.timeout,
+                    "seconds the reachability check keeps trying (default 120)")
+        ->check(CLI::Range(0.1, 86400.0));
+}
+void addPassword(CLI::App& command, Options& options, bool withStdin) {
+    auto* file = command.add_option("--password-file", options.passwordFile,
+                                    "read the device password from the first line of FILE");
+    if (withStdin) {
+        auto* in = command.add_flag("--password-stdin", options.passwordStdin,
+                                    "read the device password from standard input");
+        file->excludes(in);
+    }
+}
+
+}  // namespace
+
+void setSettlePauseForTest(std::chrono::milliseconds pause) {
+    g_settlePause = pause;
+}
+
+int runZelkctl(const std::vector<std::string>& args, CliStreams& io) {
+    CLI::App app{
+        "zelkctl: find Zelk devices on the local network and set their addresses, from the "
+        "command line or a script.",
+        "zelkctl"};
+    app.set_version_flag("--version", std::string("zelkctl ") + ZELK_VERSION);
+    app.require_subcommand(1);
+    app.footer(kExitCodeHelp);
+    Options options;
+
+    CLI::App* list = app.add_subcommand("list", "discover the devices and print them");
+    addAdapter(*list, options);
+    addFormat(*list, options);
+    list->add_option("--sort", options.sort, "ip, mac, name or product (default ip)")
+        ->check(CLI::IsMember({"ip", "mac", "name", "product"}));
+
+    CLI::App* setIp = app.add_subcommand("set-ip", "give the device with this MAC an address");
+    setIp->add_option("MAC", options.mac, "the device's MAC address")->required();
+    setIp->add_option("ADDRESS", options.address, "the new address, optionally with /PREFIX")
+        ->required();
+    setIp->add_option("--mask", options.mask, "subnet mask (default: the device's own)");
+    setIp->add_option("--gateway", options.gateway, "default gateway (default: the device's own)");
+    addAdapter(*setIp, options);
+    addPassword(*setIp, options, true);
+    setIp->add_flag("--no-check", options.noCheck, "skip the reachability check");
+    addTimeout(*setIp, options);
+
+    CLI::App* check =
+        app.add_subcommand("check", "wait until ADDRESS accepts a connection on port 80");
+    check->add_option("ADDRESS", options.target, "the device's address")->required();
+    addTimeout(*check, options);
+
+    CLI::App* open = app.add_subcommand("open", "check the device, then open its web pages");
+    open->add_option("DEVICE", options.target, "MAC or IPv4 address of the device")->required();
+    addAdapter(*open, options);
+    addTimeout(*open, options);
+
+    CLI::App* provision = app.add_subcommand(
+        "provision", "give each device of a CSV file (mac,ip,mask,gateway) its address");
+    provision->add_option("FILE", options.file, "the CSV file")->required();
+    provision->add_flag("--dry-run", options.dryRun, "check the file and show what would be sent");
+    addAdapter(*provision, options);
+    addPassword(*provision, options, true);
+    addFormat(*provision, options);
+    provision->add_flag("--no-check", options.noCheck, "skip the reachability checks");
+    addTimeout(*provision, options);
+
+    std::vector<std::string> reversed(args.size() > 1 ? args.begin() + 1 : args.end(), args.end());
+    std::reverse(reversed.begin(), reversed.end());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e, io.out, io.err);
+        return code == 0 ? ExitSuccess : ExitUsage;
+    }
+
+    // The default device password is the window's setting. Until the window's settings
+    // library is part of this build, the engine's built-in default stands in for it.
+    // SETTINGS-HOOK: call installPasswordSetting() (ui/password_setting.h) here.
+
+    Commands commands(io, options);
+    if (list->parsed()) return commands.list();
+    if (setIp->parsed()) return commands.setIp();
+    if (check->parsed()) return commands.check();
+    if (open->parsed()) return commands.open();
+    return commands.provision();
+}
+
+}  // namespace zelk::cli

@@ -1,0 +1,28 @@
+// zelkctl: the engine of Zelk Node Setup from the command line (list, set-ip, check, open,
+// provision). main() hands it the process's streams; the tests hand it string streams.
+#pragma once
+
+#include <chrono>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace zelk::cli {
+
+struct CliStreams {
+    std::istream& in;
+    std::ostream& out;
+    std::ostream& err;
+    bool inIsTerminal = false;
+    bool outIsTerminal = false;
+    bool errIsTerminal = false;
+};
+
+// args[0] is the program's name. Returns the exit code (exit_codes.h).
+int runZelkctl(const std::vector<std::string>& args, CliStreams& io);
+
+// How long set-ip and provision wait after an accepted change before the reachability check,
+// so that the device has moved to its new address: 2 s, as in the window. Tests only.
+void setSettlePauseForTest(std::chrono::milliseconds pause);
+
+}  // namespace zelk::cli

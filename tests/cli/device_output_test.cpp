@@ -1,0 +1,129 @@
+#include "cli/device_output.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "csv_reader.h"
+
+namespace zelk::cli {
+namespace {
+
+DeviceRecord device(std::uint8_t last, const char* ip, const std::string& name,
+                    std::uint8_t model) {
+    DeviceRecord record{};
+    std::memcpy(record.magic.data(), "ZELK", 4);
+    record.messageType = 2;
+    record.mac = {0x02, 0x5A, 0, 0, 0, last};
+    record.modelCode = model;
+    record.ip = inet_addr(ip);
+    std::snprintf(record.name, sizeof record.name, "%s", name.c_str());
+    record.mask = inet_addr("255.0.0.0");
+    record.gateway = inet_addr("127.0.0.1");
+    return record;
+}
+
+std::string written(const std::vector<DeviceRecord>& devices, OutputFormat format, bool terminal) {
+    std::ostringstream out;
+    writeDevices(out, devices, format, terminal);
+    return out.str();
+}
+
+const std::vector<DeviceRecord> kDevices = {
+    device(1, "127.1.0.1", "Comma, Inc.", 1),
+    device(2, "127.1.0.2", "Say \"hi\"\nand\r\nbye", 16),
+    device(3, "0.0.0.0", "esc\x1B[2J del\x7F", 0),
+    device(4, "127.1.0.4",
+           "Gr\xC3\xB6\xC3\x9F"
+           "e \xE6\x97\xA5",
+           12),
+    device(5, "127.1.0.5", "caf\xE9", 99),  // Latin-1 bytes, a code past the table
+};
+
+TEST(DeviceOutput, JsonReadsBackWithEveryField) {
+    const auto parsed = nlohmann::json::parse(written(kDevices, OutputFormat::Json, false));
+    ASSERT_TRUE(parsed.is_array());
+    ASSERT_EQ(parsed.size(), kDevices.size());
+    EXPECT_EQ(parsed[0], (nlohmann::json{{"ip", "127.1.0.1"},
+                                         {"mac", "02:5A:00:00:00:01"},
+                                         {"name", "Comma, Inc."},
+                                         {"product", "Kestrel 8"},
+                                         {"model_code", 1},
+                                         {"mask", "255.0.0.0"},
+                                         {"gateway", "127.0.0.1"}}));
+    EXPECT_EQ(parsed[1]["name"], "Say \"hi\"\nand\r\nbye");
+    EXPECT_EQ(parsed[2]["name"], "esc\x1B[2J del\x7F");
+    EXPECT_EQ(parsed[2]["ip"], "0.0.0.0");
+    EXPECT_EQ(parsed[3]["name"],
+              "Gr\xC3\xB6\xC3\x9F"
+              "e \xE6\x97\xA5");
+    EXPECT_EQ(parsed[3]["product"], "Kestrel 2");
+    EXPECT_EQ(parsed[4]["name"], "caf\xEF\xBF\xBD");
+    EXPECT_EQ(parsed[4]["product"], "Unknown");
+    EXPECT_EQ(parsed[4]["model_code"], 99);
+    EXPECT_EQ(nlohmann::json::parse(written({}, OutputFormat::Json, false)),
+              nlohmann::json::array());
+}
+
+TEST(DeviceOutput, CsvReadsBackThroughAStrictReader) {
+    const auto rows = test::readCsvStrictly(written(kDevices, OutputFormat::Csv, false));
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), kDevices.size() + 1);
+    EXPECT_EQ((*rows)[0],
+              (std::vector<std::string>{"ip", "mac", "name", "product", "mask", "gateway"}));
+    EXPECT_EQ((*rows)[1], (std::vector<std::string>{"127.1.0.1", "02:5A:00:00:00:01", "Comma, Inc.",
+                                                    "Kestrel 8", "255.0.0.0", "127.0.0.1"}));
+    EXPECT_EQ((*rows)[2][2], "Say \"hi\"\nand\r\nbye");
+    EXPECT_EQ((*rows)[3][2], "esc\x1B[2J del\x7F");
+    EXPECT_EQ((*rows)[4][2],
+              "Gr\xC3\xB6\xC3\x9F"
+              "e \xE6\x97\xA5");
+}
+
+// Line ends aside, nothing below a blank, no DEL and no C1 control reaches a terminal.
+void expectNoRawControls(const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (text[i] == '\n' || (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            continue;
+        EXPECT_FALSE(byte < 0x20 || byte == 0x7F) << "raw byte " << int(byte) << " at " << i;
+    }
+}
+
+TEST(DeviceOutput, OnATerminalEveryFormatKeepsControlCharactersVisible) {
+    for (OutputFormat format : {OutputFormat::Table, OutputFormat::Json, OutputFormat::Csv}) {
+        const std::string text = written(kDevices, format, true);
+        expectNoRawControls(text);
+        // One line per device plus the heading (JSON: the brackets): no name breaks a line.
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'),
+                  long(kDevices.size()) + 1 + (format == OutputFormat::Json));
+    }
+    EXPECT_NE(written(kDevices, OutputFormat::Csv, true).find("esc\\x1B[2J del\\x7F"),
+              std::string::npos);
+}
+
+TEST(DeviceOutput, TheTableAlignsItsColumnsByCharactersNotBytes) {
+    std::istringstream table(written(kDevices, OutputFormat::Table, true));
+    std::string heading, line;
+    std::getline(table, heading);
+    EXPECT_EQ(heading.rfind("IP address", 0), 0u);
+    const std::size_t productColumn = heading.find("Product");
+    ASSERT_NE(productColumn, std::string::npos);
+    for (std::size_t row = 1; std::getline(table, line); ++row) {
+        const std::size_t at = line.find("  Kestrel 2");
+        if (at == std::string::npos) continue;
+        // The row of the non-ASCII name: its product starts in the heading's column.
+        std::size_t characters = 0;
+        for (std::size_t i = 0; i < at + 2; ++i)
+            characters += (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80;
+        EXPECT_EQ(characters, productColumn);
+        return;
+    }
+    ADD_FAILURE() << "no row shows the product Kestrel 2";
+}
+
+}  // namespace
+}  // namespace zelk::cli

@@ -1,0 +1,78 @@
+// zelkctl run in this process against zelk-devsim, in the test's own network namespace, with
+// the engine's waits shortened; each run gets its own streams and reports its exit code.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/zelkctl.h"
+#include "net/engine_timings.h"
+#include "support/netns_guard.h"
+#include "support/simulator_process.h"
+
+namespace zelk::test {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+struct ZelkctlRun {
+    int code;
+    std::string out, err;
+};
+
+inline ZelkctlRun runZelkctl(std::vector<std::string> args, const std::string& input = "",
+                             bool terminal = false) {
+    args.insert(args.begin(), "zelkctl");
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    cli::CliStreams io{in, out, err, false, terminal, false};
+    const int code = cli::runZelkctl(args, io);
+    return {code, out.str(), err.str()};
+}
+
+inline std::string macOf(int last) {
+    char mac[18];
+    std::snprintf(mac, sizeof mac, "02:5A:00:00:00:%02X", last);
+    return mac;
+}
+
+inline json device(int last, const char* ip, const std::string& name) {
+    return {{"mac", macOf(last)},
+            {"ip", ip},
+            {"mask", "255.0.0.0"},
+            {"gateway", "127.0.0.1"},
+            {"name", name}};
+}
+
+class ZelkctlOverSockets : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        requireNetworkNamespace();
+        EngineTimings timings;
+        timings.quietPeriod = 200ms;
+        timings.replyWait = 1s;
+        timings.probeDeadline = 1500ms;
+        timings.probeSpacing = 100ms;
+        setEngineTimings(timings);
+        cli::setSettlePauseForTest(0ms);
+    }
+    void TearDown() override {
+        setEngineTimings(EngineTimings{});
+        cli::setSettlePauseForTest(2000ms);
+    }
+
+    // The simulator's log from fromLine on, once it has handled all it received.
+    std::vector<std::string> logged(std::string_view what, std::size_t fromLine = 0) {
+        m_sim.deviceStates();
+        return m_sim.linesContaining(what, fromLine);
+    }
+
+    SimulatorProcess m_sim;
+};
+
+}  // namespace zelk::test
