@@ -78,6 +78,8 @@ PassResult DiscoveryBridge::copyDeviceList() {
 
 void DiscoveryBridge::postMessage(unsigned message) {
     MainWindow* window = m_window.load();
+    // NOTE: once the pass posts UpdateDiscovery only while none is pending, a post that
+    // reaches no window must be taken here too (updateDiscoveryHandled, net/discovery_pass.h).
     if (!window) return;
     if (message == UpdateDiscovery) {
         // One queued at a time: a pass of many replies costs the UI thread one call per
@@ -97,6 +99,8 @@ void DiscoveryBridge::postMessage(unsigned message) {
 }
 
 void DiscoveryBridge::deliverUpdate(MainWindow* window) {
+    // Our flag first, then the pass's (updateDiscoveryHandled, once the pass has one): a
+    // reply stored in between posts again and must not find our flag still set.
     m_updateQueued.store(false);
     window->handleUpdateDiscovery();
 }
