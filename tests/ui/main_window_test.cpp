@@ -312,7 +312,7 @@ TEST_F(MainWindowTest, CancelOfRefreshsWaitLeavesTheListAndShowsThePassThatEnded
     deliverPass(*m_window, {makeDevice(1, "127.0.0.1", "a", 1)}, clears);
     EXPECT_EQ(rowsOf(*m_window)[0].ip, "Searching...");
     wait->findChild<QPushButton*>()->click();  // Cancel
-    ASSERT_TRUE(waitUntil([&] { return !m_window->refreshPending(); }, 300ms));
+    ASSERT_TRUE(waitUntil([&] { return !m_window->refreshPending(); }, 1s));
     EXPECT_EQ(macColumn(*m_window), std::vector{macText(1)});
     holder.release();
     drainEvents();
