@@ -337,14 +337,15 @@ int Commands::open() {
 // One row's outcome, as the report words it.
 struct RowOutcome {
     std::string result;  // ok, not-found, refused, no-answer, unreachable, bad-reply, network-error
-    std::string message;  // the device's, for refused
+    std::string message;  // the device's, for refused (valid UTF-8, not yet escaped)
     std::uint32_t mask = 0, gateway = 0;
     bool assigned = false;
 };
 
 std::string resultLine(const RowOutcome& outcome) {
-    return outcome.result == "refused" && !outcome.message.empty() ? "refused: " + outcome.message
-                                                                   : outcome.result;
+    return outcome.result == "refused" && !outcome.message.empty()
+               ? "refused: " + visibleText(outcome.message)
+               : outcome.result;
 }
 
 int Commands::provision() {
@@ -418,7 +419,9 @@ int Commands::provision() {
                 outcome.result = "ok", outcome.assigned = true;
                 break;
             case ReplyResult::Refused:
-                outcome.result = "refused", outcome.message = deviceMessage(message);
+                outcome.result = "refused";
+                outcome.message =
+                    toValidUtf8(std::string_view(message, strnlen(message, sizeof message)));
                 break;
             case ReplyResult::NoReply:
                 outcome.result = "no-answer";

@@ -291,7 +291,7 @@ class ProvisionOverSockets : public ZelkctlOverSockets {
                             "Unit " + std::to_string(k));
             if (k == 4 || k == 9) {
                 d["password"] = "tern-42";
-                d["refuse_message"] = "Wrong password";
+                d["refuse_message"] = k == 4 ? "Wrong password" : "Locked\x1B[5m";
             }
             if (k == 12) d["set_address"] = "silent";
             if (k == 15) d["web"] = "refuse";
@@ -323,7 +323,8 @@ TEST_F(ProvisionOverSockets, EachRowGetsItsResultInFileOrder) {
     for (int k = 1; k <= 20; ++k) {
         const std::string mac = macOf(k == 17 ? 0x42 : k);
         std::string expected = "ok";
-        if (k == 4 || k == 9) expected = "refused: Wrong password";
+        if (k == 4) expected = "refused: Wrong password";
+        if (k == 9) expected = "refused: Locked\\x1B[5m";  // escaped in the text
         if (k == 12) expected = "no-answer";
         if (k == 15) expected = "unreachable";
         if (k == 17) expected = "not-found";
@@ -358,6 +359,7 @@ TEST_F(ProvisionOverSockets, EachRowGetsItsResultInFileOrder) {
                                {"ip", "127.2.0.4"},
                                {"result", "refused"},
                                {"message", "Wrong password"}}));
+    EXPECT_EQ(parsed[8]["message"], "Locked\x1B[5m");  // JSON escapes it itself
     EXPECT_EQ(parsed[16]["result"], "not-found");
     EXPECT_NE(asJson.err.find("20 rows: 0 ok, 20 failed"), std::string::npos) << asJson.err;
 }
