@@ -5,7 +5,13 @@
 // wait (the address assignment with its password retry, the probes) runs off the UI
 // thread; after half a second a progress dialog says what is awaited, with Cancel.
 //
-// Threads: UI thread only. Results come back to it as queued calls.
+// The Set IP Address dialog closes when OK is pressed; the waits that follow show a progress
+// dialog that does not block the window, so the window can be used (and closed) meanwhile.
+// Closing the program during a wait is safe: the waiting thread is detached and uses only
+// the engine's objects, which are never destroyed; the wait in progress returns at once
+// when the event loops are told to end, and no more boxes follow.
+//
+// Threads: UI thread only. The waits report back through the ticket the UI thread polls.
 #pragma once
 
 #include <QObject>
@@ -40,6 +46,8 @@ class DeviceActions : public QObject {
     // The device took new settings and the device list was emptied for a new search
     // (clearDeviceList): the window shows its searching state until the pass ends.
     void searchRestarted();
+    // An action began (true) or ended (false): the window may disable its action buttons.
+    void busyChanged(bool busy);
 
   private:
     struct Impl;

@@ -1,0 +1,8 @@
+# The device actions' waits on the offscreen platform: the longest time the UI thread goes
+# without handling events during an unanswered assignment and during a probe of a device
+# that serves no page (target: under 100 ms). Needs the simulator and a private namespace:
+#   QT_QPA_PLATFORM=offscreen scripts/netns-run -- build/bench/bench/zelk_bench_ui_actions
+if(ZELK_BUILD_GUI)
+    add_executable(zelk_bench_ui_actions ${CMAKE_CURRENT_LIST_DIR}/ui_actions_bench.cpp)
+    target_link_libraries(zelk_bench_ui_actions PRIVATE zelk_ui_actions zelk_test_support)
+endif()

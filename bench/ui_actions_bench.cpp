@@ -1,0 +1,172 @@
+// How long the UI thread goes without handling events while DeviceActions waits: during an
+// unanswered address assignment (the full 10-second reply wait) and during a probe of a
+// device that serves no page (its listener never completes a connection). Target: every
+// stall under 100 ms. See ui_actions.cmake for how to run it.
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/discovery_worker.h"
+#include "net/engine_timings.h"
+#include "net/ui_bridge.h"
+#include "registry/device_list.h"
+#include "support/simulator_process.h"
+#include "ui/device_actions.h"
+#include "ui/set_address_dialog.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// The engine's view of the windows: the worker only posts, and the bench needs none of it.
+class QuietBridge : public zelk::UiBridge {
+  public:
+    void postMessage(unsigned message) override {
+        if (message == zelk::FinishedDiscovery) passes.fetch_add(1);
+    }
+    void showErrorBox(std::string_view text, std::string_view) override {
+        std::fprintf(stderr, "engine error: %.*s\n", static_cast<int>(text.size()), text.data());
+    }
+    void runAdapterDialog() override {}
+    [[noreturn]] void exitProcess(int code) override { std::_Exit(code); }
+    std::atomic<int> passes{0};
+};
+
+// The gaps between two runs of a zero timer: each is a time the UI thread spent elsewhere.
+class StallMeter {
+  public:
+    StallMeter() {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const auto now = Clock::now();
+            m_gaps.push_back(now - m_last);
+            m_last = now;
+        });
+    }
+    void start() {
+        m_gaps.clear();
+        m_started = m_last = Clock::now();
+        m_timer.start();
+    }
+    void stop() {
+        m_timer.stop();
+        m_stopped = Clock::now();
+    }
+    void report(const char* what) const {
+        std::vector<Clock::duration> gaps = m_gaps;
+        std::sort(gaps.begin(), gaps.end());
+        auto ms = [](Clock::duration d) {
+            return std::chrono::duration<double, std::milli>(d).count();
+        };
+        const double longest = gaps.empty() ? 0 : ms(gaps.back());
+        const double p999 = gaps.empty() ? 0 : ms(gaps[gaps.size() * 999 / 1000]);
+        std::printf(
+            "%-48s %6.1f s waited, %8zu events, longest stall %6.1f ms, 99.9%% under %5.2f ms  "
+            "[%s]\n",
+            what, std::chrono::duration<double>(m_stopped - m_started).count(), gaps.size(),
+            longest, p999, longest < 100 ? "target met" : "TARGET MISSED");
+    }
+
+  private:
+    QTimer m_timer;
+    Clock::time_point m_started, m_last, m_stopped;
+    std::vector<Clock::duration> m_gaps;
+};
+
+zelk::DeviceRecord storedDevice(std::uint8_t macLast) {
+    std::lock_guard lock(zelk::g_deviceLock);
+    for (const auto& record : zelk::g_deviceList)
+        if (record->mac[5] == macLast) return *record;
+    std::fprintf(stderr, "device %d was not found\n", macLast);
+    std::exit(1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("ZELK_IN_NETNS")) {
+        std::fprintf(stderr, "run it inside scripts/netns-run: it starts simulated devices\n");
+        return 2;
+    }
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QTemporaryDir config(QDir::tempPath() + "/zelk-bench-config-XXXXXX");
+    setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QCoreApplication::setOrganizationName("Zelk");
+    QCoreApplication::setApplicationName("zelk-bench-ui-actions");
+
+    zelk::test::SimulatorProcess sim;
+    const nlohmann::json devices = {{"devices",
+                                     {{{"mac", "02:5A:00:00:00:01"},
+                                       {"ip", "127.1.0.1"},
+                                       {"mask", "255.0.0.0"},
+                                       {"gateway", "127.0.0.1"},
+                                       {"name", "silent"},
+                                       {"set_address", "silent"}},
+                                      {{"mac", "02:5A:00:00:00:02"},
+                                       {"ip", "127.1.0.2"},
+                                       {"mask", "255.0.0.0"},
+                                       {"gateway", "127.0.0.1"},
+                                       {"name", "no page"},
+                                       {"web", "never-answer"}}}}};
+    if (auto started = sim.startWithConfig(devices); !started) {
+        std::fprintf(stderr, "%s\n", started.message());
+        return 1;
+    }
+    // The program's waits, but for the probe's deadline: 10 s instead of 120 s, which only
+    // makes the run shorter (nothing in a stall depends on how long the probe goes on).
+    zelk::EngineTimings timings;
+    timings.probeDeadline = 10s;
+    zelk::setEngineTimings(timings);
+
+    QuietBridge bridge;
+    zelk::setUiBridge(&bridge);
+    zelk::startDiscoveryWorker();
+    while (bridge.passes.load() == 0) std::this_thread::sleep_for(10ms);
+
+    QWidget window;
+    window.resize(640, 400);
+    window.show();
+    zelk::DeviceActions actions(&window);
+    StallMeter meter;
+    // Answers the dialog with OK (starting the meter) and the closing box (stopping it).
+    QTimer answerer;
+    answerer.setInterval(5);
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal->property("answered").toBool()) return;
+        modal->setProperty("answered", true);
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            meter.stop();
+            box->button(QMessageBox::Ok)->click();
+        } else if (auto* dialog = qobject_cast<zelk::SetAddressDialog*>(modal)) {
+            meter.start();
+            dialog->okButton()->click();
+        }
+    });
+    answerer.start();
+
+    actions.setIpAddress(storedDevice(1));
+    meter.report("unanswered assignment (10 s reply wait)");
+    meter.start();
+    actions.configure(storedDevice(2));
+    meter.report("probe of a device that serves no page (10 s)");
+
+    // The worker and the engine's objects are left as they are, as the program leaves them.
+    std::fflush(stdout);
+    std::_Exit(0);
+}

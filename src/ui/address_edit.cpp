@@ -1,0 +1,108 @@
+#include "ui/address_edit.h"
+
+#include <arpa/inet.h>
+
+#include <QFocusEvent>
+#include <QTimer>
+#include <cstring>
+
+#include "protocol/device_record.h"
+
+namespace zelk {
+namespace {
+
+// "A.B.C.D/NN" split at the last '/', or none when the text has no '/'.
+std::optional<std::pair<QStringView, QStringView>> splitPrefix(QStringView text) {
+    const qsizetype slash = text.lastIndexOf(u'/');
+    if (slash < 0) return std::nullopt;
+    return std::pair{text.left(slash), text.mid(slash + 1)};
+}
+
+std::optional<int> parsePrefix(QStringView text) {
+    text = text.trimmed();
+    if (text.isEmpty() || text.size() > 2) return std::nullopt;
+    int bits = 0;
+    for (const QChar c : text) {
+        if (!c.isDigit() || c.unicode() > u'9') return std::nullopt;
+        bits = bits * 10 + (c.unicode() - u'0');
+    }
+    return bits <= 32 ? std::optional(bits) : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> parseDottedAddress(QStringView text) {
+    text = text.trimmed();
+    if (text.isEmpty()) return 0;
+    std::uint8_t octets[4] = {};
+    int count = 0;
+    for (QStringView part : text.split(u'.')) {
+        // Decimal only, as the fields were: 010 is ten, not an octal eight.
+        if (count == 4 || part.isEmpty() || part.size() > 3) return std::nullopt;
+        int value = 0;
+        for (const QChar c : part) {
+            if (c.unicode() < u'0' || c.unicode() > u'9') return std::nullopt;
+            value = value * 10 + (c.unicode() - u'0');
+        }
+        if (value > 255) return std::nullopt;
+        octets[count++] = static_cast<std::uint8_t>(value);
+    }
+    if (count != 4) return std::nullopt;
+    // Taken as bytes: through inet_addr, 255.255.255.255 would read as its failure value.
+    std::uint32_t address;
+    std::memcpy(&address, octets, sizeof address);
+    return address;
+}
+
+std::uint32_t maskOfPrefix(int bits) {
+    const std::uint32_t hostOrder = bits <= 0 ? 0 : ~std::uint32_t{0} << (32 - bits);
+    return htonl(hostOrder);
+}
+
+AddressEdit::AddressEdit(Prefix prefix, QWidget* parent) : QLineEdit(parent), m_prefix(prefix) {
+    // Room for "255.255.255.255/32" and a little slack for pasted spaces.
+    setMaxLength(40);
+    connect(this, &QLineEdit::textChanged, this, &AddressEdit::onTextChanged);
+    if (m_prefix == Prefix::Accepted)
+        connect(this, &QLineEdit::editingFinished, this, &AddressEdit::dropTypedPrefix);
+}
+
+void AddressEdit::setAddress(std::uint32_t networkOrder) {
+    char text[kIpv4TextSize];
+    setText(QString::fromLatin1(formatIpv4(networkOrder, text)));
+}
+
+std::optional<std::uint32_t> AddressEdit::address() const {
+    const QString content = text();
+    if (auto parts = splitPrefix(content)) {
+        if (m_prefix == Prefix::Refused || !parsePrefix(parts->second)) return std::nullopt;
+        return parseDottedAddress(parts->first);
+    }
+    return parseDottedAddress(content);
+}
+
+std::optional<int> AddressEdit::prefixLength() const {
+    if (m_prefix == Prefix::Refused) return std::nullopt;
+    const QString content = text();
+    const auto parts = splitPrefix(content);
+    if (!parts || !parseDottedAddress(parts->first)) return std::nullopt;
+    return parsePrefix(parts->second);
+}
+
+void AddressEdit::focusInEvent(QFocusEvent* event) {
+    QLineEdit::focusInEvent(event);
+    // After the click that brought the focus has placed the caret.
+    QTimer::singleShot(0, this, &QLineEdit::selectAll);
+}
+
+void AddressEdit::onTextChanged(const QString&) {
+    if (const auto bits = prefixLength()) emit prefixTyped(maskOfPrefix(*bits));
+}
+
+void AddressEdit::dropTypedPrefix() {
+    if (!prefixLength()) return;
+    const auto parts = splitPrefix(text());
+    setText(parts->first.trimmed().toString());
+}
+
+}  // namespace zelk

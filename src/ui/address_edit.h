@@ -1,0 +1,52 @@
+// One IPv4 address field of the Set IP Address dialog: a line edit that holds the dotted
+// address exactly as typed or pasted. It starts filled with the device's address and selects
+// all of its text whenever it takes the focus, so that typing replaces it.
+//
+// An empty field stands for 0.0.0.0. The IP address field also takes A.B.C.D/NN, whose
+// prefix fills the subnet mask (prefixTyped). Threads: UI thread only.
+#pragma once
+
+#include <QLineEdit>
+#include <QStringView>
+#include <cstdint>
+#include <optional>
+
+namespace zelk {
+
+// A dotted address of four decimal numbers 0 to 255 (surrounding spaces allowed), in network
+// order; empty text is 0.0.0.0. None for anything else.
+std::optional<std::uint32_t> parseDottedAddress(QStringView text);
+// The network-order mask of a prefix length 0 to 32.
+std::uint32_t maskOfPrefix(int bits);
+
+class AddressEdit : public QLineEdit {
+    Q_OBJECT
+
+  public:
+    enum class Prefix { Refused, Accepted };
+    explicit AddressEdit(Prefix prefix, QWidget* parent = nullptr);
+
+    void setAddress(std::uint32_t networkOrder);
+    // The address the field holds (the part before '/' when a prefix is accepted); none
+    // while the text is not an address.
+    std::optional<std::uint32_t> address() const;
+    // The prefix length after '/', when the field takes one and holds a valid one.
+    std::optional<int> prefixLength() const;
+    bool holdsAddress() const { return address().has_value(); }
+
+  signals:
+    // A valid A.B.C.D/NN was typed: the mask field takes the prefix's mask.
+    void prefixTyped(std::uint32_t mask);
+
+  protected:
+    void focusInEvent(QFocusEvent* event) override;
+
+  private:
+    void onTextChanged(const QString& text);
+    // Keeps "/NN" out of the field once the mask has it, so the field shows the address.
+    void dropTypedPrefix();
+
+    Prefix m_prefix;
+};
+
+}  // namespace zelk

@@ -1,0 +1,323 @@
+#include "ui/device_actions.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "net/address_assignment.h"
+#include "net/engine_timings.h"
+#include "net/pinger.h"
+#include "protocol/reply_decoder.h"
+#include "registry/device_list.h"
+#include "ui/action_timings.h"
+#include "ui/background_wait.h"
+#include "ui/browser_opener.h"
+#include "ui/message_box.h"
+#include "ui/password_dialog.h"
+#include "ui/password_setting.h"
+#include "ui/set_address_dialog.h"
+
+namespace zelk {
+namespace {
+
+using Clock = WaitTicket::Clock;
+using namespace std::chrono_literals;
+
+std::atomic<std::int64_t> g_settlePauseMs{kSettlePauseDefault.count()};
+
+QString dotted(std::uint32_t networkOrder) {
+    char text[kIpv4TextSize];
+    return QString::fromLatin1(formatIpv4(networkOrder, text));
+}
+
+QString macOf(const DeviceRecord& device) {
+    char text[kMacTextSize];
+    return QString::fromLatin1(formatMac(device.mac, text));
+}
+
+// The steps the progress dialog names.
+enum Step { AwaitingSearchEnd = 1, AwaitingReply, Settling, Probing, RestartingSearch };
+
+// What one assignment's thread leaves behind. Each attempt has its own, so a retry starts
+// with an empty device message.
+struct AssignmentResult {
+    int code = ReplyResult::NoReply;
+    char message[kMessageBufferSize] = "";
+};
+
+struct ProbeResult {
+    bool answered = false;
+    std::chrono::milliseconds waited{0};
+};
+
+// The assignment's thread takes g_deviceLock itself, before assignAddress takes it again
+// (it is recursive), so that a Cancel pressed while a discovery pass holds the lock ends
+// the wait with nothing sent.
+void runAssignment(WaitTicket& ticket, const AddressSettings& settings, std::string& password,
+                   std::uint8_t followUp, AssignmentResult& result) {
+    ticket.setStep(AwaitingSearchEnd, std::nullopt);
+    std::unique_lock lock(g_deviceLock, std::defer_lock);
+    while (!lock.try_lock())
+        if (!ticket.pause(10ms)) return;
+    if (!ticket.commit()) return;
+    const int waits = followUp == 1 ? 2 : 1;
+    ticket.setStep(AwaitingReply, Clock::now() + waits * engineTimings().replyWait);
+    result.code =
+        assignAddress(settings, password.c_str(), result.message, followUp, ticket.cancelFlag());
+    std::fill(password.begin(), password.end(), '\0');
+}
+
+}  // namespace
+
+std::chrono::milliseconds addressSettlePause() {
+    return std::chrono::milliseconds(g_settlePauseMs.load());
+}
+
+void setAddressSettlePause(std::chrono::milliseconds pause) {
+    g_settlePauseMs.store(pause.count());
+}
+
+struct DeviceActions::Impl {
+    DeviceActions& self;
+    QPointer<QWidget> window;
+    std::vector<DeviceRecord> listed;
+    bool busy = false;
+
+    // How one opening of the Set IP Address dialog ended.
+    enum class Outcome {
+        Cancelled,  // the dialog: nothing sent
+        Failed,     // the device did not take the settings (any message shown)
+        Succeeded,  // the device took them (and was probed)
+        Stopped,    // a wait was cancelled or the program is closing
+    };
+
+    Outcome setAddress(DeviceRecord& device);
+    // Runs one assignment; none when the wait was cancelled or left (with what it means
+    // shown to the user).
+    std::optional<AssignmentResult> assign(const DeviceRecord& device,
+                                           const AddressSettings& settings, std::string password,
+                                           std::uint8_t followUp);
+    enum class ProbeOutcome { Answered, NotAnswered, Stopped };
+    // Probes the address (after the settle pause when settle is true); with restartSearch,
+    // an answer empties the device list for a new search.
+    ProbeOutcome probe(const DeviceRecord& device, std::uint32_t address, bool settle,
+                       bool restartSearch);
+    void openPages(std::uint32_t address);
+
+    void showFailure(int code, const char* deviceMessage);
+    void show(const QString& text) { showProductMessage(window, text); }
+};
+
+namespace {
+
+// One action at a time, announced to the window.
+class BusyScope {
+  public:
+    BusyScope(DeviceActions& actions, bool& busy) : m_actions(actions), m_busy(busy) {
+        m_busy = true;
+        emit m_actions.busyChanged(true);
+    }
+    ~BusyScope() {
+        m_busy = false;
+        emit m_actions.busyChanged(false);
+    }
+
+  private:
+    DeviceActions& m_actions;
+    bool& m_busy;
+};
+
+}  // namespace
+
+DeviceActions::DeviceActions(QWidget* window, QObject* parent)
+    : QObject(parent), m_impl(new Impl{*this, window, {}, false}) {}
+
+DeviceActions::~DeviceActions() {
+    delete m_impl;
+}
+
+void DeviceActions::setListedDevices(std::vector<DeviceRecord> devices) {
+    m_impl->listed = std::move(devices);
+}
+
+bool DeviceActions::busy() const {
+    return m_impl->busy;
+}
+
+void DeviceActions::setIpAddress(const DeviceRecord& device) {
+    if (m_impl->busy) return;
+    BusyScope scope(*this, m_impl->busy);
+    DeviceRecord copy = device;
+    m_impl->setAddress(copy);
+}
+
+void DeviceActions::configure(const DeviceRecord& device) {
+    if (m_impl->busy) return;
+    BusyScope scope(*this, m_impl->busy);
+    DeviceRecord copy = device;
+    if (copy.ip == 0 && m_impl->setAddress(copy) != Impl::Outcome::Succeeded) return;
+    // After the dialog the copy holds the address the device has just taken.
+    const std::uint32_t address = copy.ip;
+    const auto probed = m_impl->probe(copy, address, false, false);
+    if (probed == Impl::ProbeOutcome::Answered) m_impl->openPages(address);
+}
+
+DeviceActions::Impl::Outcome DeviceActions::Impl::setAddress(DeviceRecord& device) {
+    const bool hadNoAddress = device.ip == 0;
+    SetAddressDialog dialog(device, listed, window);
+    if (dialog.exec() != QDialog::Accepted || !window) return Outcome::Cancelled;
+    const SetAddressDialog::Settings typed = dialog.settings();
+    // The action's own copy keeps the typed values, whatever the outcome.
+    device.ip = typed.ip;
+    device.mask = typed.mask;
+    device.gateway = typed.gateway;
+    const AddressSettings settings{typed.ip, typed.mask, typed.gateway, device.mac};
+    const std::uint8_t followUp = hadNoAddress ? 0 : 1;
+
+    const DefaultPasswordSetting setting = readDefaultPasswordSetting();
+    std::optional<AssignmentResult> first;
+    if (setting.state == DefaultPasswordSetting::State::Unreadable) {
+        show(DeviceActions::tr("The default device password of %1 (key Device/DefaultPassword) "
+                               "was not sent, because %2. Type the device's password in the "
+                               "next window, or correct the setting.")
+                 .arg(settingsFilePath(), setting.problem));
+        if (!window) return Outcome::Stopped;
+    } else {
+        first = assign(device, settings, setting.value, followUp);
+        if (!first) return Outcome::Stopped;
+        if (first->code != ReplyResult::Refused && first->code != ReplyResult::Ok) {
+            showFailure(first->code, first->message);
+            return Outcome::Failed;
+        }
+    }
+
+    if (!first || first->code == ReplyResult::Refused) {
+        PasswordDialog passwordDialog(window);
+        if (passwordDialog.exec() != QDialog::Accepted || !window) return Outcome::Failed;
+        const auto retry = assign(device, settings, passwordDialog.takePassword(), followUp);
+        if (!retry) return Outcome::Stopped;
+        if (retry->code != ReplyResult::Ok) {
+            showFailure(retry->code, retry->message);
+            return Outcome::Failed;
+        }
+    }
+
+    if (probe(device, typed.ip, true, true) == ProbeOutcome::Stopped) return Outcome::Stopped;
+    return Outcome::Succeeded;
+}
+
+std::optional<AssignmentResult> DeviceActions::Impl::assign(const DeviceRecord& device,
+                                                            const AddressSettings& settings,
+                                                            std::string password,
+                                                            std::uint8_t followUp) {
+    const QString mac = macOf(device);
+    auto result = std::make_shared<AssignmentResult>();
+    auto describe = [mac](const WaitTicket::Status& status) {
+        if (status.step == AwaitingReply)
+            return DeviceActions::tr(
+                       "Waiting for device %1 to confirm its new settings.\nThe request went "
+                       "to %2, UDP port %3.")
+                .arg(mac, QString::fromLatin1(kDiscoveryGroup))
+                .arg(kDiscoveryPort);
+        return DeviceActions::tr(
+                   "Waiting for the device search under way to end before the new settings "
+                   "go to device %1.")
+            .arg(mac);
+    };
+    const WaitEnd end = BackgroundWait::run(
+        window, describe, [result, settings, password, followUp](WaitTicket& ticket) mutable {
+            runAssignment(ticket, settings, password, followUp, *result);
+        });
+    std::fill(password.begin(), password.end(), '\0');
+
+    if (end.kind == WaitEnd::Kind::Finished) return *result;
+    if (end.kind == WaitEnd::Kind::Cancelled && end.committed && window)
+        show(DeviceActions::tr("The new settings were sent to device %1, but the wait for its "
+                               "answer was cancelled: whether the device took them is not "
+                               "known.")
+                 .arg(mac));
+    return std::nullopt;
+}
+
+DeviceActions::Impl::ProbeOutcome DeviceActions::Impl::probe(const DeviceRecord& device,
+                                                             std::uint32_t address, bool settle,
+                                                             bool restartSearch) {
+    if (address == 0) {
+        // 0.0.0.0 names no device; a connection to it would reach a server of this host.
+        show(DeviceActions::tr("The device is not responding.") + u'\n' +
+             DeviceActions::tr("Its address 0.0.0.0 names no device, so it was not tried."));
+        return ProbeOutcome::NotAnswered;
+    }
+    const QString mac = macOf(device);
+    const QString where = dotted(address);
+    auto result = std::make_shared<ProbeResult>();
+    auto describe = [mac, where](const WaitTicket::Status& status) {
+        if (status.step == Settling)
+            return DeviceActions::tr("Giving device %1 time to move to %2.").arg(mac, where);
+        if (status.step == RestartingSearch)
+            return DeviceActions::tr(
+                       "Device %1 answers at %2. Waiting for the device search under way to end "
+                       "before searching again.")
+                .arg(mac, where);
+        return DeviceActions::tr("Waiting for device %1 to answer at %2, TCP port %3.")
+            .arg(mac, where)
+            .arg(kDeviceWebPort);
+    };
+    const auto pause = settle ? addressSettlePause() : 0ms;
+    const WaitEnd end = BackgroundWait::run(
+        window, describe, [result, address, pause, restartSearch](WaitTicket& ticket) {
+            if (pause > 0ms) {
+                ticket.setStep(Settling, Clock::now() + pause);
+                if (!ticket.pause(pause)) return;
+            }
+            const auto started = Clock::now();
+            ticket.setStep(Probing, started + engineTimings().probeDeadline);
+            result->answered = Pinger::rawPing(address, ticket.cancelFlag());
+            result->waited =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+            if (!result->answered || !restartSearch || !ticket.commit()) return;
+            ticket.setStep(RestartingSearch, std::nullopt);
+            clearDeviceList();
+        });
+
+    // Committed: the list is being emptied for a new search, even when Cancel came after.
+    if (end.committed) emit self.searchRestarted();
+    if (end.kind != WaitEnd::Kind::Finished || !window) return ProbeOutcome::Stopped;
+    if (result->answered) return ProbeOutcome::Answered;
+    const auto seconds = std::chrono::round<std::chrono::seconds>(result->waited);
+    show(DeviceActions::tr("The device is not responding.") + u'\n' +
+         DeviceActions::tr("No connection to %1, TCP port %2, in %3 s of trying.")
+             .arg(where)
+             .arg(kDeviceWebPort)
+             .arg(seconds.count()));
+    return ProbeOutcome::NotAnswered;
+}
+
+void DeviceActions::Impl::openPages(std::uint32_t address) {
+    const QString url = QStringLiteral("http://") + dotted(address);
+    BrowserOpener::open(url, &self, [this, url](const QString& what) {
+        show(DeviceActions::tr("Configuring the properties requires a browser such as Internet "
+                               "Explorer or Netscape, but a browser could not be found. If you "
+                               "do have a browser you can enter the following address yourself "
+                               "to configure the device: %1.")
+                 .arg(url) +
+             QStringLiteral("\n\n") + what);
+    });
+}
+
+void DeviceActions::Impl::showFailure(int code, const char* deviceMessage) {
+    // The device's message is an argument, never part of the format.
+    if (code == ReplyResult::Refused)
+        show(DeviceActions::tr("Failed to set IP address. Error code: %1\nMessage from device: %2")
+                 .arg(QString::number(code), QString::fromUtf8(deviceMessage)));
+    else
+        show(DeviceActions::tr("Failed to set IP address.\n\nThe device may not support remote "
+                               "ip setting.  Upgrade firmware and try again.\n\nError code: %1")
+                 .arg(code));
+}
+
+}  // namespace zelk

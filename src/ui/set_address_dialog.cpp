@@ -1,0 +1,182 @@
+#include "ui/set_address_dialog.h"
+
+#include <arpa/inet.h>
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/address_edit.h"
+
+namespace zelk {
+namespace {
+
+QString dotted(std::uint32_t networkOrder) {
+    char text[kIpv4TextSize];
+    return QString::fromLatin1(formatIpv4(networkOrder, text));
+}
+
+QString macOf(const DeviceRecord& device) {
+    char text[kMacTextSize];
+    return QString::fromLatin1(formatMac(device.mac, text));
+}
+
+bool isContiguous(std::uint32_t networkOrderMask) {
+    const std::uint32_t hosts = ~ntohl(networkOrderMask);
+    return (hosts & (hosts + 1)) == 0;
+}
+
+}  // namespace
+
+SetAddressDialog::SetAddressDialog(const DeviceRecord& device, std::vector<DeviceRecord> listed,
+                                   QWidget* parent)
+    : QDialog(parent), m_device(device), m_listed(std::move(listed)) {
+    const char* model = modelName(m_device);
+    const QString product = QString::fromUtf8(model ? model : "");
+    setWindowTitle(tr("Set %1 IP Address").arg(product));
+
+    auto* intro =
+        new QLabel(tr("Assign an IP address, subnet mask, and gateway to your Zelk "
+                      "device. Contact your network administrator if you do not know "
+                      "this information."));
+    intro->setWordWrap(true);
+
+    auto* productValue = new QLabel(product);
+    auto* macValue = new QLabel(macOf(m_device));
+    productValue->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    macValue->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    productValue->setAccessibleName(tr("Product"));
+    macValue->setAccessibleName(tr("MAC address"));
+    auto* identity = new QGridLayout;
+    identity->addWidget(new QLabel(tr("Product: ")), 0, 0);
+    identity->addWidget(productValue, 0, 1);
+    identity->addWidget(new QLabel(tr("MAC Address:")), 1, 0);
+    identity->addWidget(macValue, 1, 1);
+    identity->setColumnStretch(1, 1);
+
+    m_ip = new AddressEdit(AddressEdit::Prefix::Accepted);
+    m_mask = new AddressEdit(AddressEdit::Prefix::Refused);
+    m_gateway = new AddressEdit(AddressEdit::Prefix::Refused);
+    m_ip->setObjectName(QStringLiteral("ipAddress"));
+    m_mask->setObjectName(QStringLiteral("subnetMask"));
+    m_gateway->setObjectName(QStringLiteral("defaultGateway"));
+    m_ip->setAccessibleName(tr("IP address"));
+    m_mask->setAccessibleName(tr("Subnet mask"));
+    m_gateway->setAccessibleName(tr("Default gateway"));
+    m_ip->setAddress(m_device.ip);
+    m_mask->setAddress(m_device.mask);
+    m_gateway->setAddress(m_device.gateway);
+
+    auto* fields = new QFormLayout;
+    auto addField = [&](const QString& text, AddressEdit* edit) {
+        auto* label = new QLabel(text);
+        label->setBuddy(edit);
+        fields->addRow(label, edit);
+    };
+    addField(tr("&IP Address:"), m_ip);
+    addField(tr("Subnet &Mask:"), m_mask);
+    addField(tr("Default &Gateway:"), m_gateway);
+    auto* group = new QGroupBox(tr("Network settings"));
+    group->setLayout(fields);
+
+    m_notes = new QLabel;
+    m_notes->setObjectName(QStringLiteral("notes"));
+    m_notes->setAccessibleName(tr("Notes on the settings"));
+    m_notes->setWordWrap(true);
+    m_notes->setTextFormat(Qt::PlainText);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->setCenterButtons(true);
+    m_ok = buttons->button(QDialogButtonBox::Ok);
+    m_ok->setText(tr("OK"));
+    m_ok->setDefault(true);
+    buttons->button(QDialogButtonBox::Cancel)->setText(tr("Cancel"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(intro);
+    layout->addLayout(identity);
+    layout->addWidget(group);
+    layout->addWidget(m_notes);
+    layout->addStretch();
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
+
+    connect(m_ip, &AddressEdit::prefixTyped, m_mask, &AddressEdit::setAddress);
+    for (AddressEdit* edit : {m_ip, m_mask, m_gateway})
+        connect(edit, &QLineEdit::textChanged, this, &SetAddressDialog::updateState);
+    updateState();
+    m_ip->setFocus(Qt::OtherFocusReason);
+}
+
+SetAddressDialog::Settings SetAddressDialog::settings() const {
+    return {m_ip->address().value_or(0), m_mask->address().value_or(0),
+            m_gateway->address().value_or(0)};
+}
+
+QString SetAddressDialog::notes() const {
+    return m_notes->text();
+}
+
+void SetAddressDialog::updateState() {
+    m_ok->setEnabled(m_ip->holdsAddress() && m_mask->holdsAddress() && m_gateway->holdsAddress());
+    const QStringList lines = currentNotes();
+    m_notes->setText(lines.join(u'\n'));
+    m_notes->setVisible(!lines.isEmpty());
+}
+
+QStringList SetAddressDialog::currentNotes() const {
+    QStringList notes;
+    const auto ip = m_ip->address();
+    const auto mask = m_mask->address();
+    const auto gateway = m_gateway->address();
+    if (!ip)
+        notes << tr(
+            "Type the IP address as four numbers from 0 to 255 separated by dots, "
+            "optionally followed by /0 to /32 for the subnet mask.");
+    if (!mask) notes << tr("Type the subnet mask as four numbers from 0 to 255 separated by dots.");
+    if (!gateway)
+        notes << tr(
+            "Type the default gateway as four numbers from 0 to 255 separated by "
+            "dots.");
+
+    const bool contiguous = mask && isContiguous(*mask);
+    if (mask && !contiguous)
+        notes << tr(
+            "The subnet mask is not contiguous: its one bits do not all come before its "
+            "zero bits.");
+    if (ip && *ip != 0 && mask && contiguous) {
+        const std::uint32_t hostBits = ~ntohl(*mask);
+        // /31 and /32 subnets have no network or broadcast address of their own.
+        if (hostBits > 1) {
+            const std::uint32_t host = ntohl(*ip) & hostBits;
+            if (host == 0)
+                notes << tr("%1 is the network address of its subnet; a device cannot be "
+                            "reached at it.")
+                             .arg(dotted(*ip));
+            else if (host == hostBits)
+                notes << tr("%1 is the broadcast address of its subnet; a device cannot be "
+                            "reached at it.")
+                             .arg(dotted(*ip));
+        }
+    }
+    if (ip && *ip != 0 && mask && gateway && *gateway != 0 && (*gateway & *mask) != (*ip & *mask))
+        notes << tr("The default gateway %1 is outside the subnet of %2.")
+                     .arg(dotted(*gateway), dotted(*ip));
+    if (ip && *ip != 0) {
+        for (const DeviceRecord& other : m_listed) {
+            if (other.mac == m_device.mac || other.ip != *ip) continue;
+            notes << tr("Another listed device (%1) already has the address %2.")
+                         .arg(macOf(other), dotted(*ip));
+            break;
+        }
+    }
+    return notes;
+}
+
+}  // namespace zelk

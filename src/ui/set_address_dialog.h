@@ -1,0 +1,60 @@
+// The Set IP Address dialog: the device's product and MAC address, and its IP address, subnet
+// mask and default gateway, prefilled with the record's and edited by the user.
+//
+// It only collects the settings: OK is enabled while every field holds an address (an empty
+// one is 0.0.0.0) and accepts; the caller then sends them. Beneath the fields it says, without
+// refusing them, what looks wrong: a mask that is not contiguous, a gateway outside the
+// subnet, an address that is the subnet's network or broadcast address or that another listed
+// device has. Threads: UI thread only.
+#pragma once
+
+#include <QDialog>
+#include <cstdint>
+#include <vector>
+
+#include "protocol/device_record.h"
+
+class QLabel;
+class QPushButton;
+
+namespace zelk {
+
+class AddressEdit;
+
+class SetAddressDialog : public QDialog {
+    Q_OBJECT
+
+  public:
+    // listed: the devices the window lists, for the note on an address already in use.
+    SetAddressDialog(const DeviceRecord& device, std::vector<DeviceRecord> listed,
+                     QWidget* parent = nullptr);
+
+    struct Settings {
+        std::uint32_t ip = 0;  // each in network order
+        std::uint32_t mask = 0;
+        std::uint32_t gateway = 0;
+    };
+    // What the fields hold; meaningful once the dialog was accepted.
+    Settings settings() const;
+
+    AddressEdit* ipAddressEdit() const { return m_ip; }
+    AddressEdit* subnetMaskEdit() const { return m_mask; }
+    AddressEdit* gatewayEdit() const { return m_gateway; }
+    QPushButton* okButton() const { return m_ok; }
+    // The notes beneath the fields, one a line; empty when there is nothing to say.
+    QString notes() const;
+
+  private:
+    void updateState();
+    QStringList currentNotes() const;
+
+    DeviceRecord m_device;
+    std::vector<DeviceRecord> m_listed;
+    AddressEdit* m_ip;
+    AddressEdit* m_mask;
+    AddressEdit* m_gateway;
+    QLabel* m_notes;
+    QPushButton* m_ok;
+};
+
+}  // namespace zelk

@@ -1,0 +1,20 @@
+// The device actions' GUI tests run on the offscreen platform with a settings folder of their
+// own, so they need no display and never touch the user's settings.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QTemporaryDir config(QDir::tempPath() + "/zelk-action-test-config-XXXXXX");
+    setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QCoreApplication::setOrganizationName("Zelk");
+    QCoreApplication::setApplicationName("zelk-action-tests");
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,427 @@
+// Set IP Address... and Configure... through DeviceActions, on the real dialogs against
+// simulated devices: what the dialogs show, what reaches the wire, and every outcome.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include "actions_fixture.h"
+#include "registry/device_list.h"
+#include "ui/address_edit.h"
+#include "ui/browser_opener.h"
+#include "ui/password_setting.h"
+
+namespace zelk::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+constexpr char kFailed[] =
+    "Failed to set IP address.\n\nThe device may not support remote ip setting.  Upgrade "
+    "firmware and try again.\n\nError code: ";
+constexpr char kNotResponding[] = "The device is not responding.";
+
+void typeNewSettings(SetAddressDialog& dialog) {
+    typeInto(dialog.ipAddressEdit(), {type("127.1.0.9")});
+    typeInto(dialog.subnetMaskEdit(), {type("255.255.0.0")});
+    typeInto(dialog.gatewayEdit(), {type("127.1.0.254")});
+}
+const char kNewSettingsLogged[] = "ip=127.1.0.9 mask=255.255.0.0 gw=127.1.0.254";
+
+std::vector<std::string> texts(const std::vector<ShownBox>& boxes) {
+    std::vector<std::string> shown;
+    for (const ShownBox& box : boxes) shown.push_back(box.text);
+    return shown;
+}
+
+using DeviceActionsTest = ActionsOverSockets;
+
+TEST_F(DeviceActionsTest, ADeviceWithoutAnAddressTakesOneWithoutFollowUpAndIsSearchedAgain) {
+    ASSERT_TRUE(start({simDevice(1, "0.0.0.0", "fresh")}));
+    const DeviceRecord device = found(1);
+    std::vector<bool> busyChanges;
+    QObject::connect(m_actions.get(), &DeviceActions::busyChanged,
+                     [&](bool busy) { busyChanges.push_back(busy); });
+    answerSetAddress([&](SetAddressDialog& dialog) {
+        const std::string model = modelName(device);
+        EXPECT_EQ(dialog.windowTitle().toStdString(), "Set " + model + " IP Address");
+        std::vector<std::string> labels;
+        for (QLabel* label : dialog.findChildren<QLabel*>())
+            labels.push_back(label->text().toStdString());
+        EXPECT_THAT(labels, ::testing::IsSupersetOf({model, macText(1), std::string("Product: "),
+                                                     std::string("MAC Address:")}));
+        // A zero address is shown like any other, and the IP field has the focus.
+        EXPECT_EQ(dialog.ipAddressEdit()->text(), "0.0.0.0");
+        EXPECT_EQ(dialog.gatewayEdit()->text(), "0.0.0.0");
+        EXPECT_EQ(dialog.focusWidget(), dialog.ipAddressEdit());
+        // One action at a time: a second one asked for meanwhile is ignored.
+        EXPECT_TRUE(m_actions->busy());
+        m_actions->setIpAddress(device);
+        typeNewSettings(dialog);
+    });
+    m_actions->setIpAddress(device);
+
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_FALSE(m_actions->busy());
+    EXPECT_THAT(busyChanges, ElementsAre(true, false));
+    const auto requests = logged("SetAddressRequest");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_THAT(requests[0], HasSubstr("mac=" + macText(1) + " " + kNewSettingsLogged +
+                                       " password-length=4 password-match=yes"));
+    EXPECT_TRUE(logged("FollowUpRequest").empty());
+    EXPECT_THAT(deviceState(1), HasSubstr("ip=127.1.0.9"));
+    // The probe answered: the list was emptied and searched again.
+    EXPECT_EQ(m_searchRestarts, 1);
+    EXPECT_TRUE(m_sim.waitForLine("DiscoveryRequest", std::chrono::seconds(10), m_from));
+}
+
+TEST_F(DeviceActionsTest, ADeviceWithAnAddressShowsItAndGetsAFollowUpWithTheSamePassword) {
+    ASSERT_TRUE(start({simDevice(1, "127.1.0.1")}));
+    answerSetAddress([](SetAddressDialog& dialog) {
+        EXPECT_EQ(dialog.ipAddressEdit()->text(), "127.1.0.1");
+        EXPECT_EQ(dialog.subnetMaskEdit()->text(), "255.0.0.0");
+        EXPECT_EQ(dialog.gatewayEdit()->text(), "127.0.0.1");
+        typeNewSettings(dialog);
+    });
+    m_actions->setIpAddress(found(1));
+    EXPECT_TRUE(m_boxes.empty());
+    const auto followUps = logged("FollowUpRequest");
+    ASSERT_EQ(followUps.size(), 1u);
+    EXPECT_THAT(followUps[0], HasSubstr("password-length=4 password-match=yes"));
+    EXPECT_THAT(deviceState(1), HasSubstr(kNewSettingsLogged));
+    EXPECT_EQ(m_searchRestarts, 1);
+}
+
+TEST_F(DeviceActionsTest, CancelInTheDialogSendsNothing) {
+    ASSERT_TRUE(start({simDevice(1, "127.1.0.1")}));
+    answerSetAddress([](SetAddressDialog& dialog) {
+        typeNewSettings(dialog);
+        clickCancel(dialog);
+    });
+    m_actions->setIpAddress(found(1));
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_TRUE(logged("SetAddressRequest").empty());
+    EXPECT_EQ(m_searchRestarts, 0);
+}
+
+// The typed password reaches the wire exactly (the simulator never logs it, so its match
+// with the device's password is what is checked), in the retry and in its follow-up.
+TEST_F(DeviceActionsTest, AfterARefusalTheTypedPasswordIsSentExactly) {
+    struct Case {
+        std::string typed;
+        std::string devicePassword;
+    };
+    const Case cases[] = {
+        {"tern-42 <b>%s", "tern-42 <b>%s"},
+        {"", ""},
+        {"pässwört ñ", "pässwört ñ"},
+        {std::string(300, 'k'), std::string(255, 'k')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("typed " + c.typed.substr(0, 20));
+        json device = simDevice(1, "127.1.0.1");
+        device["password"] = c.devicePassword;
+        device["expect_password"] = c.devicePassword;
+        ASSERT_TRUE(start({device}));
+        answerPassword(c.typed.c_str());
+        answerSetAddress(typeNewSettings);
+        m_actions->setIpAddress(found(1));
+        EXPECT_TRUE(m_boxes.empty()) << (m_boxes.empty() ? "" : m_boxes[0].text);
+
+        const std::string sent = "password-length=" + std::to_string(c.devicePassword.size()) +
+                                 " password-match=yes password-expected=yes";
+        const auto requests = logged("SetAddressRequest");
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_THAT(requests[0], HasSubstr("password-length=4 password-match=no"));
+        EXPECT_THAT(requests[1], HasSubstr(sent));
+        const auto followUps = logged("FollowUpRequest");
+        ASSERT_EQ(followUps.size(), 1u);
+        EXPECT_THAT(followUps[0], HasSubstr(sent));
+        EXPECT_EQ(m_searchRestarts, 1);
+    }
+}
+
+TEST_F(DeviceActionsTest, ARefusalWithThePasswordDialogCancelledEndsQuietly) {
+    json device = simDevice(1, "127.1.0.1");
+    device["password"] = "tern-42";
+    ASSERT_TRUE(start({device}));
+    answerPassword(nullptr);
+    answerSetAddress(typeNewSettings);
+    m_actions->setIpAddress(found(1));
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_EQ(logged("SetAddressRequest").size(), 1u);
+    EXPECT_TRUE(logged("connection from").empty());
+    EXPECT_EQ(m_searchRestarts, 0);
+}
+
+// Every failure shows its box, owned by the window; the device's message is shown exactly as
+// it came, never read as markup or as a format.
+TEST_F(DeviceActionsTest, FailuresShowTheirCodeAndTheDevicesMessageAsItCame) {
+    struct Case {
+        const char* what;
+        json changes;       // on the simulated device
+        const char* typed;  // the password typed after a refusal; null: none is asked for
+        std::string text;
+    };
+    const Case cases[] = {
+        {"retry refused without a message",
+         {{"password", "tern-42"}},
+         "wrong",
+         "Failed to set IP address. Error code: 4\nMessage from device: "},
+        {"retry refused with a message",
+         {{"password", "tern-42"}, {"refuse_message", "<b>Locked</b> %1 %s %n\tend"}},
+         "wrong",
+         "Failed to set IP address. Error code: 4\nMessage from device: <b>Locked</b> %1 %s "
+         "%n\tend"},
+        {"no reply", {{"set_address", "silent"}}, nullptr, std::string(kFailed) + "1"},
+        {"a reply with a bad status",
+         {{"set_address", "bad-status"}},
+         nullptr,
+         std::string(kFailed) + "3"},
+        {"retry accepted, its follow-up unanswered",
+         {{"password", "tern-42"}, {"follow_up", "silent"}},
+         "tern-42",
+         std::string(kFailed) + "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        json device = simDevice(1, "127.1.0.1");
+        device.update(c.changes);
+        ASSERT_TRUE(start({device}));
+        if (c.typed) answerPassword(c.typed);
+        answerSetAddress(typeNewSettings);
+        m_actions->setIpAddress(found(1));
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_EQ(m_boxes[0].text, c.text);
+        EXPECT_EQ(m_boxes[0].caption, "Zelk Node Setup");
+        EXPECT_TRUE(m_boxes[0].ownedByWindow);
+        EXPECT_TRUE(logged("connection from").empty());
+        EXPECT_EQ(m_searchRestarts, 0);
+    }
+}
+
+// The first refusal carries a message, the retry's none: the retry's box must not show the
+// first one's text. The simulator is restarted without the message while the password
+// dialog is open.
+TEST_F(DeviceActionsTest, TheRetrysRefusalStartsWithAnEmptyMessage) {
+    json device = simDevice(1, "127.1.0.1");
+    device["password"] = "tern-42";
+    device["refuse_message"] = "first refusal";
+    ASSERT_TRUE(start({device}));
+    answerPassword("wrong", [&] {
+        json quiet = device;
+        quiet.erase("refuse_message");
+        m_sim.stop();
+        ASSERT_TRUE(m_sim.startWithConfig({{"devices", {quiet}}}));
+    });
+    answerSetAddress(typeNewSettings);
+    m_actions->setIpAddress(found(1));
+    EXPECT_THAT(texts(m_boxes),
+                ElementsAre("Failed to set IP address. Error code: 4\nMessage from device: "));
+}
+
+TEST_F(DeviceActionsTest, ADeviceThatTookTheSettingsButServesNoPageIsReportedWithWhereAndHowLong) {
+    json device = simDevice(1, "127.1.0.1");
+    device["web"] = "refuse";
+    device["apply_on"] = "set-address";
+    ASSERT_TRUE(start({device}));
+    answerSetAddress(typeNewSettings);
+    m_actions->setIpAddress(found(1));
+    ASSERT_EQ(m_boxes.size(), 1u);
+    // The probe gave up after its 1.5 s: rounded, two seconds.
+    EXPECT_EQ(m_boxes[0].text, std::string(kNotResponding) +
+                                   "\nNo connection to 127.1.0.9, TCP port 80, in 2 s of "
+                                   "trying.");
+    EXPECT_EQ(m_searchRestarts, 0);
+    EXPECT_EQ(getDeviceCount(), 1);
+}
+
+TEST_F(DeviceActionsTest, ConfigureOpensTheDevicesPagesOrSaysWhyItCouldNot) {
+    const std::string noBrowser =
+        "Configuring the properties requires a browser such as Internet Explorer or Netscape, "
+        "but a browser could not be found. If you do have a browser you can enter the "
+        "following address yourself to configure the device: http://127.1.0.1.\n\n";
+    struct Case {
+        const char* what;
+        int status;         // the opener's exit status; -1: there is no opener
+        std::string after;  // the box's text after the address and its full stop
+    };
+    const Case cases[] = {
+        {"the opener starts the browser", 0, ""},
+        {"the opener fails", 3, " ended with exit status 3."},
+        {"no opener", -1, " could not be started."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(start({simDevice(1, "127.1.0.1")}));
+        setOpenerStatus(std::max(c.status, 0));
+        const QString opener = BrowserOpener::program();
+        if (c.status < 0) BrowserOpener::setProgram(opener + "-missing");
+        m_actions->configure(found(1));
+        EXPECT_EQ(logged("connection from").size(), 1u) << "the probe made its connection";
+        EXPECT_TRUE(logged("SetAddressRequest").empty());
+        if (c.after.empty()) {
+            EXPECT_TRUE(waitUntil([&] { return !openedUrls().empty(); }));
+            EXPECT_THAT(openedUrls(), ElementsAre("http://127.1.0.1|"));
+            QTest::qWait(200);
+            EXPECT_TRUE(m_boxes.empty());
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return !m_boxes.empty(); }));
+            EXPECT_EQ(m_boxes[0].text,
+                      noBrowser + BrowserOpener::program().toStdString() + c.after);
+            EXPECT_TRUE(m_boxes[0].ownedByWindow);
+        }
+        BrowserOpener::setProgram(opener);
+    }
+}
+
+TEST_F(DeviceActionsTest, ConfigureGivesADeviceWithoutAnAddressOneFirstAndOpensTheNewAddress) {
+    ASSERT_TRUE(start({simDevice(1, "0.0.0.0")}));
+    answerSetAddress(typeNewSettings);
+    DeviceRecord handedOver = found(1);
+    m_actions->configure(handedOver);
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_TRUE(waitUntil([&] { return !openedUrls().empty(); }));
+    EXPECT_THAT(openedUrls(), ElementsAre("http://127.1.0.9|"));
+    EXPECT_THAT(deviceState(1), HasSubstr("ip=127.1.0.9"));
+    // The action worked on its own copy.
+    EXPECT_EQ(handedOver.ip, 0u);
+}
+
+// The action keeps to the record it was given, even when the caller's object changes while
+// the dialog is open (a rebuild of the rows, say).
+TEST_F(DeviceActionsTest, TheActionKeepsToTheDeviceItWasGiven) {
+    json other = simDevice(2, "0.0.0.0", "other");
+    ASSERT_TRUE(start({simDevice(1, "0.0.0.0", "shown"), other}));
+    DeviceRecord callers = found(1);
+    answerSetAddress([&](SetAddressDialog& dialog) {
+        callers = found(2);
+        typeNewSettings(dialog);
+    });
+    m_actions->configure(callers);
+    const auto requests = logged("SetAddressRequest");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_THAT(requests[0], HasSubstr("mac=" + macText(1)));
+    EXPECT_THAT(deviceState(2), HasSubstr("ip=0.0.0.0"));
+    EXPECT_TRUE(waitUntil([&] { return !openedUrls().empty(); }));
+    EXPECT_THAT(openedUrls(), ElementsAre("http://127.1.0.9|"));
+}
+
+TEST_F(DeviceActionsTest, ConfigureEndsQuietlyWhenTheDialogEndsWithoutSuccess) {
+    json locked = simDevice(1, "0.0.0.0");
+    locked["password"] = "tern-42";
+    struct Case {
+        const char* what;
+        json device;
+        std::function<void(ActionsOverSockets&)> answer;
+        std::size_t requests;
+    };
+    const Case cases[] = {
+        {"the dialog cancelled", simDevice(1, "0.0.0.0"),
+         [](ActionsOverSockets& t) {
+             t.answerSetAddress([](SetAddressDialog& d) { clickCancel(d); });
+         },
+         0},
+        {"refused, the password dialog cancelled", locked,
+         [](ActionsOverSockets& t) {
+             t.answerPassword(nullptr);
+             t.answerSetAddress(typeNewSettings);
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(start({c.device}));
+        c.answer(*this);
+        m_actions->configure(found(1));
+        EXPECT_TRUE(m_boxes.empty());
+        EXPECT_EQ(logged("SetAddressRequest").size(), c.requests);
+        EXPECT_TRUE(logged("connection from").empty());
+        QTest::qWait(100);
+        EXPECT_TRUE(openedUrls().empty());
+    }
+}
+
+// Once after the dialog's probe, once after the action's own; no browser.
+TEST_F(DeviceActionsTest, ADeviceSilentAtItsNewAddressIsReportedTwiceByConfigure) {
+    json device = simDevice(1, "0.0.0.0");
+    device["web"] = "refuse";
+    ASSERT_TRUE(start({device}));
+    answerSetAddress(typeNewSettings);
+    m_actions->configure(found(1));
+    ASSERT_EQ(m_boxes.size(), 2u);
+    for (const ShownBox& box : m_boxes) EXPECT_THAT(box.text, StartsWith(kNotResponding));
+    EXPECT_TRUE(openedUrls().empty());
+}
+
+// 0.0.0.0 names no device: on this platform a connection to it reaches this host, here the
+// device at 127.0.0.1, whose page must stay untouched.
+TEST_F(DeviceActionsTest, AnAddressOfZeroIsNeitherProbedNorOpened) {
+    ASSERT_TRUE(start({simDevice(1, "0.0.0.0"), simDevice(2, "127.0.0.1", "this host")}));
+    answerSetAddress([](SetAddressDialog& dialog) {
+        for (QLineEdit* edit : {static_cast<QLineEdit*>(dialog.ipAddressEdit()),
+                                static_cast<QLineEdit*>(dialog.subnetMaskEdit()),
+                                static_cast<QLineEdit*>(dialog.gatewayEdit())})
+            typeInto(edit, {clearField()});
+    });
+    m_actions->configure(found(1));
+    const std::string text =
+        std::string(kNotResponding) + "\nIts address 0.0.0.0 names no device, so it was not tried.";
+    EXPECT_THAT(texts(m_boxes), ElementsAre(text, text));
+    EXPECT_THAT(logged("SetAddressRequest")[0], HasSubstr("ip=0.0.0.0 mask=0.0.0.0 gw=0.0.0.0"));
+    EXPECT_TRUE(logged("connection from").empty());
+    EXPECT_TRUE(openedUrls().empty());
+}
+
+// The setting reaches the device exactly as written; a value that cannot be read exactly is
+// never sent, the user is told why, and the password is asked for instead.
+TEST_F(DeviceActionsTest, TheDefaultPasswordSettingIsSentAsWrittenOrNotAtAll) {
+    const QString path = settingsFilePath();
+    QDir().mkpath(QFileInfo(path).path());
+    struct Case {
+        const char* what;
+        QByteArray line;
+        std::string devicePassword;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"commas and a semicolon", "DefaultPassword=pa;ss,wo,rd", "pa;ss,wo,rd", true},
+        {"quoted spaces", "DefaultPassword=\"  pad  \"", "  pad  ", true},
+        {"not UTF-8", "DefaultPassword=p\xe4ss", "tern-42", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[Device]\n" + c.line + "\n");
+        file.close();
+        json device = simDevice(1, "127.1.0.1");
+        device["password"] = c.devicePassword;
+        ASSERT_TRUE(start({device}));
+        if (!c.readable) answerPassword(c.devicePassword.c_str());
+        answerSetAddress(typeNewSettings);
+        m_actions->setIpAddress(found(1));
+        const auto requests = logged("SetAddressRequest");
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_THAT(requests[0], HasSubstr("password-match=yes"));
+        if (c.readable) {
+            EXPECT_TRUE(m_boxes.empty());
+        } else {
+            ASSERT_EQ(m_boxes.size(), 1u);
+            EXPECT_THAT(m_boxes[0].text, HasSubstr("was not sent, because it holds bytes that "
+                                                   "are not UTF-8"));
+            EXPECT_THAT(m_boxes[0].text, HasSubstr(path.toStdString()));
+        }
+    }
+    QFile::remove(path);
+}
+
+}  // namespace
+}  // namespace zelk::test
