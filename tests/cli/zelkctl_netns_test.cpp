@@ -186,6 +186,34 @@ TEST_F(ZelkctlOverSockets, SetIpSendsTheDefaultAFileOrAStdinPasswordAndChecksThe
     }
 }
 
+TEST_F(ZelkctlOverSockets, TheDefaultPasswordIsTheWindowsSetting) {
+    json locked = device(1, "127.1.0.1", "Locked");
+    locked["password"] = "pa;ss,w\xC3\xB6rd";
+    ASSERT_TRUE(m_sim.startWithConfig({{"devices", json::array({locked})}}));
+    {
+        SettingsFile settings("[Device]\nDefaultPassword=pa;ss,w\xC3\xB6rd\n");
+        const std::size_t from = m_sim.lineCount();
+        const ZelkctlRun run = runZelkctl({"set-ip", macOf(1), "127.1.0.31", "--no-check"});
+        EXPECT_EQ(run.code, ExitSuccess) << run.err;
+        const auto requests = logged("SetAddressRequest mac=", from);
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_NE(requests[0].find("password-match=yes"), std::string::npos) << requests[0];
+    }
+    {
+        // A value that cannot be read exactly is never sent, not even as the built-in one.
+        SettingsFile settings("[Device]\nDefaultPassword=\"unclosed\n");
+        const std::size_t from = m_sim.lineCount();
+        const ZelkctlRun run = runZelkctl({"set-ip", macOf(1), "127.1.0.32"});
+        EXPECT_EQ(run.code, ExitUsage);
+        EXPECT_NE(run.err.find("zelkctl: the default device password of " + SettingsFile::path() +
+                               " (key Device/DefaultPassword) was not sent, because its opening "
+                               "quote is not closed"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_TRUE(logged("recv", from).empty());
+    }
+}
+
 TEST_F(ZelkctlOverSockets, SetIpFailuresNameTheDeviceAndTheCause) {
     json devices = json::array();
     json locked = device(1, "127.1.0.1", "Locked");
