@@ -83,7 +83,9 @@ TEST_F(ZelkctlOverSockets, ListPrintsEveryDeviceInEachFormatAndReadsBack) {
     EXPECT_EQ(expected[4], "alpha");
     EXPECT_EQ(names, expected);
 
-    // On a terminal the table is the default, and nothing in it is a raw control character.
+    // Into a pipe CSV is the default; on a terminal the table is, and nothing in it is a raw
+    // control character.
+    EXPECT_EQ(runZelkctl({"list"}).out.rfind("ip,mac,name,product,mask,gateway\r\n", 0), 0u);
     const ZelkctlRun table = runZelkctl({"list"}, "", true);
     ASSERT_EQ(table.code, ExitSuccess);
     EXPECT_EQ(table.out.rfind("IP address", 0), 0u) << table.out;
