@@ -5,9 +5,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <map>
 
 #include "actions_fixture.h"
@@ -231,6 +233,42 @@ TEST_F(SetAddressDialogAlone, TheFieldsHaveNamesAndLabelsThatLeadToThem) {
     EXPECT_EQ(buddies["&IP Address:"], dialog.ipAddressEdit());
     EXPECT_EQ(buddies["Subnet &Mask:"], dialog.subnetMaskEdit());
     EXPECT_EQ(buddies["Default &Gateway:"], dialog.gatewayEdit());
+}
+
+// The keyboard and the mouse reach the fields as a user expects: Tab from field to field and
+// on to OK, every field's text selected when it takes the focus (by Tab or by a click), Esc
+// for Cancel.
+TEST_F(SetAddressDialogAlone, TabClickAndEscapeWorkAsExpected) {
+    SetAddressDialog dialog(m_device, {});
+    dialog.show();
+    dialog.activateWindow();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_EQ(QApplication::focusWidget(), dialog.ipAddressEdit());
+    std::vector<QWidget*> order;
+    std::vector<QString> selected;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        order.push_back(QApplication::focusWidget());
+        auto* edit = qobject_cast<QLineEdit*>(order.back());
+        selected.push_back(edit ? edit->selectedText() : QString());
+    }
+    EXPECT_EQ(order, (std::vector<QWidget*>{dialog.subnetMaskEdit(), dialog.gatewayEdit(),
+                                            dialog.okButton()}));
+    EXPECT_EQ(selected[0], "255.255.255.0");
+    EXPECT_EQ(selected[1], "192.168.1.1");
+
+    QLineEdit* ip = dialog.ipAddressEdit();
+    QTest::mouseClick(ip, Qt::LeftButton, {}, QPoint(ip->width() / 2, ip->height() / 2));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ip->selectedText(), "192.168.1.20");
+    QTest::keyClicks(ip, "10.0.0.5");
+    EXPECT_EQ(ip->text(), "10.0.0.5");
+
+    QTest::keyClick(ip, Qt::Key_Escape);
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 }  // namespace

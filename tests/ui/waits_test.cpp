@@ -185,5 +185,44 @@ TEST_F(Waits, AnAssignmentWaitsForAPassUnderWayAndCancelledThereSendsNothing) {
     }
 }
 
+// Closing the program during a wait tells the event loops to end, as the main window's close
+// does: the action returns at once and shows nothing more, so the program can end. Each case
+// runs in a child process, since loops told to end do not run again in that process.
+TEST_F(Waits, TheProgramsEndDuringAWaitEndsTheActionAtOnce) {
+    struct Case {
+        const char* what;
+        const char* change;  // on the device
+        bool configure;      // else Set IP Address
+    };
+    const Case cases[] = {
+        {"unanswered assignment", "set_address", false},
+        {"probe of a device that serves no page", "web", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto endDuringTheWait = [&] {
+            useTimings(10s, 120s);
+            json device = simDevice(1, "127.1.0.1");
+            device[c.change] = c.configure ? "never-answer" : "silent";
+            if (!start({device})) std::_Exit(3);
+            if (!c.configure) answerSetAddress();
+            std::optional<Clock::time_point> endedAt;
+            QTimer::singleShot(1500, [&] {
+                endedAt = Clock::now();
+                QCoreApplication::exit(0);
+            });
+            if (c.configure)
+                m_actions->configure(found(1));
+            else
+                m_actions->setIpAddress(found(1));
+            const bool inTime = endedAt && Clock::now() - *endedAt < 1s;
+            if (inTime && m_boxes.empty()) std::fputs("the action ended in time\n", stderr);
+            std::fflush(stderr);
+            std::_Exit(inTime && m_boxes.empty() ? 0 : 1);
+        };
+        EXPECT_EXIT(endDuringTheWait(), ::testing::ExitedWithCode(0), "the action ended in time");
+    }
+}
+
 }  // namespace
 }  // namespace zelk::test
