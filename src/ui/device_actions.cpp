@@ -1,6 +1,9 @@
 #include "ui/device_actions.h"
 
+#include <QCoreApplication>
+#include <QLocale>
 #include <QPointer>
+#include <QTranslator>
 #include <QWidget>
 #include <algorithm>
 #include <atomic>
@@ -72,6 +75,16 @@ void runAssignment(WaitTicket& ticket, const AddressSettings& settings, std::str
 }
 
 }  // namespace
+
+QTranslator* loadDeviceActionsTranslation(const QLocale& locale) {
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(locale, QStringLiteral("device_actions"), QStringLiteral("_"),
+                         QStringLiteral(":/i18n")) &&
+        QCoreApplication::installTranslator(translator))
+        return translator;
+    delete translator;
+    return nullptr;
+}
 
 std::chrono::milliseconds addressSettlePause() {
     return std::chrono::milliseconds(g_settlePauseMs.load());

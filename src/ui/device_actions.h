@@ -19,6 +19,8 @@
 
 #include "protocol/device_record.h"
 
+class QLocale;
+class QTranslator;
 class QWidget;
 
 namespace zelk {
@@ -53,5 +55,10 @@ class DeviceActions : public QObject {
     struct Impl;
     Impl* m_impl;
 };
+
+// Installs the German (or other) texts of the actions' dialogs and boxes for the locale,
+// from the library's resources: the translator installed (owned by the application), or null
+// when there are none for it. UI thread, once at start.
+QTranslator* loadDeviceActionsTranslation(const QLocale& locale);
 
 }  // namespace zelk

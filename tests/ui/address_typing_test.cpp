@@ -10,10 +10,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTranslator>
 #include <map>
 
 #include "actions_fixture.h"
 #include "ui/address_edit.h"
+#include "ui/device_actions.h"
+#include "ui/password_dialog.h"
 
 namespace zelk::test {
 namespace {
@@ -269,6 +272,28 @@ TEST_F(SetAddressDialogAlone, TabClickAndEscapeWorkAsExpected) {
     QTest::keyClick(ip, Qt::Key_Escape);
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(SetAddressDialogAlone, TheDialogsSpeakGermanInAGermanLocale) {
+    QTranslator* german = loadDeviceActionsTranslation(QLocale(QLocale::German, QLocale::Germany));
+    ASSERT_NE(german, nullptr);
+    {
+        SetAddressDialog dialog(m_device, {});
+        const char* model = modelName(m_device);
+        EXPECT_EQ(dialog.windowTitle(), QString("IP-Adresse für %1 festlegen").arg(model));
+        EXPECT_EQ(dialog.subnetMaskEdit()->accessibleName(), "Subnetzmaske");
+        std::vector<std::string> labels;
+        for (QLabel* label : dialog.findChildren<QLabel*>())
+            labels.push_back(label->text().toStdString());
+        EXPECT_THAT(labels, ::testing::IsSupersetOf({"&IP-Adresse:", "Subnetz&maske:",
+                                                     "Standard&gateway:", "MAC-Adresse:"}));
+        dialog.subnetMaskEdit()->setText("255.0.255.0");
+        EXPECT_THAT(dialog.notes().toStdString(), HasSubstr("nicht zusammenhängend"));
+        PasswordDialog password;
+        EXPECT_EQ(password.windowTitle(), "Passwort eingeben");
+    }
+    QCoreApplication::removeTranslator(german);
+    delete german;
 }
 
 }  // namespace
