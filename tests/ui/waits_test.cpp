@@ -35,8 +35,10 @@ QProgressDialog* visibleProgress() {
 // dialog's Cancel once it has been shown for a while.
 class WaitWatch {
   public:
-    explicit WaitWatch(std::chrono::milliseconds cancelAfterShown)
-        : m_cancelAfter(cancelAfterShown) {
+    enum class Press { CancelButton, Escape };
+    explicit WaitWatch(std::chrono::milliseconds cancelAfterShown,
+                       Press press = Press::CancelButton)
+        : m_cancelAfter(cancelAfterShown), m_press(press) {
         m_timer.setInterval(0);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
     }
@@ -62,6 +64,11 @@ class WaitWatch {
         if (!shownAt) shownAt = now;
         if (now - *shownAt < m_cancelAfter) return;
         label = progress->labelText().toStdString();
+        if (m_press == Press::Escape) {
+            cancelledAt = now;
+            QTest::keyClick(progress, Qt::Key_Escape);
+            return;
+        }
         for (QPushButton* button : progress->findChildren<QPushButton*>())
             if (button->text() == "Cancel") {
                 cancelledAt = now;
@@ -71,6 +78,7 @@ class WaitWatch {
     }
 
     std::chrono::milliseconds m_cancelAfter;
+    Press m_press;
     QTimer m_timer;
     Clock::time_point m_started, m_last;
 };
@@ -133,7 +141,7 @@ TEST_F(Waits, AProbeOfADeviceThatServesNoPageKeepsTheWindowAliveAndCancelOpensNo
     json device = simDevice(1, "127.1.0.1");
     device["web"] = "never-answer";
     ASSERT_TRUE(start({device}));
-    WaitWatch watch(1s);
+    WaitWatch watch(1s, WaitWatch::Press::Escape);
     const auto began = Clock::now();
     watch.start();
     m_actions->configure(found(1));
