@@ -55,6 +55,7 @@ void installTranslations(QCoreApplication& application) {
     if (own->load(locale, QString::fromLatin1(kApplicationName), QStringLiteral("_"),
                   QStringLiteral(":/i18n")))
         QCoreApplication::installTranslator(own);
+    loadDeviceActionsTranslation(locale);
 }
 
 bool socketLayerAvailable() {

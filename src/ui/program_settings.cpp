@@ -5,6 +5,7 @@
 
 #include "net/local_adapters.h"
 #include "ui/product_info.h"
+#include "ui/settings_line_writer.h"
 
 namespace zelk {
 namespace {
@@ -31,10 +32,12 @@ std::uint32_t storedAdapter() {
 }
 
 bool storeAdapter(std::uint32_t hostOrder) {
-    auto settings = openProgramSettings();
-    settings->setValue(lastAdapterKey(), QString::number(hostOrder));
-    settings->sync();
-    return settings->status() == QSettings::NoError;
+    // One line written, not the file rewritten through QSettings, whose reader would
+    // change a default password such as pa;ss,word on the way. The file spells the group
+    // "General" as [%General].
+    return writeSettingsLine(openProgramSettings()->fileName(),
+                             QStringLiteral("%") + QString::fromLatin1(kProfileSection),
+                             QString::fromLatin1(kLastAdapterEntry), QString::number(hostOrder));
 }
 
 }  // namespace zelk

@@ -14,7 +14,7 @@ std::unique_ptr<QSettings> openProgramSettings();
 
 // Host order; 0 when the entry is missing or not a number of 32 bits.
 std::uint32_t storedAdapter();
-// True when the file took it.
+// True when the file took it. Only that line of the file changes.
 bool storeAdapter(std::uint32_t hostOrder);
 
 }  // namespace zelk

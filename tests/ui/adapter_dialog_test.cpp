@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QListWidget>
 #include <QPushButton>
 #include <cstdlib>
@@ -95,6 +96,21 @@ TEST_F(AdapterDialogTest, OkChoosesAndStoresTheSelectedAddress) {
               "3232255233");
     openProgramSettings()->setValue("General/LastAdapter", "-1062712063");
     EXPECT_EQ(storedAdapter(), kHighAddress);
+}
+
+TEST_F(AdapterDialogTest, StoringTheChoiceLeavesTheRestOfTheSettingsFileAsWritten) {
+    const QString path = openProgramSettings()->fileName();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[Device]\nDefaultPassword=pa;ss,word\n");
+    file.close();
+    run([&](AdapterDialog& dialog) {
+        dialog.addressList()->setCurrentRow(1);
+        standardButton(dialog, QDialogButtonBox::Ok)->click();
+    });
+    EXPECT_EQ(storedAdapter(), kAdapter1);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("DefaultPassword=pa;ss,word\n"));
 }
 
 TEST_F(AdapterDialogTest, CancelEscapeCloseBoxAndNoSelectionLeaveChoiceAndSettingAlone) {

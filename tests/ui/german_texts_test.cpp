@@ -41,6 +41,10 @@ TEST(GermanTexts, TheMainWindowTheAboutBoxAndQtsOwnButtonsAreInGerman) {
     EXPECT_EQ(adapters.windowTitle().toStdString(), "Netzwerkadapter für die Suche wählen");
     QPushButton* cancel = adapters.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel);
     EXPECT_EQ(cancel->text().remove('&').toStdString(), "Abbrechen");  // Qt's translation
+
+    // The device actions' dialogs come with the program's translators too.
+    EXPECT_EQ(QCoreApplication::translate("zelk::PasswordDialog", "Enter Password").toStdString(),
+              "Passwort eingeben");
 }
 
 }  // namespace
