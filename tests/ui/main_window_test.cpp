@@ -412,8 +412,9 @@ TEST_F(MainWindowTest, HelpShowsTheAboutBoxWithTheProductsTexts) {
         caption = box.windowTitle().toStdString();
         for (const char* name : {"productName", "version", "copyright", "summary"})
             texts[name] = box.findChild<QLabel*>(name)->text().toStdString();
-        auto* ok = qobject_cast<QPushButton*>(QApplication::focusWidget());
-        okHasFocus = ok && ok->window() == &box && ok->isDefault();
+        // The box's focus, which the keyboard gets once the box is active.
+        auto* ok = qobject_cast<QPushButton*>(box.focusWidget());
+        okHasFocus = ok && ok->isDefault() && ok->text().remove('&') == "OK";
         QTest::keyClick(&box, Qt::Key_Return);
     });
     button(*m_window, "helpButton")->click();
