@@ -27,8 +27,8 @@ EngineTimings engineTimings() {
     using std::chrono::milliseconds;
     return EngineTimings{
         milliseconds(g_timings.quietPeriod.load()), milliseconds(g_timings.passDeadline.load()),
-        milliseconds(g_timings.replyWait.load()),
-        milliseconds(g_timings.probeDeadline.load()), milliseconds(g_timings.probeSpacing.load())};
+        milliseconds(g_timings.replyWait.load()), milliseconds(g_timings.probeDeadline.load()),
+        milliseconds(g_timings.probeSpacing.load())};
 }
 
 void setEngineTimings(const EngineTimings& timings) {

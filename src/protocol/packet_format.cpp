@@ -32,8 +32,8 @@ RequestProblem readPassword(std::span<const std::uint8_t> payload, std::size_t f
                             AddressRequestFields& out) {
     out.passwordLength = payload[fixed - 1];
     if (fixed + out.passwordLength > payload.size()) return RequestProblem::PasswordOverrun;
-    out.password = std::string_view(reinterpret_cast<const char*>(payload.data()) + fixed,
-                                    out.passwordLength);
+    out.password =
+        std::string_view(reinterpret_cast<const char*>(payload.data()) + fixed, out.passwordLength);
     return RequestProblem::None;
 }
 

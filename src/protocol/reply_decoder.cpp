@@ -180,8 +180,8 @@ int verdictOf(const GatheredFields& fields, char* message) {
 // The header and the fields of a packet; false when it is none of the protocol's. The walk
 // stops at the bytes received: a payload length that claims more is a bad reply whose
 // fields are read as far as they came.
-bool readPacket(std::span<const std::uint8_t>& packet, PacketHeader& header,
-                GatheredFields& fields, int& walk) {
+bool readPacket(std::span<const std::uint8_t>& packet, PacketHeader& header, GatheredFields& fields,
+                int& walk) {
     packet = packet.first(std::min(packet.size(), kPacketBufferSize));
     // A packet too short for its header has no type to act on: it is left alone like one
     // with the wrong magic.

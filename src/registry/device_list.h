@@ -24,9 +24,9 @@ namespace zelk {
 inline constexpr std::size_t kMaxDevices = 65536;
 
 enum class StoreResult {
-    Added,          // a MAC not seen before, appended
-    Replaced,       // a MAC already listed, replaced where it stands
-    RefusedByCap,   // a new MAC while the list already holds kMaxDevices
+    Added,         // a MAC not seen before, appended
+    Replaced,      // a MAC already listed, replaced where it stands
+    RefusedByCap,  // a new MAC while the list already holds kMaxDevices
 };
 
 // Owned record copies in insertion order, keyed by their 6 MAC bytes. A device seen again

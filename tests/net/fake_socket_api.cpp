@@ -193,8 +193,8 @@ int FakeSocketApi::receiveBatch(int fd, ReceiveSlot* slots, unsigned count) {
 
 std::size_t FakeSocketApi::queued() const {
     std::lock_guard lock(m_lock);
-    return static_cast<std::size_t>(
-        std::count_if(m_inbound.begin(), m_inbound.end(), [&](const Datagram& d) { return d.at <= m_now; }));
+    return static_cast<std::size_t>(std::count_if(
+        m_inbound.begin(), m_inbound.end(), [&](const Datagram& d) { return d.at <= m_now; }));
 }
 
 int FakeSocketApi::pollFds(pollfd* fds, nfds_t count, int timeoutMs) {

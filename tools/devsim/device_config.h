@@ -45,6 +45,53 @@ enum class Junk {
     Empty,             // a datagram of 0 bytes
 };
 
+// The one table of each mode's names, for the configuration, the flags and the log.
+template <typename E>
+struct NamedValue {
+    const char* name;
+    E value;
+};
+inline constexpr std::array<NamedValue<Answer>, 6> kAnswerNames = {{
+    {"normal", Answer::Normal},
+    {"accept", Answer::Accept},
+    {"refuse", Answer::Refuse},
+    {"silent", Answer::Silent},
+    {"bad-status", Answer::BadStatus},
+    {"no-status", Answer::NoStatus},
+}};
+inline constexpr std::array<NamedValue<Junk>, 6> kJunkNames = {{
+    {"wrong-magic", Junk::WrongMagic},
+    {"unknown-type", Junk::UnknownType},
+    {"discovery-request", Junk::DiscoveryRequest},
+    {"set-address-reply", Junk::SetAddressReply},
+    {"follow-up-reply", Junk::FollowUpReply},
+    {"empty", Junk::Empty},
+}};
+inline constexpr std::array<NamedValue<ApplyOn>, 2> kApplyOnNames = {{
+    {"set-address", ApplyOn::SetAddress},
+    {"follow-up", ApplyOn::FollowUp},
+}};
+inline constexpr std::array<NamedValue<WebMode>, 3> kWebModeNames = {{
+    {"serve", WebMode::Serve},
+    {"refuse", WebMode::Refuse},
+    {"never-answer", WebMode::NeverAnswer},
+}};
+// The name a table gives the value; "?" for one it lacks.
+template <typename E, std::size_t N>
+constexpr const char* nameOf(const std::array<NamedValue<E>, N>& names, E value) {
+    for (const auto& named : names) {
+        if (named.value == value) return named.name;
+    }
+    return "?";
+}
+// "a|b|c", for a flag's help text.
+template <typename E, std::size_t N>
+std::string namesOf(const std::array<NamedValue<E>, N>& names) {
+    std::string text;
+    for (const auto& named : names) text += std::string(text.empty() ? "" : "|") + named.name;
+    return text;
+}
+
 struct DeviceConfig {
     MacAddress mac{};
     std::uint32_t ip = 0;       // network order; 0: the device has no address
