@@ -334,6 +334,16 @@ void applyRunJson(const json& root, RunConfig& run) {
             run.seed = static_cast<std::uint32_t>(integerOf(value, key, 0, 0xFFFFFFFFll));
         } else if (key == "web_port") {
             run.webPort = static_cast<std::uint16_t>(integerOf(value, key, 1, 65535));
+        } else if (key == "send_threads") {
+            run.sendThreads = static_cast<int>(integerOf(value, key, 0, 64));
+        } else if (key == "flood_replies") {
+            run.floodReplies = static_cast<int>(integerOf(value, key, 0, 10000000));
+        } else if (key == "chatter") {
+            run.chatter = enumOf(value, key, kChatterNames);
+        } else if (key == "chatter_every_ms") {
+            run.chatterEveryMs = static_cast<int>(integerOf(value, key, 1, 3600000));
+        } else if (key == "chatter_batch") {
+            run.chatterBatch = static_cast<int>(integerOf(value, key, 1, 100000));
         } else {
             fail(key, "unknown key");
         }

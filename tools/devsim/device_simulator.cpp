@@ -182,6 +182,24 @@ std::vector<std::uint8_t> DeviceSimulator::discoveryReply(const DeviceState& dev
     return bytes;
 }
 
+std::vector<std::uint8_t> DeviceSimulator::freshReply(std::uint32_t n) {
+    const MacAddress mac = {0x02,
+                            0x5B,
+                            static_cast<std::uint8_t>(n >> 24),
+                            static_cast<std::uint8_t>(n >> 16),
+                            static_cast<std::uint8_t>(n >> 8),
+                            static_cast<std::uint8_t>(n)};
+    const std::uint32_t ip = htonl(0x7F400000u | (n & 0x003FFFFFu));
+    return ReplyWriter(MessageType::DiscoveryReply)
+        .mac(mac)
+        .ip(ip)
+        .mask(htonl(0xFF000000u))
+        .gateway(htonl(0x7F000001u))
+        .name("Fresh " + std::to_string(n))
+        .model(static_cast<std::uint8_t>(1 + n % 16))
+        .bytes();
+}
+
 HandleResult DeviceSimulator::handle(std::span<const std::uint8_t> datagram, const Endpoint& from) {
     HandleResult result;
     result.logLine = "recv " + formatEndpoint(from) + " ";
@@ -237,6 +255,7 @@ void DeviceSimulator::handleDiscovery(std::span<const std::uint8_t> payload, con
         return;
     }
     const MacAddress& target = request.target;
+    result.discoveryRequest = true;
     result.logLine += " mac=" + formatMacText(target);
     std::vector<std::size_t> answering;
     for (std::size_t i = 0; i < m_devices.size(); ++i) {

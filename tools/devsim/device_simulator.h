@@ -35,7 +35,8 @@ struct AddressChange {
 };
 
 struct HandleResult {
-    std::string logLine;  // "recv ..." without a line end
+    std::string logLine;            // "recv ..." without a line end
+    bool discoveryRequest = false;  // a well-formed DiscoveryRequest, answered or not
     std::vector<OutgoingDatagram> sends;
     std::vector<AddressChange> changes;
 };
@@ -63,6 +64,9 @@ class DeviceSimulator {
     const RunConfig& run() const { return m_run; }
     // The device's discovery reply as it is sent (before duplicates and junk).
     std::vector<std::uint8_t> discoveryReply(const DeviceState& device) const;
+    // The discovery reply of a device in no table: MAC 02:5B and the number's four bytes,
+    // name "Fresh <n>", an address in 127.64.0.0/10.
+    static std::vector<std::uint8_t> freshReply(std::uint32_t n);
 
   private:
     void handleDiscovery(std::span<const std::uint8_t> payload, const Endpoint& from,
