@@ -109,9 +109,9 @@ int assignAddress(const AddressSettings& settings, const char* password, char* m
     if (socket < 0) return ReplyResult::NetworkError;  // the worker has no socket (yet)
 
     const std::string sent = passwordToSend(password);
+    discardQueued(socket);  // first: it receives into the buffer the request is built in
     const std::size_t length = writeSetAddressRequest(g_packetBuffer, settings.ip, settings.mask,
                                                       settings.gateway, settings.mac, sent);
-    discardQueued(socket);
     sendToGroup(socket, length);
     int result = awaitAnswer(socket, MessageType::SetAddressReply, settings.mac, message, cancel);
     if (result == ReplyResult::Ok && followUp == 1)
@@ -125,7 +125,7 @@ int sendFollowUp(int socket, const MacAddress& mac, const char* password, char* 
     // cannot mix with a pass either.
     std::lock_guard lock(g_deviceLock);
     const std::string sent = passwordToSend(password);
-    discardQueued(socket);
+    discardQueued(socket);  // first: it receives into the buffer the request is built in
     sendToGroup(socket, writeFollowUpRequest(g_packetBuffer, mac, sent));
     return awaitAnswer(socket, MessageType::FollowUpReply, mac, message, cancel);
 }

@@ -262,6 +262,9 @@ TEST_F(AddressAssignmentTest, WhatIsQueuedBeforeTheRequestIsReadOffNotTaken) {
     EXPECT_EQ(assignAddress(kSettings, nullptr, m_message, 1), ReplyResult::Refused);
     EXPECT_STREQ(m_message, "No");
     EXPECT_EQ(m_net.queued(), 0u);
+    // Read off before the request is laid out: the buffer they went through is its own.
+    ASSERT_EQ(sentBytes().size(), 1u);
+    EXPECT_EQ(sentBytes()[0], setAddressRequest("qrnv"));
 
     // With nothing but the stale one, nothing answered.
     m_net.onSend({});

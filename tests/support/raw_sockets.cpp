@@ -122,12 +122,13 @@ std::optional<ReceivedDatagram> UdpClient::receive(std::chrono::milliseconds tim
 }
 
 std::vector<ReceivedDatagram> UdpClient::collect(std::chrono::milliseconds quiet,
+                                                 std::chrono::milliseconds firstWait,
                                                  std::chrono::milliseconds limit) {
     std::vector<ReceivedDatagram> all;
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
         const auto wait = std::min<std::chrono::milliseconds>(
-            quiet, std::chrono::milliseconds(remainingMs(deadline)));
+            all.empty() ? firstWait : quiet, std::chrono::milliseconds(remainingMs(deadline)));
         auto datagram = receive(wait);
         if (!datagram) break;
         all.push_back(std::move(*datagram));
