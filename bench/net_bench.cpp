@@ -170,8 +170,9 @@ double seconds(Clock::duration d) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* inNamespace = std::getenv("ZELK_IN_NETNS");
-    if (!inNamespace || std::string(inNamespace) != "1") {
+    // The namespace is judged by what it holds (scripts/netns-run --check), not by a
+    // variable anyone can set.
+    if (std::system(ZELK_NETNS_RUN " --check") != 0) {
         std::fprintf(stderr,
                      "net_bench: run it inside scripts/netns-run, never on the real network\n");
         return 125;
