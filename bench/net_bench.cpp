@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "net/discovery_pass.h"
 #include "net/discovery_worker.h"
 #include "net/engine_timings.h"
 #include "net/pinger.h"
@@ -71,6 +72,7 @@ class TimingBridge final : public zelk::UiBridge {
         if (message == zelk::UpdateDiscovery) {
             m_lastUpdate = now;
             ++m_updates;
+            zelk::updateDiscoveryHandled();  // as the window does, at once
         } else if (message == zelk::FinishedDiscovery) {
             m_finished.push_back(now);
             m_changed.notify_all();

@@ -24,7 +24,8 @@ struct Share {
 };
 
 void sendShare(int fd, const sockaddr_in& address,
-               const std::vector<std::vector<std::uint8_t>>& datagrams, Share& share) {
+               const std::vector<std::vector<std::uint8_t>>& datagrams, Share& share,
+               double ratePerSecond, std::chrono::steady_clock::time_point start) {
     std::vector<iovec> parts(kBatch);
     std::vector<mmsghdr> messages(kBatch);
     for (std::size_t next = share.from; next < share.to;) {
@@ -57,6 +58,14 @@ void sendShare(int fd, const sockaddr_in& address,
         }
         share.sent += count;
         next += count;
+        if (ratePerSecond > 0) {
+            // Paced by the whole share's schedule, so short stalls are made up for.
+            const auto due =
+                start +
+                std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                    std::chrono::duration<double>(double(next - share.from) / ratePerSecond));
+            std::this_thread::sleep_until(due);
+        }
     }
     share.sent -= share.failed;
 }
@@ -64,7 +73,7 @@ void sendShare(int fd, const sockaddr_in& address,
 }  // namespace
 
 BurstFigures sendBurst(const Endpoint& to, const std::vector<std::vector<std::uint8_t>>& datagrams,
-                       int threads) {
+                       int threads, double ratePerSecond) {
     BurstFigures figures;
     threads = std::max(
         1, std::min<int>(threads, static_cast<int>(std::max<std::size_t>(1, datagrams.size()))));
@@ -93,14 +102,16 @@ BurstFigures sendBurst(const Endpoint& to, const std::vector<std::vector<std::ui
 
     // All threads wait at the start line, so the burst is as dense as they can make it.
     std::atomic<bool> go{false};
+    std::chrono::steady_clock::time_point start;
     std::vector<std::thread> senders;
+    const double threadRate = ratePerSecond / double(shares.size());
     for (std::size_t t = 0; t < shares.size(); ++t) {
         senders.emplace_back([&, t] {
             while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
-            sendShare(sockets[t], address, datagrams, shares[t]);
+            sendShare(sockets[t], address, datagrams, shares[t], threadRate, start);
         });
     }
-    const auto start = std::chrono::steady_clock::now();
+    start = std::chrono::steady_clock::now();
     go.store(true, std::memory_order_release);
     for (std::thread& sender : senders) sender.join();
     figures.seconds =

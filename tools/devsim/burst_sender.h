@@ -18,9 +18,10 @@ struct BurstFigures {
     std::string error;       // a socket that could not be made, if any
 };
 
-// Each thread sends its share of the datagrams through a socket of its own. Returns when
-// all are sent; the datagrams must stay alive until then.
+// Each thread sends its share of the datagrams through a socket of its own, in all at most
+// ratePerSecond datagrams a second (0: as fast as the kernel takes them). Returns when all
+// are sent; the datagrams must stay alive until then.
 BurstFigures sendBurst(const Endpoint& to, const std::vector<std::vector<std::uint8_t>>& datagrams,
-                       int threads);
+                       int threads, double ratePerSecond = 0);
 
 }  // namespace zelk::devsim

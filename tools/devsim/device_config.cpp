@@ -336,6 +336,8 @@ void applyRunJson(const json& root, RunConfig& run) {
             run.webPort = static_cast<std::uint16_t>(integerOf(value, key, 1, 65535));
         } else if (key == "send_threads") {
             run.sendThreads = static_cast<int>(integerOf(value, key, 0, 64));
+        } else if (key == "send_rate") {
+            run.sendRate = static_cast<int>(integerOf(value, key, 0, 100000000));
         } else if (key == "flood_replies") {
             run.floodReplies = static_cast<int>(integerOf(value, key, 0, 10000000));
         } else if (key == "chatter") {

@@ -156,6 +156,7 @@ struct RunConfig {
     // takes them, from this many threads, and the log gets one summary line instead of a
     // line per datagram. Delays and the burst window are not kept then.
     int sendThreads = 0;
+    int sendRate = 0;  // datagrams per second for those threads together; 0: no limit
     // Discovery replies with fresh MACs (02:5B:...), in no device table, added to the
     // answers of each request; always sent at once, as above.
     int floodReplies = 0;

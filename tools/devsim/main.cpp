@@ -25,7 +25,7 @@ struct Flags {
     std::string firstIp = "127.1.0.1", mask = "255.0.0.0", gateway = "127.0.0.1";
     std::vector<std::string> interfaces;
     int burstMs = 0, spacingMs = 0;
-    int sendThreads = 0, floodReplies = 0, chatterEveryMs = 400, chatterBatch = 1;
+    int sendThreads = 0, sendRate = 0, floodReplies = 0, chatterEveryMs = 400, chatterBatch = 1;
     std::string chatter = "none";
     std::uint32_t seed = 1;
     int webPort = 80;
@@ -85,6 +85,7 @@ RunConfig buildRun(const Flags& flags, CLI::App& app) {
     if (app.count("--seed")) run.seed = flags.seed;
     if (app.count("--web-port")) run.webPort = static_cast<std::uint16_t>(flags.webPort);
     if (app.count("--send-threads")) run.sendThreads = flags.sendThreads;
+    if (app.count("--send-rate")) run.sendRate = flags.sendRate;
     if (app.count("--flood")) run.floodReplies = flags.floodReplies;
     if (app.count("--chatter")) {
         const auto named = std::find_if(kChatterNames.begin(), kChatterNames.end(),
@@ -142,6 +143,9 @@ int main(int argc, char** argv) {
                    "send the answers to a discovery request at once from N threads, as fast as "
                    "the kernel takes them (one summary log line)")
         ->check(CLI::Range(0, 64));
+    app.add_option("--send-rate", flags.sendRate,
+                   "with --send-threads or --flood: at most N datagrams per second in all")
+        ->check(CLI::Range(0, 100000000));
     app.add_option("--flood", flags.floodReplies,
                    "add N discovery replies with fresh MACs to the answers of each request")
         ->check(CLI::Range(0, 10000000));

@@ -316,7 +316,8 @@ void SimulatorRuntime::sendAtOnce(const Endpoint& to, std::vector<OutgoingDatagr
     for (int n = 0; n < run.floodReplies; ++n)
         datagrams.push_back(DeviceSimulator::freshReply(m_freshCount++));
     // Built before the clock starts: the figure is the kernel's pace, not the building.
-    const BurstFigures figures = sendBurst(to, datagrams, std::max(1, run.sendThreads));
+    const BurstFigures figures =
+        sendBurst(to, datagrams, std::max(1, run.sendThreads), double(run.sendRate));
     if (!figures.error.empty()) logLine("error " + figures.error);
     char rate[64];
     std::snprintf(rate, sizeof rate, " seconds=%.6f rate=%.0f", figures.seconds,
