@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "protocol/device_record.h"
 #include "protocol/packet_format.h"
 
 namespace zelk::test {
@@ -37,11 +38,8 @@ std::uint32_t ipv4(const char* dotted) {
 }
 
 std::string dottedIp(std::uint32_t networkOrder) {
-    char text[INET_ADDRSTRLEN];
-    in_addr address{};
-    address.s_addr = networkOrder;
-    inet_ntop(AF_INET, &address, text, sizeof text);
-    return text;
+    char text[kIpv4TextSize];
+    return formatIpv4(networkOrder, text);
 }
 
 UdpClient::UdpClient(std::uint32_t bindAddress, std::uint16_t port) {
