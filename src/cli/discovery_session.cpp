@@ -7,7 +7,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "cli/address_text.h"
+#include "protocol/address_text.h"
 #include "cli/device_text.h"
 #include "net/discovery_pass.h"
 #include "net/discovery_socket.h"

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <thread>
 
-#include "cli/address_text.h"
+#include "protocol/address_text.h"
 #include "cli/browser.h"
 #include "cli/default_password.h"
 #include "cli/device_output.h"

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "net/discovery_pass.h"
 #include "net/discovery_worker.h"
 #include "registry/device_list.h"
 #include "ui/adapter_dialog.h"
@@ -78,9 +79,12 @@ PassResult DiscoveryBridge::copyDeviceList() {
 
 void DiscoveryBridge::postMessage(unsigned message) {
     MainWindow* window = m_window.load();
-    // NOTE: once the pass posts UpdateDiscovery only while none is pending, a post that
-    // reaches no window must be taken here too (updateDiscoveryHandled, net/discovery_pass.h).
-    if (!window) return;
+    if (!window) {
+        // The pass posts UpdateDiscovery only while none is pending: one that no window
+        // takes must be taken here, or the pass never posts another.
+        if (message == UpdateDiscovery) updateDiscoveryHandled();
+        return;
+    }
     if (message == UpdateDiscovery) {
         // One queued at a time: a pass of many replies costs the UI thread one call per
         // moment it is free, not one per reply.
@@ -99,9 +103,10 @@ void DiscoveryBridge::postMessage(unsigned message) {
 }
 
 void DiscoveryBridge::deliverUpdate(MainWindow* window) {
-    // Our flag first, then the pass's (updateDiscoveryHandled, once the pass has one): a
-    // reply stored in between posts again and must not find our flag still set.
+    // Our flag first, then the pass's: a reply stored in between posts again and must not
+    // find our flag still set.
     m_updateQueued.store(false);
+    updateDiscoveryHandled();
     window->handleUpdateDiscovery();
 }
 

@@ -1,11 +1,12 @@
-#include "cli/address_text.h"
+#include "protocol/address_text.h"
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
-namespace zelk::cli {
+namespace zelk {
 namespace {
 
 int hexValue(char c) {
@@ -46,13 +47,14 @@ std::optional<MacAddress> parseMac(std::string_view text) {
     return mac;
 }
 
-std::optional<std::uint32_t> parseIpv4(std::string_view text) {
+std::optional<std::uint32_t> parseIpv4(std::string_view text, LeadingZeros zeros) {
     std::uint8_t bytes[4];
     for (int part = 0; part < 4; ++part) {
         const std::size_t end = part < 3 ? text.find('.') : text.size();
         if (end == std::string_view::npos) return std::nullopt;
         const std::string_view digits = text.substr(0, end);
-        if (!isDecimal(digits) || digits.size() > 3 || (digits.size() > 1 && digits[0] == '0'))
+        if (!isDecimal(digits) || digits.size() > 3) return std::nullopt;
+        if (zeros == LeadingZeros::Refused && digits.size() > 1 && digits[0] == '0')
             return std::nullopt;
         unsigned value = 0;
         std::from_chars(digits.data(), digits.data() + digits.size(), value);
@@ -66,14 +68,21 @@ std::optional<std::uint32_t> parseIpv4(std::string_view text) {
     return address;
 }
 
+bool isContiguousMask(std::uint32_t networkOrderMask) {
+    // Contiguous from the top: the complement plus one is a power of two.
+    const std::uint32_t hosts = ~ntohl(networkOrderMask);
+    return (hosts & (hosts + 1)) == 0;
+}
+
 std::optional<std::uint32_t> parseMask(std::string_view text) {
     const auto mask = parseIpv4(text);
-    if (!mask || *mask == 0) return std::nullopt;
-    const std::uint32_t bits = ntohl(*mask);
-    // Contiguous from the top: the complement plus one is a power of two.
-    const std::uint32_t rest = ~bits;
-    if ((rest & (rest + 1)) != 0) return std::nullopt;
+    if (!mask || *mask == 0 || !isContiguousMask(*mask)) return std::nullopt;
     return mask;
+}
+
+std::uint32_t maskOfPrefix(int bits) {
+    const std::uint32_t hostOrder = bits <= 0 ? 0 : ~std::uint32_t{0} << (32 - std::min(bits, 32));
+    return htonl(hostOrder);
 }
 
 std::optional<std::uint32_t> prefixToMask(std::string_view prefix) {
@@ -81,8 +90,7 @@ std::optional<std::uint32_t> prefixToMask(std::string_view prefix) {
     unsigned length = 0;
     std::from_chars(prefix.data(), prefix.data() + prefix.size(), length);
     if (length < 1 || length > 32) return std::nullopt;
-    const std::uint32_t bits = length == 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> length);
-    return htonl(bits);
+    return maskOfPrefix(static_cast<int>(length));
 }
 
 std::optional<AddressWithPrefix> parseAddressWithPrefix(std::string_view text,
@@ -108,4 +116,4 @@ std::optional<AddressWithPrefix> parseAddressWithPrefix(std::string_view text,
     return result;
 }
 
-}  // namespace zelk::cli
+}  // namespace zelk

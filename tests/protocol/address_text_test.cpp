@@ -1,11 +1,11 @@
-#include "cli/address_text.h"
+#include "protocol/address_text.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace zelk::cli {
+namespace zelk {
 namespace {
 
 TEST(MacText, TakesTheUsualSpellingsAndNothingHalfFormed) {
@@ -55,6 +55,12 @@ TEST(AddressText, DottedQuadsOnlyAndPrefixesBecomeMasks) {
     EXPECT_FALSE(bare->mask);
 }
 
+TEST(AddressText, LeadingZerosAreDecimalOnlyWhenAskedFor) {
+    EXPECT_FALSE(parseIpv4("192.168.001.010"));
+    EXPECT_EQ(parseIpv4("192.168.001.010", LeadingZeros::ReadAsDecimal), inet_addr("192.168.1.10"));
+    EXPECT_FALSE(parseIpv4("192.168.0001.1", LeadingZeros::ReadAsDecimal));
+}
+
 TEST(AddressText, MasksAreContiguousFromTheTop) {
     for (const char* text : {"255.255.255.0", "255.255.255.255", "128.0.0.0", "255.255.252.0"})
         EXPECT_EQ(parseMask(text), inet_addr(text)) << text;
@@ -63,4 +69,4 @@ TEST(AddressText, MasksAreContiguousFromTheTop) {
 }
 
 }  // namespace
-}  // namespace zelk::cli
+}  // namespace zelk
