@@ -41,7 +41,7 @@ void DeviceListClearer::start() {
             }
             std::this_thread::sleep_for(kLockRetry);
         }
-        QMetaObject::invokeMethod(this, &DeviceListClearer::finish, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, "finish", Qt::QueuedConnection);
     });
 }
 

@@ -41,7 +41,8 @@ class DeviceListClearer : public QObject {
     void cancelled();
 
   private:
-    void finish();
+    // Queued by name from the helper thread (Qt makes and frees the call's event itself).
+    Q_INVOKABLE void finish();
 
     std::thread m_thread;
     std::shared_ptr<CancelFlag> m_cancel;

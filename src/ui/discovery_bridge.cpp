@@ -64,6 +64,23 @@ DiscoveryBridge& discoveryBridge() {
     return *bridge;
 }
 
+BridgeReceiver::BridgeReceiver(DiscoveryBridge& bridge, MainWindow& window)
+    : QObject(&window), m_bridge(bridge), m_window(window) {}
+
+void BridgeReceiver::takeUpdate() {
+    m_bridge.deliverUpdate(m_window);
+}
+
+void BridgeReceiver::takePassResult() {
+    m_bridge.deliverPassResult(m_window);
+}
+
+void DiscoveryBridge::setWindow(MainWindow* window) {
+    // The receiver goes with its window; a call queued to it before then is dropped by Qt.
+    m_receiver.store(window ? new BridgeReceiver(*this, *window) : nullptr);
+    m_window.store(window);
+}
+
 PassResult DiscoveryBridge::copyDeviceList() {
     auto devices = std::make_shared<std::vector<DeviceRecord>>();
     PassResult result;
@@ -78,8 +95,8 @@ PassResult DiscoveryBridge::copyDeviceList() {
 }
 
 void DiscoveryBridge::postMessage(unsigned message) {
-    MainWindow* window = m_window.load();
-    if (!window) {
+    BridgeReceiver* receiver = m_receiver.load();
+    if (!receiver) {
         // The pass posts UpdateDiscovery only while none is pending: one that no window
         // takes must be taken here, or the pass never posts another.
         if (message == UpdateDiscovery) updateDiscoveryHandled();
@@ -89,35 +106,33 @@ void DiscoveryBridge::postMessage(unsigned message) {
         // One queued at a time: a pass of many replies costs the UI thread one call per
         // moment it is free, not one per reply.
         if (m_updateQueued.exchange(true)) return;
-        QMetaObject::invokeMethod(
-            window, [this, window] { deliverUpdate(window); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(receiver, "takeUpdate", Qt::QueuedConnection);
     } else if (message == FinishedDiscovery) {
         auto result = std::make_unique<PassResult>(copyDeviceList());
         {
             std::lock_guard lock(m_resultLock);
             m_result = std::move(result);
         }
-        QMetaObject::invokeMethod(
-            window, [this, window] { deliverPassResult(window); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(receiver, "takePassResult", Qt::QueuedConnection);
     }
 }
 
-void DiscoveryBridge::deliverUpdate(MainWindow* window) {
+void DiscoveryBridge::deliverUpdate(MainWindow& window) {
     // Our flag first, then the pass's: a reply stored in between posts again and must not
     // find our flag still set.
     m_updateQueued.store(false);
     updateDiscoveryHandled();
-    window->handleUpdateDiscovery();
+    window.handleUpdateDiscovery();
 }
 
-void DiscoveryBridge::deliverPassResult(MainWindow* window) {
+void DiscoveryBridge::deliverPassResult(MainWindow& window) {
     std::unique_ptr<PassResult> result;
     {
         std::lock_guard lock(m_resultLock);
         result = std::move(m_result);
     }
     // Null when a later call already delivered the newer result this one was queued for.
-    if (result) window->showPassResult(*result);
+    if (result) window.showPassResult(*result);
 }
 
 void DiscoveryBridge::showErrorBox(std::string_view text, std::string_view caption) {

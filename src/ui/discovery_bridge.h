@@ -12,6 +12,7 @@
 // exitProcess ends the process (endProcess).
 #pragma once
 
+#include <QObject>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -24,7 +25,25 @@
 
 namespace zelk {
 
+class DiscoveryBridge;
 class MainWindow;
+
+// The bridge's receiver on the UI thread, a child of the window it serves. The worker reaches
+// it by a queued call by name, whose event Qt makes and frees itself; everything the call
+// then reads is behind the bridge's own atomics and lock, so the thread sanitizer can follow
+// each hand-over.
+class BridgeReceiver : public QObject {
+    Q_OBJECT
+
+  public:
+    BridgeReceiver(DiscoveryBridge& bridge, MainWindow& window);
+    Q_INVOKABLE void takeUpdate();
+    Q_INVOKABLE void takePassResult();
+
+  private:
+    DiscoveryBridge& m_bridge;
+    MainWindow& m_window;
+};
 
 // The devices of one pass, copied when it ended.
 struct PassResult {
@@ -34,8 +53,9 @@ struct PassResult {
 
 class DiscoveryBridge : public UiBridge {
   public:
-    // Set before the worker starts; null stops the deliveries (tests, before a window goes).
-    void setWindow(MainWindow* window) { m_window.store(window); }
+    // UI thread. Set before the worker starts; null stops the deliveries (tests, before a
+    // window goes).
+    void setWindow(MainWindow* window);
 
     void postMessage(unsigned message) override;
     void showErrorBox(std::string_view text, std::string_view caption) override;
@@ -46,10 +66,12 @@ class DiscoveryBridge : public UiBridge {
     static PassResult copyDeviceList();
 
   private:
-    void deliverUpdate(MainWindow* window);
-    void deliverPassResult(MainWindow* window);
+    friend class BridgeReceiver;
+    void deliverUpdate(MainWindow& window);
+    void deliverPassResult(MainWindow& window);
 
     std::atomic<MainWindow*> m_window{nullptr};
+    std::atomic<BridgeReceiver*> m_receiver{nullptr};
     std::atomic<bool> m_updateQueued{false};
     std::mutex m_resultLock;
     std::unique_ptr<PassResult> m_result;  // the newest, not yet delivered
