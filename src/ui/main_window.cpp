@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "ui/about_dialog.h"
 #include "ui/device_list_clearer.h"
@@ -242,6 +243,15 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
                 configureSelectedDevice();
                 return true;
             }
+            // A table moves along the row with Home and End; in a list of devices they go
+            // to the first and the last device, as in any list.
+            const auto modifiers = static_cast<QKeyEvent*>(event)->modifiers();
+            if ((key == Qt::Key_Home || key == Qt::Key_End) &&
+                !(modifiers & (Qt::ControlModifier | Qt::ShiftModifier))) {
+                if (m_model->rowCount() > 0)
+                    selectRow(key == Qt::Key_Home ? 0 : m_model->rowCount() - 1);
+                return true;
+            }
         }
     }
     return QMainWindow::eventFilter(watched, event);
@@ -309,8 +319,10 @@ void MainWindow::showDevices(const PassResult& result) {
         return;
     }
     const DeviceRecord* before = selectedDevice();
-    const bool hadDevice = before != nullptr;
-    const MacAddress mac = hadDevice ? before->mac : MacAddress{};
+    // Through a search the placeholder row stood in for the device selected before it.
+    const std::optional<MacAddress> remembered = std::exchange(m_macBeforeSearch, std::nullopt);
+    const bool hadDevice = before != nullptr || remembered.has_value();
+    const MacAddress mac = before ? before->mac : remembered.value_or(MacAddress{});
     ++m_rebuildCount;
     m_model->showDevices(result.devices);
     // The same device stays selected; with none selected before, the first row is. A
@@ -326,6 +338,7 @@ void MainWindow::setActionsBusy(bool busy) {
 }
 
 void MainWindow::showSearching() {
+    if (const DeviceRecord* device = selectedDevice()) m_macBeforeSearch = device->mac;
     m_model->showPlaceholder(DeviceTableModel::Placeholder::Searching);
     updateButtons();
 }

@@ -106,6 +106,9 @@ class MainWindow : public QMainWindow {
     QTimer* m_waitNotice;
     QProgressDialog* m_waitDialog = nullptr;
     bool m_refreshPending = false;
+    // The device selected when the rows last gave way to "Searching...", selected again
+    // when the search shows it.
+    std::optional<MacAddress> m_macBeforeSearch;
     std::uint64_t m_acceptFromClears = 0;      // pass results copied before this clear are stale
     std::unique_ptr<PassResult> m_heldResult;  // arrived while a Refresh waited
 

@@ -233,6 +233,30 @@ TEST_F(MainWindowTest, ARebuildKeepsTheSameDeviceSelectedAndInView) {
     EXPECT_TRUE(rowsOf(*m_window)[0].selected);
 }
 
+// Home and End go to the first and the last device, not along the row; a search (the
+// "Searching..." row standing in for the list) gives the selected device back when it
+// shows it again.
+TEST_F(MainWindowTest, HomeAndEndGoToTheEndsAndASearchKeepsTheSelectedDevice) {
+    std::vector<DeviceRecord> devices;
+    for (unsigned i = 1; i <= 5; ++i)
+        devices.push_back(makeDevice(i, ("127.3.0." + std::to_string(i)).c_str(), "d", 1));
+    deliverPass(*m_window, devices);
+    QTableView* view = m_window->deviceView();
+    view->setFocus();
+    const auto rows = rowsOf(*m_window);
+    QTest::keyClick(view, Qt::Key_End);
+    EXPECT_EQ(selectedMac(*m_window), rows.back().mac);
+    QTest::keyClick(view, Qt::Key_Home);
+    EXPECT_EQ(selectedMac(*m_window), rows.front().mac);
+
+    clickRow(*m_window, 2);
+    const std::string chosen = selectedMac(*m_window);
+    m_window->showSearching();
+    EXPECT_EQ(m_window->selectedDevice(), nullptr);
+    deliverPass(*m_window, devices);
+    EXPECT_EQ(selectedMac(*m_window), chosen);
+}
+
 TEST_F(MainWindowTest, PlaceholderRowsAreNoDeviceAndAnEmptyPassShowsNoDevicesFound) {
     deliverPass(*m_window, {makeDevice(1, "127.0.0.1", "a", 1)});
     ASSERT_NE(m_window->selectedDevice(), nullptr);
