@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "cli/address_text.h"
-#include "cli/device_text.h"
+#include "export/device_text.h"
 #include "net/discovery_pass.h"
 #include "net/discovery_socket.h"
 #include "net/discovery_worker.h"

@@ -16,7 +16,7 @@
 #include "cli/address_text.h"
 #include "cli/browser.h"
 #include "cli/device_output.h"
-#include "cli/device_text.h"
+#include "export/device_text.h"
 #include "cli/discovery_session.h"
 #include "cli/exit_codes.h"
 #include "cli/password_input.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "cli/exit_codes.h"
-#include "csv_reader.h"
+#include "support/csv_reader.h"
 #include "fake_socket_api.h"
 #include "net/socket_api.h"
 #include "zelkctl_fixture.h"
