@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "net/discovery_pass.h"
 #include "net/discovery_worker.h"
 #include "net/engine_timings.h"
 #include "net/pinger.h"
@@ -71,6 +72,7 @@ class TimingBridge final : public zelk::UiBridge {
         if (message == zelk::UpdateDiscovery) {
             m_lastUpdate = now;
             ++m_updates;
+            zelk::updateDiscoveryHandled();  // as the window does, at once
         } else if (message == zelk::FinishedDiscovery) {
             m_finished.push_back(now);
             m_changed.notify_all();
@@ -170,8 +172,9 @@ double seconds(Clock::duration d) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* inNamespace = std::getenv("ZELK_IN_NETNS");
-    if (!inNamespace || std::string(inNamespace) != "1") {
+    // The namespace is judged by what it holds (scripts/netns-run --check), not by a
+    // variable anyone can set.
+    if (std::system(ZELK_NETNS_RUN " --check") != 0) {
         std::fprintf(stderr,
                      "net_bench: run it inside scripts/netns-run, never on the real network\n");
         return 125;

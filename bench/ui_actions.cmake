@@ -3,6 +3,8 @@
 # that serves no page (target: under 100 ms). Needs the simulator and a private namespace:
 #   QT_QPA_PLATFORM=offscreen scripts/netns-run -- build/bench/bench/zelk_bench_ui_actions
 if(ZELK_BUILD_GUI)
+    # The library's translations are resource objects that need Qt's targets in this scope.
+    find_package(Qt6 REQUIRED COMPONENTS Widgets)
     add_executable(zelk_bench_ui_actions ${CMAKE_CURRENT_LIST_DIR}/ui_actions_bench.cpp)
     target_link_libraries(zelk_bench_ui_actions PRIVATE zelk_ui_actions zelk_test_support)
 endif()

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -165,6 +166,38 @@ int main(int argc, char** argv) {
     meter.start();
     actions.configure(storedDevice(2));
     meter.report("probe of a device that serves no page (10 s)");
+
+    // How long Cancel takes to end each wait: from the press, 1 s into the wait, to the
+    // action's return (target: 300 ms). The unanswered assignment's box is answered too.
+    auto cancelLatency = [&](const char* what, auto action) {
+        Clock::time_point pressed{};
+        QTimer press;
+        press.setSingleShot(true);
+        QObject::connect(&press, &QTimer::timeout, [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* progress = qobject_cast<QProgressDialog*>(widget);
+                    progress && progress->isVisible()) {
+                    pressed = Clock::now();
+                    for (QPushButton* button : progress->findChildren<QPushButton*>())
+                        button->click();  // its only button: Cancel
+                }
+        });
+        press.start(1000);
+        action();
+        const auto returned = Clock::now();
+        if (pressed == Clock::time_point{}) {
+            std::printf("%-48s no progress dialog to cancel\n", what);
+            return;
+        }
+        // The box about settings sent but unconfirmed comes before the return: not counted.
+        const double ms = std::chrono::duration<double, std::milli>(returned - pressed).count();
+        std::printf("%-48s Cancel to return %6.1f ms  [%s]\n", what, ms,
+                    ms < 300 ? "target met" : "TARGET MISSED");
+    };
+    cancelLatency("cancelled probe of a device with no page",
+                  [&] { actions.configure(storedDevice(2)); });
+    cancelLatency("cancelled unanswered assignment (incl. its box)",
+                  [&] { actions.setIpAddress(storedDevice(1)); });
 
     // The worker and the engine's objects are left as they are, as the program leaves them.
     std::fflush(stdout);

@@ -20,15 +20,11 @@ constexpr char kPassword[] = "\x7E\x7E\x7E";
 // In a datagram that reads as an address request, the bytes its length byte announces as
 // the password (as far as they were received) must show as "**" in the logged hex.
 bool passwordMasked(std::span<const std::uint8_t> datagram, const std::string& logLine) {
-    if (datagram.size() < kHeaderSize || !hasMagic(datagram) || datagram[4] != 0) return true;
-    std::size_t offset;
-    if (datagram[5] == static_cast<std::uint8_t>(MessageType::SetAddressRequest)) {
-        offset = kHeaderSize + 19;
-    } else if (datagram[5] == static_cast<std::uint8_t>(MessageType::FollowUpRequest)) {
-        offset = kHeaderSize + 7;
-    } else {
-        return true;
-    }
+    PacketHeader header;
+    if (!readHeader(datagram, header) || !hasMagic(datagram)) return true;
+    const std::size_t fixed = passwordOffset(header.messageType);
+    if (fixed == 0) return true;
+    const std::size_t offset = kHeaderSize + fixed;
     if (datagram.size() <= offset) return true;
     const std::size_t announced =
         std::min<std::size_t>(datagram[offset - 1], datagram.size() - offset);
@@ -63,6 +59,15 @@ RunConfig makeRun() {
         d.junkAfter = {Junk::WrongMagic, Junk::Empty};
         run.devices.push_back(d);
     }
+    // One that takes both requests whatever the password, so that a change is held after
+    // the first and committed by the follow-up.
+    DeviceConfig both;
+    both.mac = {0x02, 0x5A, 0x00, 0x00, 0x00, 0x07};
+    both.ip = 0x0700017F;
+    both.setAddressAnswer = Answer::Accept;
+    both.followUpAnswer = Answer::Accept;
+    both.applyOn = ApplyOn::FollowUp;
+    run.devices.push_back(both);
     return run;
 }
 

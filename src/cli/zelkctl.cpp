@@ -15,6 +15,7 @@
 
 #include "cli/address_text.h"
 #include "cli/browser.h"
+#include "cli/default_password.h"
 #include "cli/device_output.h"
 #include "export/device_text.h"
 #include "cli/discovery_session.h"
@@ -22,7 +23,6 @@
 #include "cli/password_input.h"
 #include "cli/provision_file.h"
 #include "net/address_assignment.h"
-#include "net/device_password.h"
 #include "net/engine_timings.h"
 #include "net/local_adapters.h"
 #include "net/pinger.h"
@@ -117,8 +117,22 @@ class Commands {
         if (!adapter) m_io.err << "zelkctl: " << error << '\n';
         return adapter.has_value();
     }
-    // The password to send, or none for the default one (the window's setting).
-    bool password(std::optional<std::string>& password) {
+    // The password to send: the one given, else the default (the window's setting, which
+    // is then read at once, before anything is sent).
+    bool password(std::string& password, bool& given) {
+        std::optional<std::string> typed;
+        if (!givenPassword(typed)) return false;
+        given = typed.has_value();
+        if (typed) {
+            password = std::move(*typed);
+            return true;
+        }
+        std::string error;
+        if (readDefaultPassword(password, error)) return true;
+        m_io.err << "zelkctl: " << error << '\n';
+        return false;
+    }
+    bool givenPassword(std::optional<std::string>& password) {
         std::string text, error;
         if (!m_options.passwordFile.empty()) {
             if (!readPasswordFile(m_options.passwordFile, text, error)) {
@@ -227,8 +241,9 @@ int Commands::setIp() {
             return ExitUsage;
         }
     }
-    std::optional<std::string> typed;
-    if (!password(typed)) return ExitUsage;
+    std::string secret;
+    bool given = false;
+    if (!password(secret, given)) return ExitUsage;
     std::optional<std::uint32_t> adapter;
     if (!adapterChoice(adapter)) return ExitNetworkSetUp;
     TimingsGuard timings;
@@ -254,11 +269,11 @@ int Commands::setIp() {
     settings.gateway = gateway.value_or(device->gateway);
     const std::uint8_t followUp = device->ip != 0 ? 1 : 0;
     char message[kMessageBufferSize] = "";
-    const int result = assignAddress(settings, typed ? typed->c_str() : nullptr, message, followUp);
-    if (typed) std::fill(typed->begin(), typed->end(), '\0');
+    const int result = assignAddress(settings, secret.c_str(), message, followUp);
+    std::fill(secret.begin(), secret.end(), '\0');
     if (result != ReplyResult::Ok) {
         m_io.err << "zelkctl: " << name << ": " << failureText(result, message) << '\n';
-        if (result == ReplyResult::Refused && !typed)
+        if (result == ReplyResult::Refused && !given)
             m_io.err << "zelkctl: the default password was sent; give the device's own with "
                         "--password-file or --password-stdin\n";
         return ExitDeviceFailure;
@@ -337,14 +352,15 @@ int Commands::open() {
 // One row's outcome, as the report words it.
 struct RowOutcome {
     std::string result;  // ok, not-found, refused, no-answer, unreachable, bad-reply, network-error
-    std::string message;  // the device's, for refused
+    std::string message;  // the device's, for refused (valid UTF-8, not yet escaped)
     std::uint32_t mask = 0, gateway = 0;
     bool assigned = false;
 };
 
 std::string resultLine(const RowOutcome& outcome) {
-    return outcome.result == "refused" && !outcome.message.empty() ? "refused: " + outcome.message
-                                                                   : outcome.result;
+    return outcome.result == "refused" && !outcome.message.empty()
+               ? "refused: " + visibleText(outcome.message)
+               : outcome.result;
 }
 
 int Commands::provision() {
@@ -378,8 +394,9 @@ int Commands::provision() {
         m_io.out << file.rows.size() << " rows valid; nothing was sent (dry run)\n";
         return ExitSuccess;
     }
-    std::optional<std::string> typed;
-    if (!password(typed)) return ExitUsage;
+    std::string secret;
+    bool given = false;
+    if (!password(secret, given)) return ExitUsage;
     std::optional<std::uint32_t> adapter;
     if (!adapterChoice(adapter)) return ExitNetworkSetUp;
     TimingsGuard timings;
@@ -411,14 +428,16 @@ int Commands::provision() {
         outcome.mask = settings.mask;
         outcome.gateway = settings.gateway;
         char message[kMessageBufferSize] = "";
-        const int result = assignAddress(settings, typed ? typed->c_str() : nullptr, message,
-                                         device->ip != 0 ? 1 : 0);
+        const int result =
+            assignAddress(settings, secret.c_str(), message, device->ip != 0 ? 1 : 0);
         switch (result) {
             case ReplyResult::Ok:
                 outcome.result = "ok", outcome.assigned = true;
                 break;
             case ReplyResult::Refused:
-                outcome.result = "refused", outcome.message = deviceMessage(message);
+                outcome.result = "refused";
+                outcome.message =
+                    toValidUtf8(std::string_view(message, strnlen(message, sizeof message)));
                 break;
             case ReplyResult::NoReply:
                 outcome.result = "no-answer";
@@ -431,7 +450,7 @@ int Commands::provision() {
                 break;
         }
     }
-    if (typed) std::fill(typed->begin(), typed->end(), '\0');
+    std::fill(secret.begin(), secret.end(), '\0');
 
     // The checks run side by side after one settling pause: one by one, twenty devices that
     // do not answer would take forty minutes.
@@ -574,9 +593,8 @@ int runZelkctl(const std::vector<std::string>& args, CliStreams& io) {
         return code == 0 ? ExitSuccess : ExitUsage;
     }
 
-    // The default device password is the window's setting. Until the window's settings
-    // library is part of this build, the engine's built-in default stands in for it.
-    // SETTINGS-HOOK: call installPasswordSetting() (ui/password_setting.h) here.
+    // The default device password is the window's setting.
+    useWindowPasswordSetting();
 
     Commands commands(io, options);
     if (list->parsed()) return commands.list();

@@ -3,6 +3,8 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <mutex>
 #include <span>
 #include <string>
@@ -19,33 +21,75 @@
 namespace zelk {
 namespace {
 
+using Clock = SocketApi::Clock;
+
+// More than a full receive buffer of the smallest datagrams: reading off what is queued
+// ends even while a flood keeps arriving.
+constexpr int kMaxDiscardedBeforeSend = 65536;
+
+// Reads off, without waiting, what is queued: a late reply to an earlier request, or a
+// discovery reply after its pass, must not pass for the answer to the next request.
+void discardQueued(int socket) {
+    SocketApi& net = socketApi();
+    for (int n = 0; n < kMaxDiscardedBeforeSend; ++n) {
+        ReceiveSlot slot{g_packetBuffer.data(), g_packetBuffer.size(), 0};
+        if (net.receiveBatch(socket, &slot, 1) <= 0) return;
+    }
+}
+
 void sendToGroup(int socket, std::size_t length) {
     // The result is not examined: a lost request shows as a missing reply.
     socketApi().sendTo(socket, g_packetBuffer.data(), length,
                        makeAddress(htonl(kDiscoveryGroupHostOrder), kDiscoveryPort));
 }
 
-// Whatever datagram comes first is the reply: neither its sender, type nor MAC is compared
-// with the request.
-int awaitReply(int socket, char* message, const CancelFlag* cancel) {
-    const WaitOutcome wait = waitForSocket(socket, POLLIN, engineTimings().replyWait, cancel);
-    switch (wait.result) {
-        case WaitResult::TimedOut:
-        case WaitResult::Cancelled:  // the caller knows it cancelled; no answer came
-            return ReplyResult::NoReply;
-        case WaitResult::Failed:
-        case WaitResult::NotReady:
-            return ReplyResult::NetworkError;
-        case WaitResult::Ready:
-            break;
+// Only a reply of the expected type counts, and only when it names this device or no
+// device at all (a device may leave its MAC out). A discovery reply answers discovery,
+// never an address request.
+bool answersRequest(std::span<const std::uint8_t> datagram, MessageType expected,
+                    const MacAddress& mac) {
+    ReplyAddressee addressee;
+    if (!readReplyAddressee(datagram, addressee)) return false;
+    if (addressee.messageType != static_cast<std::uint16_t>(expected)) return false;
+    return !addressee.hasMac || addressee.mac == mac;
+}
+
+// Waits for the answer until one deadline counted from the send: whatever else arrives
+// meanwhile is skipped without granting more time.
+int awaitAnswer(int socket, MessageType expected, const MacAddress& mac, char* message,
+                const CancelFlag* cancel) {
+    using std::chrono::ceil;
+    using std::chrono::milliseconds;
+    SocketApi& net = socketApi();
+    const Clock::time_point deadline = net.now() + engineTimings().replyWait;
+    for (;;) {
+        const auto left = ceil<milliseconds>(deadline - net.now());
+        if (left <= milliseconds::zero()) return ReplyResult::NoReply;
+        const WaitOutcome wait = waitForSocket(socket, POLLIN, left, cancel);
+        switch (wait.result) {
+            case WaitResult::TimedOut:
+            case WaitResult::Cancelled:  // the caller knows it cancelled; no answer came
+                return ReplyResult::NoReply;
+            case WaitResult::Failed:
+            case WaitResult::NotReady:
+                return ReplyResult::NetworkError;
+            case WaitResult::Ready:
+                break;
+        }
+        // Everything queued is looked at before the next wait; a flood is cut short by the
+        // deadline and the cancel flag, which are tested per datagram.
+        for (;;) {
+            ReceiveSlot slot{g_packetBuffer.data(), g_packetBuffer.size(), 0};
+            if (net.receiveBatch(socket, &slot, 1) <= 0) {
+                if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) break;
+                return ReplyResult::NetworkError;
+            }
+            const std::span<const std::uint8_t> datagram(g_packetBuffer.data(), slot.length);
+            if (answersRequest(datagram, expected, mac)) return decodeReplyCode(datagram, message);
+            if (isCancelled(cancel)) return ReplyResult::NoReply;
+            if (net.now() >= deadline) return ReplyResult::NoReply;
+        }
     }
-    const ssize_t received =
-        socketApi().receive(socket, g_packetBuffer.data(), g_packetBuffer.size());
-    // Nothing received leaves the request in the buffer, and a request is a bad reply.
-    if (received <= 0) return ReplyResult::BadReply;
-    return decodeReplyCode(
-        std::span<const std::uint8_t>(g_packetBuffer.data(), static_cast<std::size_t>(received)),
-        message);
 }
 
 // The writers cut a longer password to what the length byte can carry; the follow-up is
@@ -65,10 +109,11 @@ int assignAddress(const AddressSettings& settings, const char* password, char* m
     if (socket < 0) return ReplyResult::NetworkError;  // the worker has no socket (yet)
 
     const std::string sent = passwordToSend(password);
+    discardQueued(socket);  // first: it receives into the buffer the request is built in
     const std::size_t length = writeSetAddressRequest(g_packetBuffer, settings.ip, settings.mask,
                                                       settings.gateway, settings.mac, sent);
     sendToGroup(socket, length);
-    int result = awaitReply(socket, message, cancel);
+    int result = awaitAnswer(socket, MessageType::SetAddressReply, settings.mac, message, cancel);
     if (result == ReplyResult::Ok && followUp == 1)
         result = sendFollowUp(socket, settings.mac, sent.c_str(), message, cancel);
     return result;
@@ -80,8 +125,9 @@ int sendFollowUp(int socket, const MacAddress& mac, const char* password, char* 
     // cannot mix with a pass either.
     std::lock_guard lock(g_deviceLock);
     const std::string sent = passwordToSend(password);
+    discardQueued(socket);  // first: it receives into the buffer the request is built in
     sendToGroup(socket, writeFollowUpRequest(g_packetBuffer, mac, sent));
-    return awaitReply(socket, message, cancel);
+    return awaitAnswer(socket, MessageType::FollowUpReply, mac, message, cancel);
 }
 
 }  // namespace zelk

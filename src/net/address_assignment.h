@@ -21,6 +21,11 @@ struct AddressSettings {
 // it is exactly 1. Returns a ReplyResult code. Runs under g_deviceLock on the caller's
 // thread, which must not be the UI thread (it waits up to twice replyWait). A raised cancel
 // flag ends the wait within kCancelCheckInterval with NoReply: whatever was sent stays sent.
+//
+// Each request first reads off what is already queued on the socket, then waits until
+// replyWait after its send for its own answer: a SetAddressReply (a FollowUpReply for the
+// follow-up) that names this device's MAC or none. Every other datagram is skipped; a
+// failed receive is a network error (2).
 int assignAddress(const AddressSettings& settings, const char* password, char* message,
                   std::uint8_t followUp, const CancelFlag* cancel = nullptr);
 int sendFollowUp(int socket, const MacAddress& mac, const char* password, char* message,

@@ -1,19 +1,45 @@
 // One discovery exchange: a request to every device, then replies for as long as they keep
-// coming less than the quiet period apart. Runs on the worker thread.
+// coming less than the quiet period apart, and never longer than the pass deadline. Runs on
+// the worker thread.
 //
-// The pass holds g_deviceLock from before the request until the quiet period has passed,
-// so it never interleaves with an address assignment on the socket and the packet buffer.
-// A failed wait is shown only after the lock is released, since the box runs on the UI
-// thread and that thread may be waiting for the lock.
+// The pass holds g_deviceLock from before the request until it ends, so it never
+// interleaves with an address assignment on the socket and the packet buffers. Only a
+// reply that is stored starts a fresh quiet period: junk, strays and replies refused by the
+// list's cap do not, so a talkative host cannot keep the pass (and the lock) for ever. A
+// failed wait is shown only after the lock is released, since the box runs on the UI thread
+// and that thread may be waiting for the lock.
+//
+// UpdateDiscovery is posted only while none is pending, so the window's queue never holds
+// more than one: the window's handler calls updateDiscoveryHandled() first, then reads the
+// list (a reply stored after that call posts again). A bridge whose posts reach no window
+// must call it too, or it sees one UpdateDiscovery in all.
 #pragma once
+
+#include <cstddef>
 
 #include "protocol/packet_format.h"
 
 namespace zelk {
 
+// What one pass received. Every datagram counts in exactly one of the first four.
+struct DiscoveryPassStats {
+    std::size_t stored = 0;            // discovery replies added or replaced in the list
+    std::size_t ignoredBeyondCap = 0;  // replies with a new MAC while the list was full
+    std::size_t malformed = 0;         // not a packet of the protocol: empty, short, wrong magic
+    std::size_t skipped = 0;           // a packet of the protocol, but no discovery reply
+    bool endedByDeadline = false;      // the pass deadline came before a quiet period
+};
+
 void runDiscoveryPass(int socket);
 // Lays the 14-byte request out in g_packetBuffer and sends it to the group; the send's
 // result is not examined. The caller holds g_deviceLock.
 void sendDiscoveryRequest(int socket, const MacAddress& mac);
+
+// Any thread. The figures of the last pass that ended; set before the worker posts its
+// FinishedDiscovery.
+DiscoveryPassStats lastDiscoveryPassStats();
+// Any thread (the window's UpdateDiscovery handler, first): the posted UpdateDiscovery has
+// been taken, so the next stored reply may post another.
+void updateDiscoveryHandled();
 
 }  // namespace zelk

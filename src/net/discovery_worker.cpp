@@ -158,6 +158,8 @@ int discoveryWorkerMain() {
 
 void startDiscoveryWorker() {
     if (g_workerThread.joinable()) return;  // one worker per run; a second start would hang
+    // An UpdateDiscovery of an earlier worker may have gone with its window, untaken.
+    updateDiscoveryHandled();
     g_stopMutex.lock();
     {
         std::lock_guard lock(workerState().lock);

@@ -7,9 +7,11 @@
 namespace zelk {
 
 struct EngineTimings {
-    // A discovery pass ends after this long without a datagram, counted afresh per wait.
+    // A discovery pass ends after this long without a stored reply.
     std::chrono::milliseconds quietPeriod{1000};
-    // Each wait of an address assignment for its reply.
+    // The latest end of a pass, counted from its request, however much keeps arriving.
+    std::chrono::milliseconds passDeadline{10000};
+    // Each wait of an address assignment for its reply, counted from its request.
     std::chrono::milliseconds replyWait{10000};
     // How long the reachability probe keeps trying.
     std::chrono::milliseconds probeDeadline{120000};

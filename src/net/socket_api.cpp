@@ -1,7 +1,10 @@
 #include "net/socket_api.h"
 
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <thread>
 
@@ -32,6 +35,22 @@ class PosixSocketApi final : public SocketApi {
     }
     ssize_t receive(int fd, void* data, std::size_t size) override {
         return ::recv(fd, data, size, 0);
+    }
+    int receiveBatch(int fd, ReceiveSlot* slots, unsigned count) override {
+        // One system call for many datagrams: at the rate a burst arrives, a call per
+        // datagram costs more than the datagrams' own handling.
+        constexpr unsigned kChunk = 64;
+        std::array<mmsghdr, kChunk> messages{};
+        std::array<iovec, kChunk> parts{};
+        const unsigned taken = std::min(count, kChunk);
+        for (unsigned i = 0; i < taken; ++i) {
+            parts[i] = {slots[i].data, slots[i].size};
+            messages[i].msg_hdr.msg_iov = &parts[i];
+            messages[i].msg_hdr.msg_iovlen = 1;
+        }
+        const int received = ::recvmmsg(fd, messages.data(), taken, MSG_DONTWAIT, nullptr);
+        for (int i = 0; i < received; ++i) slots[i].length = messages[i].msg_len;
+        return received;
     }
     int pollFds(pollfd* fds, nfds_t count, int timeoutMs) override {
         return ::poll(fds, count, timeoutMs);

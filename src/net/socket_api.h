@@ -14,8 +14,17 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 
 namespace zelk {
+
+// One datagram's place in a batch receive: up to size bytes land in data (the rest of a
+// longer datagram is lost) and length says how many did.
+struct ReceiveSlot {
+    std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    std::size_t length = 0;
+};
 
 class SocketApi {
   public:
@@ -36,6 +45,9 @@ class SocketApi {
     virtual ssize_t sendTo(int fd, const void* data, std::size_t size,
                            const sockaddr_in& address) = 0;
     virtual ssize_t receive(int fd, void* data, std::size_t size) = 0;
+    // Takes, without waiting, up to count queued datagrams, one per slot: the number taken,
+    // or -1 with errno (EAGAIN or EWOULDBLOCK when none is queued).
+    virtual int receiveBatch(int fd, ReceiveSlot* slots, unsigned count) = 0;
     virtual int pollFds(pollfd* fds, nfds_t count, int timeoutMs) = 0;
 
     virtual Clock::time_point now() = 0;

@@ -79,4 +79,37 @@ std::size_t writeSetAddressRequest(std::span<std::uint8_t> buffer, std::uint32_t
 std::size_t writeFollowUpRequest(std::span<std::uint8_t> buffer, const MacAddress& mac,
                                  std::string_view password);
 
+// Request readers: the devices' side of the three requests, for the simulator and the fuzz
+// targets. Each reads a request's payload (the bytes after the header, cut to the length
+// the header gives) and never reads past it.
+inline constexpr std::size_t kDiscoveryRequestPayload = 6;  // target MAC
+inline constexpr std::size_t kSetAddressFixedPayload = 19;  // ip, mask, gateway, MAC, length
+inline constexpr std::size_t kFollowUpFixedPayload = 7;     // MAC, length byte
+
+enum class RequestProblem {
+    None,
+    ShortPayload,     // shorter than the request's fixed part
+    PasswordOverrun,  // the length byte claims more password bytes than the payload holds
+};
+
+struct DiscoveryRequestFields {
+    MacAddress target{};
+};
+struct AddressRequestFields {
+    std::uint32_t ip = 0, mask = 0, gateway = 0;  // network order; a set-address request only
+    MacAddress mac{};
+    std::uint8_t passwordLength = 0;  // the length byte, also when it overruns
+    std::string_view password;        // into the payload; empty unless the reader succeeded
+};
+
+RequestProblem readDiscoveryRequest(std::span<const std::uint8_t> payload,
+                                    DiscoveryRequestFields& out);
+RequestProblem readSetAddressRequest(std::span<const std::uint8_t> payload,
+                                     AddressRequestFields& out);
+RequestProblem readFollowUpRequest(std::span<const std::uint8_t> payload,
+                                   AddressRequestFields& out);
+// Where the password of a request of this type starts in its payload; 0 for a type that
+// carries none.
+std::size_t passwordOffset(std::uint16_t messageType);
+
 }  // namespace zelk

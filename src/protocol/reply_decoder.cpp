@@ -22,6 +22,7 @@ struct TextRef {
 struct GatheredFields {
     // A reply without a MAC field, or with a shorter value, leaves the missing bytes zero.
     MacAddress mac{};
+    bool macSeen = false;
     std::uint32_t ip = 0;
     std::uint32_t mask = 0;
     std::uint32_t gateway = 0;
@@ -98,6 +99,7 @@ int walkFields(const std::uint8_t* payload, std::size_t size, GatheredFields& ou
                 switch (static_cast<FieldTag>(field[0])) {
                     case FieldTag::MacField:
                         out.mac = {};
+                        out.macSeen = true;
                         std::memcpy(out.mac.data(), value, std::min(length, out.mac.size()));
                         break;
                     case FieldTag::NameField:
@@ -175,23 +177,30 @@ int verdictOf(const GatheredFields& fields, char* message) {
     }
 }
 
+// The header and the fields of a packet; false when it is none of the protocol's. The walk
+// stops at the bytes received: a payload length that claims more is a bad reply whose
+// fields are read as far as they came.
+bool readPacket(std::span<const std::uint8_t>& packet, PacketHeader& header, GatheredFields& fields,
+                int& walk) {
+    packet = packet.first(std::min(packet.size(), kPacketBufferSize));
+    // A packet too short for its header has no type to act on: it is left alone like one
+    // with the wrong magic.
+    if (!hasMagic(packet) || !readHeader(packet, header)) return false;
+    const std::size_t received = packet.size() - kHeaderSize;
+    const bool truncated = header.payloadLength > received;
+    walk = walkFields(packet.data() + kHeaderSize,
+                      truncated ? received : std::size_t{header.payloadLength}, fields);
+    if (truncated) walk = ReplyResult::BadReply;
+    return true;
+}
+
 }  // namespace
 
 int decodeReply(std::span<const std::uint8_t> packet, DeviceRecord& record, char* message) {
-    packet = packet.first(std::min(packet.size(), kPacketBufferSize));
     PacketHeader header;
-    // A packet too short for its header has no type to act on: it is left alone like one
-    // with the wrong magic.
-    if (!hasMagic(packet) || !readHeader(packet, header)) return ReplyResult::BadReply;
-
-    // The walk stops at the bytes received: a payload length that claims more is a bad
-    // reply whose fields are read as far as they came.
-    const std::size_t received = packet.size() - kHeaderSize;
-    const bool truncated = header.payloadLength > received;
     GatheredFields fields;
-    int walk = walkFields(packet.data() + kHeaderSize,
-                          truncated ? received : std::size_t{header.payloadLength}, fields);
-    if (truncated) walk = ReplyResult::BadReply;
+    int walk = ReplyResult::BadReply;
+    if (!readPacket(packet, header, fields, walk)) return ReplyResult::BadReply;
 
     switch (header.messageType) {
         case static_cast<std::uint16_t>(MessageType::DiscoveryReply):
@@ -209,6 +218,17 @@ int decodeReply(std::span<const std::uint8_t> packet, DeviceRecord& record, char
 int decodeReplyCode(std::span<const std::uint8_t> packet, char* message) {
     DeviceRecord scratch;  // written by the decoder, never read
     return decodeReply(packet, scratch, message);
+}
+
+bool readReplyAddressee(std::span<const std::uint8_t> packet, ReplyAddressee& out) {
+    PacketHeader header;
+    GatheredFields fields;
+    int walk = ReplyResult::BadReply;
+    if (!readPacket(packet, header, fields, walk)) return false;
+    out.messageType = header.messageType;
+    out.hasMac = fields.macSeen;
+    out.mac = fields.mac;
+    return true;
 }
 
 }  // namespace zelk

@@ -28,4 +28,14 @@ inline constexpr std::size_t kMessageBufferSize = 256;
 int decodeReply(std::span<const std::uint8_t> packet, DeviceRecord& record, char* message);
 int decodeReplyCode(std::span<const std::uint8_t> packet, char* message);
 
+// Whom a reply is for, read without decoding it: its message type and the MAC its fields
+// name, when the walk over them reaches a MAC field. False for a packet that is none of
+// the protocol's (shorter than a header, or a wrong magic).
+struct ReplyAddressee {
+    std::uint16_t messageType = 0;
+    bool hasMac = false;
+    MacAddress mac{};  // zero-filled past a shorter MAC value
+};
+bool readReplyAddressee(std::span<const std::uint8_t> packet, ReplyAddressee& out);
+
 }  // namespace zelk

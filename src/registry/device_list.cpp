@@ -17,14 +17,15 @@ std::uint64_t DeviceList::keyOf(const MacAddress& mac) {
     return key;
 }
 
-void DeviceList::addOrReplace(std::unique_ptr<DeviceRecord> copy) {
+StoreResult DeviceList::addOrReplace(std::unique_ptr<DeviceRecord> copy) {
     // The index replaces a walk of the list per add; the order and the replace-in-place
     // rule stay those of the plain sequence.
     const std::uint64_t key = keyOf(copy->mac);
     if (const auto found = m_indexByMac.find(key); found != m_indexByMac.end()) {
         m_records[found->second] = std::move(copy);
-        return;
+        return StoreResult::Replaced;
     }
+    if (m_records.size() >= kMaxDevices) return StoreResult::RefusedByCap;
     // Appended first, indexed second: an allocation that fails in either leaves the list
     // as it was.
     m_records.push_back(std::move(copy));
@@ -35,6 +36,7 @@ void DeviceList::addOrReplace(std::unique_ptr<DeviceRecord> copy) {
         throw;
     }
     m_count.store(m_records.size(), std::memory_order_release);
+    return StoreResult::Added;
 }
 
 void DeviceList::clear() {
@@ -43,10 +45,10 @@ void DeviceList::clear() {
     m_count.store(0, std::memory_order_release);
 }
 
-void addOrReplaceDevice(const DeviceRecord& record) {
+StoreResult addOrReplaceDevice(const DeviceRecord& record) {
     auto copy = std::make_unique<DeviceRecord>(record);
     std::lock_guard lock(g_deviceLock);
-    g_deviceList.addOrReplace(std::move(copy));
+    return g_deviceList.addOrReplace(std::move(copy));
 }
 
 void clearDeviceList() {

@@ -18,6 +18,17 @@
 
 namespace zelk {
 
+// The most devices the list holds. A network (or a host that pretends to be one) may
+// answer with any number of MACs; past this many the memory and the rows a window shows
+// would grow without end, so further new MACs are refused until the list is cleared.
+inline constexpr std::size_t kMaxDevices = 65536;
+
+enum class StoreResult {
+    Added,         // a MAC not seen before, appended
+    Replaced,      // a MAC already listed, replaced where it stands
+    RefusedByCap,  // a new MAC while the list already holds kMaxDevices
+};
+
 // Owned record copies in insertion order, keyed by their 6 MAC bytes. A device seen again
 // is replaced where it stands. A reference to a stored record is valid only until the next
 // add-or-replace or clear.
@@ -25,7 +36,7 @@ class DeviceList {
   public:
     using Records = std::vector<std::unique_ptr<DeviceRecord>>;
 
-    void addOrReplace(std::unique_ptr<DeviceRecord> copy);
+    StoreResult addOrReplace(std::unique_ptr<DeviceRecord> copy);
     void clear();
     std::size_t count() const { return m_count.load(std::memory_order_acquire); }
 
@@ -45,7 +56,7 @@ extern DeviceList g_deviceList;
 extern std::recursive_mutex g_deviceLock;
 
 // Stores a heap copy of the record (made before the lock is taken).
-void addOrReplaceDevice(const DeviceRecord& record);
+StoreResult addOrReplaceDevice(const DeviceRecord& record);
 // Empties the list, then, with the lock released, asks for a new discovery pass.
 void clearDeviceList();
 // Safe without g_deviceLock: a count that was current at some moment.

@@ -91,6 +91,8 @@ std::optional<int> AddressEdit::prefixLength() const {
 
 void AddressEdit::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
+    // Back from the field's own context menu, the selection is the user's.
+    if (event->reason() == Qt::PopupFocusReason) return;
     // After the click that brought the focus has placed the caret.
     QTimer::singleShot(0, this, &QLineEdit::selectAll);
 }

@@ -140,6 +140,7 @@ WaitEnd BackgroundWait::run(QWidget* owner,
         progress->setCancelButtonText(tr("Cancel"));
         // The owner's window stays usable: the wait blocks nothing but this action.
         progress->setWindowModality(Qt::NonModal);
+        // The Cancel button, Esc and the close box all emit canceled.
         QObject::connect(progress, &QProgressDialog::canceled, &loop, cancel);
         refresh();
         progress->show();

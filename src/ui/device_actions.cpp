@@ -1,6 +1,9 @@
 #include "ui/device_actions.h"
 
+#include <QCoreApplication>
+#include <QLocale>
 #include <QPointer>
+#include <QTranslator>
 #include <QWidget>
 #include <algorithm>
 #include <atomic>
@@ -59,6 +62,10 @@ struct ProbeResult {
 // the wait with nothing sent.
 void runAssignment(WaitTicket& ticket, const AddressSettings& settings, std::string& password,
                    std::uint8_t followUp, AssignmentResult& result) {
+    struct Wipe {
+        std::string& text;
+        ~Wipe() { std::fill(text.begin(), text.end(), '\0'); }
+    } wipe{password};
     ticket.setStep(AwaitingSearchEnd, std::nullopt);
     std::unique_lock lock(g_deviceLock, std::defer_lock);
     while (!lock.try_lock())
@@ -68,10 +75,19 @@ void runAssignment(WaitTicket& ticket, const AddressSettings& settings, std::str
     ticket.setStep(AwaitingReply, Clock::now() + waits * engineTimings().replyWait);
     result.code =
         assignAddress(settings, password.c_str(), result.message, followUp, ticket.cancelFlag());
-    std::fill(password.begin(), password.end(), '\0');
 }
 
 }  // namespace
+
+QTranslator* loadDeviceActionsTranslation(const QLocale& locale) {
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(locale, QStringLiteral("device_actions"), QStringLiteral("_"),
+                         QStringLiteral(":/i18n")) &&
+        QCoreApplication::installTranslator(translator))
+        return translator;
+    delete translator;
+    return nullptr;
+}
 
 std::chrono::milliseconds addressSettlePause() {
     return std::chrono::milliseconds(g_settlePauseMs.load());
@@ -84,8 +100,12 @@ void setAddressSettlePause(std::chrono::milliseconds pause) {
 struct DeviceActions::Impl {
     DeviceActions& self;
     QPointer<QWidget> window;
+    bool hadWindow;
     std::vector<DeviceRecord> listed;
     bool busy = false;
+
+    // The window the action was given has been destroyed meanwhile: nothing more is shown.
+    bool windowGone() const { return hadWindow && !window; }
 
     // How one opening of the Set IP Address dialog ended.
     enum class Outcome {
@@ -134,7 +154,7 @@ class BusyScope {
 }  // namespace
 
 DeviceActions::DeviceActions(QWidget* window, QObject* parent)
-    : QObject(parent), m_impl(new Impl{*this, window, {}, false}) {}
+    : QObject(parent), m_impl(new Impl{*this, window, window != nullptr, {}, false}) {}
 
 DeviceActions::~DeviceActions() {
     delete m_impl;
@@ -169,7 +189,7 @@ void DeviceActions::configure(const DeviceRecord& device) {
 DeviceActions::Impl::Outcome DeviceActions::Impl::setAddress(DeviceRecord& device) {
     const bool hadNoAddress = device.ip == 0;
     SetAddressDialog dialog(device, listed, window);
-    if (dialog.exec() != QDialog::Accepted || !window) return Outcome::Cancelled;
+    if (dialog.exec() != QDialog::Accepted || windowGone()) return Outcome::Cancelled;
     const SetAddressDialog::Settings typed = dialog.settings();
     // The action's own copy keeps the typed values, whatever the outcome.
     device.ip = typed.ip;
@@ -185,7 +205,7 @@ DeviceActions::Impl::Outcome DeviceActions::Impl::setAddress(DeviceRecord& devic
                                "was not sent, because %2. Type the device's password in the "
                                "next window, or correct the setting.")
                  .arg(settingsFilePath(), setting.problem));
-        if (!window) return Outcome::Stopped;
+        if (windowGone()) return Outcome::Stopped;
     } else {
         first = assign(device, settings, setting.value, followUp);
         if (!first) return Outcome::Stopped;
@@ -197,7 +217,7 @@ DeviceActions::Impl::Outcome DeviceActions::Impl::setAddress(DeviceRecord& devic
 
     if (!first || first->code == ReplyResult::Refused) {
         PasswordDialog passwordDialog(window);
-        if (passwordDialog.exec() != QDialog::Accepted || !window) return Outcome::Failed;
+        if (passwordDialog.exec() != QDialog::Accepted || windowGone()) return Outcome::Failed;
         const auto retry = assign(device, settings, passwordDialog.takePassword(), followUp);
         if (!retry) return Outcome::Stopped;
         if (retry->code != ReplyResult::Ok) {
@@ -235,7 +255,7 @@ std::optional<AssignmentResult> DeviceActions::Impl::assign(const DeviceRecord& 
     std::fill(password.begin(), password.end(), '\0');
 
     if (end.kind == WaitEnd::Kind::Finished) return *result;
-    if (end.kind == WaitEnd::Kind::Cancelled && end.committed && window)
+    if (end.kind == WaitEnd::Kind::Cancelled && end.committed && !windowGone())
         show(DeviceActions::tr("The new settings were sent to device %1, but the wait for its "
                                "answer was cancelled: whether the device took them is not "
                                "known.")
@@ -286,7 +306,7 @@ DeviceActions::Impl::ProbeOutcome DeviceActions::Impl::probe(const DeviceRecord&
 
     // Committed: the list is being emptied for a new search, even when Cancel came after.
     if (end.committed) emit self.searchRestarted();
-    if (end.kind != WaitEnd::Kind::Finished || !window) return ProbeOutcome::Stopped;
+    if (end.kind != WaitEnd::Kind::Finished || windowGone()) return ProbeOutcome::Stopped;
     if (result->answered) return ProbeOutcome::Answered;
     const auto seconds = std::chrono::round<std::chrono::seconds>(result->waited);
     show(DeviceActions::tr("The device is not responding.") + u'\n' +

@@ -7,9 +7,11 @@
 //
 // The Set IP Address dialog closes when OK is pressed; the waits that follow show a progress
 // dialog that does not block the window, so the window can be used (and closed) meanwhile.
-// Closing the program during a wait is safe: the waiting thread is detached and uses only
-// the engine's objects, which are never destroyed; the wait in progress returns at once
-// when the event loops are told to end, and no more boxes follow.
+// Closing the program during a wait: the wait in progress returns at once when the event
+// loops are told to end, and no more boxes follow. Its thread is detached and may still
+// hold g_deviceLock or sit in a socket wait, so the program ends without running static
+// destructors (settings flushed, then _Exit). Do not destroy this object while an action
+// runs (busy()): the action's own frames still use it.
 //
 // Threads: UI thread only. The waits report back through the ticket the UI thread polls.
 #pragma once
@@ -19,6 +21,8 @@
 
 #include "protocol/device_record.h"
 
+class QLocale;
+class QTranslator;
 class QWidget;
 
 namespace zelk {
@@ -53,5 +57,10 @@ class DeviceActions : public QObject {
     struct Impl;
     Impl* m_impl;
 };
+
+// Installs the German (or other) texts of the actions' dialogs and boxes for the locale,
+// from the library's resources: the translator installed (owned by the application), or null
+// when there are none for it. UI thread, once at start.
+QTranslator* loadDeviceActionsTranslation(const QLocale& locale);
 
 }  // namespace zelk

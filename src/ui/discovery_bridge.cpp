@@ -1,5 +1,6 @@
 #include "ui/discovery_bridge.h"
 
+#include "net/discovery_pass.h"
 #include "net/discovery_worker.h"
 #include "ui/adapter_dlg.h"
 #include "ui/main_dlg.h"
@@ -20,7 +21,10 @@ void DiscoveryBridge::postMessage(unsigned message) {
     const bool update = dialog && message == UpdateDiscovery;
     // Counted before it is queued, so its handler never finds the count short.
     if (update) dialog->noteUpdatePosted();
-    if (!PostMessage(dialog, message, 0, 0) && update) dialog->withdrawUpdatePost();
+    if (!PostMessage(dialog, message, 0, 0) && message == UpdateDiscovery) {
+        if (update) dialog->withdrawUpdatePost();
+        updateDiscoveryHandled();  // no window took it: the next stored reply may post again
+    }
 }
 
 }  // namespace zelk

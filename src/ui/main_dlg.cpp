@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "net/discovery_pass.h"
 #include "net/discovery_worker.h"
 #include "registry/device_list.h"
 #include "registry/device_ordering.h"
@@ -111,6 +112,8 @@ void CMainDlg::ShowSearchingRow() {
 }
 
 LRESULT CMainDlg::OnUpdateDiscovery(WPARAM, LPARAM) {
+    // First, so that a reply stored while the rows are rebuilt posts another update.
+    updateDiscoveryHandled();
     if (m_updatePosts.takeIsLast()) RebuildDeviceRows();
     return 0;
 }

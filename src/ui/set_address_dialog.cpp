@@ -44,6 +44,8 @@ SetAddressDialog::SetAddressDialog(const DeviceRecord& device, std::vector<Devic
                       "device. Contact your network administrator if you do not know "
                       "this information."));
     intro->setWordWrap(true);
+    // About as wide as the dialog always was, in the user's font.
+    intro->setMinimumWidth(intro->fontMetrics().averageCharWidth() * 52);
 
     auto* productValue = new QLabel(product);
     auto* macValue = new QLabel(macOf(m_device));
@@ -126,7 +128,9 @@ QString SetAddressDialog::notes() const {
 void SetAddressDialog::updateState() {
     m_ok->setEnabled(m_ip->holdsAddress() && m_mask->holdsAddress() && m_gateway->holdsAddress());
     const QStringList lines = currentNotes();
-    m_notes->setText(lines.join(u'\n'));
+    QStringList bulleted;
+    for (const QString& line : lines) bulleted << QStringLiteral("\u2022 ") + line;
+    m_notes->setText(bulleted.join(u'\n'));
     m_notes->setVisible(!lines.isEmpty());
 }
 

@@ -3,8 +3,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -49,10 +53,38 @@ inline json device(int last, const char* ip, const std::string& name) {
             {"name", name}};
 }
 
+// The window's settings file for this process, in a folder of its own, so that no test
+// reads the user's; named before anything reads settings (Qt resolves it once per process).
+inline std::string configHome() {
+    // Plain storage, no destructor: the clean-up at exit still finds the name.
+    static char dir[] = "/tmp/zelkctl-config-XXXXXX";
+    static const bool made = [] {
+        if (!mkdtemp(dir)) return false;
+        setenv("XDG_CONFIG_HOME", dir, 1);
+        std::atexit([] {
+            rmdir((std::string(dir) + "/Zelk").c_str());
+            rmdir(dir);
+        });
+        return true;
+    }();
+    return made ? dir : "";
+}
+
+class SettingsFile {
+  public:
+    explicit SettingsFile(const std::string& content) {
+        mkdir((configHome() + "/Zelk").c_str(), 0700);
+        std::ofstream(path()) << content;
+    }
+    ~SettingsFile() { unlink(path().c_str()); }
+    static std::string path() { return configHome() + "/Zelk/zelk-node-setup.conf"; }
+};
+
 class ZelkctlOverSockets : public ::testing::Test {
   protected:
     void SetUp() override {
         requireNetworkNamespace();
+        ASSERT_FALSE(configHome().empty());
         EngineTimings timings;
         timings.quietPeriod = 200ms;
         timings.replyWait = 1s;

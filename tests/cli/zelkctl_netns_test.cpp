@@ -83,7 +83,9 @@ TEST_F(ZelkctlOverSockets, ListPrintsEveryDeviceInEachFormatAndReadsBack) {
     EXPECT_EQ(expected[4], "alpha");
     EXPECT_EQ(names, expected);
 
-    // On a terminal the table is the default, and nothing in it is a raw control character.
+    // Into a pipe CSV is the default; on a terminal the table is, and nothing in it is a raw
+    // control character.
+    EXPECT_EQ(runZelkctl({"list"}).out.rfind("ip,mac,name,product,mask,gateway\r\n", 0), 0u);
     const ZelkctlRun table = runZelkctl({"list"}, "", true);
     ASSERT_EQ(table.code, ExitSuccess);
     EXPECT_EQ(table.out.rfind("IP address", 0), 0u) << table.out;
@@ -183,6 +185,34 @@ TEST_F(ZelkctlOverSockets, SetIpSendsTheDefaultAFileOrAStdinPasswordAndChecksThe
             EXPECT_NE(line.find("password-match=yes"), std::string::npos) << line;
         // A device that had an address gets the follow-up that commits the change.
         EXPECT_EQ(logged("FollowUpRequest", from).size(), c.device == 3 ? 0u : 1u);
+    }
+}
+
+TEST_F(ZelkctlOverSockets, TheDefaultPasswordIsTheWindowsSetting) {
+    json locked = device(1, "127.1.0.1", "Locked");
+    locked["password"] = "pa;ss,w\xC3\xB6rd";
+    ASSERT_TRUE(m_sim.startWithConfig({{"devices", json::array({locked})}}));
+    {
+        SettingsFile settings("[Device]\nDefaultPassword=pa;ss,w\xC3\xB6rd\n");
+        const std::size_t from = m_sim.lineCount();
+        const ZelkctlRun run = runZelkctl({"set-ip", macOf(1), "127.1.0.31", "--no-check"});
+        EXPECT_EQ(run.code, ExitSuccess) << run.err;
+        const auto requests = logged("SetAddressRequest mac=", from);
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_NE(requests[0].find("password-match=yes"), std::string::npos) << requests[0];
+    }
+    {
+        // A value that cannot be read exactly is never sent, not even as the built-in one.
+        SettingsFile settings("[Device]\nDefaultPassword=\"unclosed\n");
+        const std::size_t from = m_sim.lineCount();
+        const ZelkctlRun run = runZelkctl({"set-ip", macOf(1), "127.1.0.32"});
+        EXPECT_EQ(run.code, ExitUsage);
+        EXPECT_NE(run.err.find("zelkctl: the default device password of " + SettingsFile::path() +
+                               " (key Device/DefaultPassword) was not sent, because its opening "
+                               "quote is not closed"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_TRUE(logged("recv", from).empty());
     }
 }
 
@@ -291,7 +321,7 @@ class ProvisionOverSockets : public ZelkctlOverSockets {
                             "Unit " + std::to_string(k));
             if (k == 4 || k == 9) {
                 d["password"] = "tern-42";
-                d["refuse_message"] = "Wrong password";
+                d["refuse_message"] = k == 4 ? "Wrong password" : "Locked\x1B[5m";
             }
             if (k == 12) d["set_address"] = "silent";
             if (k == 15) d["web"] = "refuse";
@@ -323,7 +353,8 @@ TEST_F(ProvisionOverSockets, EachRowGetsItsResultInFileOrder) {
     for (int k = 1; k <= 20; ++k) {
         const std::string mac = macOf(k == 17 ? 0x42 : k);
         std::string expected = "ok";
-        if (k == 4 || k == 9) expected = "refused: Wrong password";
+        if (k == 4) expected = "refused: Wrong password";
+        if (k == 9) expected = "refused: Locked\\x1B[5m";  // escaped in the text
         if (k == 12) expected = "no-answer";
         if (k == 15) expected = "unreachable";
         if (k == 17) expected = "not-found";
@@ -358,6 +389,7 @@ TEST_F(ProvisionOverSockets, EachRowGetsItsResultInFileOrder) {
                                {"ip", "127.2.0.4"},
                                {"result", "refused"},
                                {"message", "Wrong password"}}));
+    EXPECT_EQ(parsed[8]["message"], "Locked\x1B[5m");  // JSON escapes it itself
     EXPECT_EQ(parsed[16]["result"], "not-found");
     EXPECT_NE(asJson.err.find("20 rows: 0 ok, 20 failed"), std::string::npos) << asJson.err;
 }

@@ -41,7 +41,9 @@ class AssignmentTest : public ::testing::Test {
     int assign(std::uint8_t last, const char* password, char* message) {
         EXPECT_TRUE(client.sendSetAddress(ipv4("127.1.0.50"), ipv4("255.0.0.0"), ipv4("127.0.0.1"),
                                           mac(last), password));
-        const auto reply = client.receive(400ms);
+        // Once the simulator has caught up, an answer without delay is already queued here.
+        sim.deviceStates();
+        const auto reply = client.receive(1s);
         return reply ? decodeReplyCode(reply->bytes, message) : ReplyResult::NoReply;
     }
 
@@ -95,7 +97,7 @@ TEST_F(AssignmentTest, AcceptedChangeIsReportedByDiscovery) {
     ASSERT_EQ(assign(1, "qrnv", message), ReplyResult::Ok);
     // The device had an address: the change waits for the follow-up.
     ASSERT_TRUE(client.sendFollowUp(mac(1), "qrnv"));
-    const auto followUp = client.receive(1s);
+    const auto followUp = client.receive(10s);
     ASSERT_TRUE(followUp);
     EXPECT_EQ(decodeReplyCode(followUp->bytes, message), ReplyResult::Ok);
     ASSERT_TRUE(
@@ -121,7 +123,7 @@ TEST_F(AssignmentTest, LateReplyArrivesAfterItsDelay) {
                                       mac(8), "qrnv"));
     const auto sentAt = std::chrono::steady_clock::now();
     EXPECT_FALSE(client.receive(200ms)) << "the reply came before its delay";
-    const auto reply = client.receive(2s);
+    const auto reply = client.receive(10s);
     ASSERT_TRUE(reply);
     EXPECT_GE(reply->at - sentAt, 390ms);
     EXPECT_EQ(decodeReplyCode(reply->bytes, nullptr), ReplyResult::Ok);

@@ -105,7 +105,7 @@ TEST_F(MisbehaviourTest, SpacingAndDelayHoldBetweenReplies) {
                                         {"--reply-delay-ms", "300"}));
     const auto askedAt = std::chrono::steady_clock::now();
     ASSERT_TRUE(client.sendDiscovery());
-    const auto late = client.receive(2s);
+    const auto late = client.receive(10s);
     ASSERT_TRUE(late);
     EXPECT_GE(late->at - askedAt, 295ms);
 }

@@ -63,13 +63,13 @@ TEST_F(ProcessTest, DemoDevicesLoad) {
     ASSERT_TRUE(client.sendSetAddress(ipv4("127.1.0.55"), ipv4("255.0.0.0"), ipv4("127.0.0.1"),
                                       {0x02, 0x5A, 0, 0, 0, 5}, "qrnv"));
     char message[kMessageBufferSize] = "";
-    auto reply = client.receive(1s);
+    auto reply = client.receive(10s);
     ASSERT_TRUE(reply);
     EXPECT_EQ(decodeReplyCode(reply->bytes, message), ReplyResult::Refused);
     EXPECT_STREQ(message, "Wrong password");
     ASSERT_TRUE(client.sendSetAddress(ipv4("127.1.0.55"), ipv4("255.0.0.0"), ipv4("127.0.0.1"),
                                       {0x02, 0x5A, 0, 0, 0, 5}, "tern-42"));
-    reply = client.receive(1s);
+    reply = client.receive(10s);
     ASSERT_TRUE(reply);
     EXPECT_EQ(decodeReplyCode(reply->bytes, message), ReplyResult::Ok);
 }
@@ -91,7 +91,7 @@ TEST_F(ProcessTest, SurvivesMalformedDatagrams) {
     // The state dump comes only after every datagram received before it is logged.
     EXPECT_EQ(sim.deviceStates().size(), 1u);
     EXPECT_EQ(sim.linesContaining("malformed").size(), 100u);
-    EXPECT_TRUE(client.collect(200ms).empty());
+    EXPECT_FALSE(client.receive(200ms));
     // Still answering.
     ASSERT_TRUE(client.sendDiscovery());
     EXPECT_EQ(client.collect(300ms).size(), 1u);
@@ -140,7 +140,8 @@ TEST_F(ProcessTest, AnswersOnTheInterfaceItJoined) {
 
     UdpClient onLoopback(ipv4("127.0.0.1"));
     ASSERT_TRUE(onLoopback.sendDiscovery());
-    EXPECT_TRUE(onLoopback.collect(300ms).empty());
+    sim.deviceStates();  // whatever it would have answered is sent by now
+    EXPECT_FALSE(onLoopback.receive(300ms));
 }
 
 }  // namespace

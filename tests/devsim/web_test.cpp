@@ -29,12 +29,12 @@ class WebTest : public ::testing::Test {
         UdpClient client(ipv4("127.0.0.1"));
         ASSERT_TRUE(
             client.sendSetAddress(ipv4(ip), ipv4("255.0.0.0"), ipv4("127.0.0.1"), mac, "qrnv"));
-        auto reply = client.receive(1s);
+        auto reply = client.receive(10s);
         ASSERT_TRUE(reply);
         ASSERT_EQ(decodeReplyCode(reply->bytes, nullptr), ReplyResult::Ok);
         if (!followUp) return;
         ASSERT_TRUE(client.sendFollowUp(mac, "qrnv"));
-        reply = client.receive(1s);
+        reply = client.receive(10s);
         ASSERT_TRUE(reply);
         ASSERT_EQ(decodeReplyCode(reply->bytes, nullptr), ReplyResult::Ok);
     }

@@ -174,38 +174,150 @@ TEST_F(AddressAssignmentTest, AnUnansweredFollowUpTurnsAcceptanceIntoNoReply) {
     EXPECT_EQ(m_net.elapsed(), 50ms + 10s);
 }
 
-TEST_F(AddressAssignmentTest, WhateverComesFirstIsTheReply) {
+Bytes answer(MessageType type, const MacAddress& mac, std::uint8_t status) {
+    return ReplyWriter(type).mac(mac).status(status).bytes();
+}
+
+const MacAddress kOtherDevice = {0x02, 0x00, 0x00, 0x01, 0x02, 0x04};
+constexpr int kSkipped = -1;
+
+// Whatever arrives during the wait is either the answer, which decides the result, or is
+// skipped, and then the answer behind it decides.
+TEST_F(AddressAssignmentTest, OnlyAnAnswerToThisRequestCounts) {
     struct Case {
         const char* what;
-        Bytes reply;
-        int result;
+        Bytes datagram;
+        int result;  // kSkipped: not taken, the accepting answer behind it is
     };
     const Case cases[] = {
-        {"a queued discovery reply", discoveryReply(7, "127.1.0.7", "queued"), ReplyResult::Ok},
-        {"a late follow-up reply", kFollowUpAccepted, ReplyResult::Ok},
-        {"status neither 0 nor 0xFF", statusReply(MessageType::SetAddressReply, 1),
+        {"its answer, accepting", answer(MessageType::SetAddressReply, kSettings.mac, 0),
+         ReplyResult::Ok},
+        {"its answer, refusing", answer(MessageType::SetAddressReply, kSettings.mac, 0xFF),
+         ReplyResult::Refused},
+        {"its answer, status neither 0 nor 0xFF",
+         answer(MessageType::SetAddressReply, kSettings.mac, 1), ReplyResult::BadReply},
+        {"its answer without a status",
+         ReplyWriter(MessageType::SetAddressReply).mac(kSettings.mac).message("hm").bytes(),
          ReplyResult::BadReply},
-        {"no status field", ReplyWriter(MessageType::SetAddressReply).message("hm").bytes(),
+        {"an answer without a MAC field", statusReply(MessageType::SetAddressReply, 0xFF),
+         ReplyResult::Refused},
+        {"an answer whose MAC lies behind an undefined tag",
+         ReplyWriter(MessageType::SetAddressReply).raw({12, 0}).mac(kOtherDevice).status(0).bytes(),
          ReplyResult::BadReply},
+        {"another device's answer", answer(MessageType::SetAddressReply, kOtherDevice, 0xFF),
+         kSkipped},
+        {"a discovery reply of this device",
+         ReplyWriter(MessageType::DiscoveryReply).mac(kSettings.mac).name("late").bytes(),
+         kSkipped},
+        {"a discovery reply of no device", ReplyWriter(MessageType::DiscoveryReply).bytes(),
+         kSkipped},
+        {"a follow-up reply of this device",
+         answer(MessageType::FollowUpReply, kSettings.mac, 0xFF), kSkipped},
         {"wrong magic",
-         ReplyWriter(MessageType::SetAddressReply).magic({'z', 'E', 'L', 'K'}).status(0).bytes(),
-         ReplyResult::BadReply},
-        {"an empty datagram", {}, ReplyResult::BadReply},
-        {"a request", {'Z', 'E', 'L', 'K', 0, 1, 0, 6, 1, 2, 3, 4, 5, 6}, ReplyResult::BadReply},
+         ReplyWriter(MessageType::SetAddressReply).magic({'z', 'E', 'L', 'K'}).status(0xFF).bytes(),
+         kSkipped},
+        {"an undefined type", ReplyWriter(0x0102).mac(kSettings.mac).status(0xFF).bytes(),
+         kSkipped},
+        {"a request", {'Z', 'E', 'L', 'K', 0, 3, 0, 6, 1, 2, 3, 4, 5, 6}, kSkipped},
+        {"four bytes of junk", {'Z', 'E', 'L', 'K'}, kSkipped},
+        {"an empty datagram", {}, kSkipped},
     };
     for (const Case& c : cases) {
-        m_net.onSend({});
-        m_net.deliverIn(0ms, c.reply);
-        EXPECT_EQ(assignAddress(kSettings, nullptr, m_message, 0), c.result) << c.what;
+        FakeSocketApi net;
+        ScopedSocketApi installed(net);
+        {
+            std::lock_guard lock(g_deviceLock);
+            g_discoverySocket = net.openSocket(SOCK_DGRAM);
+        }
+        net.onSend([&](const FakeSocketApi::Sent&) {
+            net.deliverIn(100ms, c.datagram);
+            net.deliverIn(300ms, answer(MessageType::SetAddressReply, kSettings.mac, 0));
+        });
+        const int result = assignAddress(kSettings, nullptr, m_message, 0);
+        EXPECT_EQ(result, c.result == kSkipped ? ReplyResult::Ok : c.result) << c.what;
+        EXPECT_EQ(net.elapsed(), c.result == kSkipped ? 300ms : 100ms) << c.what;
     }
+}
+
+TEST_F(AddressAssignmentTest, TheFollowUpTakesOnlyItsOwnAnswer) {
+    m_net.onSend([&](const FakeSocketApi::Sent& sent) {
+        if (sent.bytes[5] == 3) {
+            m_net.deliverIn(10ms, answer(MessageType::SetAddressReply, kSettings.mac, 0));
+            // A second copy of the first answer arrives during the follow-up's wait.
+            m_net.deliverIn(60ms, answer(MessageType::SetAddressReply, kSettings.mac, 0));
+            return;
+        }
+        m_net.deliverIn(20ms, answer(MessageType::FollowUpReply, kOtherDevice, 0));
+        m_net.deliverIn(40ms, answer(MessageType::FollowUpReply, kSettings.mac, 0xFF));
+    });
+    EXPECT_EQ(assignAddress(kSettings, nullptr, m_message, 1), ReplyResult::Refused);
+    EXPECT_EQ(m_net.elapsed(), 50ms);
+}
+
+TEST_F(AddressAssignmentTest, WhatIsQueuedBeforeTheRequestIsReadOffNotTaken) {
+    // A late acceptance of an earlier attempt waits on the socket; this attempt is refused.
+    m_net.deliverIn(0ms, answer(MessageType::SetAddressReply, kSettings.mac, 0));
+    m_net.deliverIn(0ms, discoveryReply(7, "127.1.0.7", "after its pass"));
+    answerWith({ReplyWriter(MessageType::SetAddressReply).status(0xFF).message("No").bytes()});
+    EXPECT_EQ(assignAddress(kSettings, nullptr, m_message, 1), ReplyResult::Refused);
+    EXPECT_STREQ(m_message, "No");
+    EXPECT_EQ(m_net.queued(), 0u);
+    // Read off before the request is laid out: the buffer they went through is its own.
+    ASSERT_EQ(sentBytes().size(), 1u);
+    EXPECT_EQ(sentBytes()[0], setAddressRequest("qrnv"));
+
+    // With nothing but the stale one, nothing answered.
+    m_net.onSend({});
+    m_net.deliverIn(0ms, answer(MessageType::SetAddressReply, kSettings.mac, 0));
+    EXPECT_EQ(assignAddress(kSettings, nullptr, m_message, 0), ReplyResult::NoReply);
+}
+
+// Skipped datagrams grant no extra time: the wait ends 10 s after the send.
+TEST_F(AddressAssignmentTest, TheWaitIsOneDeadlineFromTheSend) {
+    const Bytes junk = ReplyWriter(MessageType::DiscoveryReply).mac(kOtherDevice).bytes();
+    const auto junkEveryHalfSecond = [&](auto until) {
+        m_net.onSend([&, until](const FakeSocketApi::Sent&) {
+            for (auto at = 500ms; at <= until; at += 500ms) m_net.deliverIn(at, junk);
+        });
+    };
+    junkEveryHalfSecond(30s);
+    EXPECT_EQ(assignAddress(kSettings, nullptr, m_message, 0), ReplyResult::NoReply);
+    EXPECT_EQ(m_net.elapsed(), 10s);
+
+    FakeSocketApi net;
+    ScopedSocketApi installed(net);
+    {
+        std::lock_guard lock(g_deviceLock);
+        g_discoverySocket = net.openSocket(SOCK_DGRAM);
+    }
+    net.onSend([&](const FakeSocketApi::Sent&) {
+        for (auto at = 500ms; at <= 9s; at += 500ms) net.deliverIn(at, junk);
+        net.deliverIn(9500ms, answer(MessageType::SetAddressReply, kSettings.mac, 0));
+    });
+    EXPECT_EQ(assignAddress(kSettings, nullptr, m_message, 0), ReplyResult::Ok);
+    EXPECT_EQ(net.elapsed(), 9500ms);
+}
+
+TEST_F(AddressAssignmentTest, ACancelledWaitGivesNoReplyAtOnce) {
+    CancelFlag cancel;
+    m_net.onSend([&](const FakeSocketApi::Sent&) {
+        for (auto at = 10ms; at <= 5s; at += 10ms) m_net.deliverIn(at, {'j', 'u', 'n', 'k'});
+        cancel.cancel();
+    });
+    EXPECT_EQ(assignAddress(kSettings, nullptr, m_message, 1, &cancel), ReplyResult::NoReply);
+    EXPECT_LE(m_net.elapsed(), kCancelCheckInterval);
+    EXPECT_EQ(m_net.sent().size(), 1u);
 }
 
 TEST_F(AddressAssignmentTest, FailuresOfTheWaitAndTheReceive) {
     m_net.failPoll(0, ENOMEM);
     EXPECT_EQ(assignAddress(kSettings, nullptr, m_message, 0), ReplyResult::NetworkError);
-    m_net.deliverIn(0ms, kAccepted);
-    m_net.failReceives({ECONNREFUSED});
-    EXPECT_EQ(assignAddress(kSettings, nullptr, m_message, 0), ReplyResult::BadReply);
+    m_net.onSend([&](const FakeSocketApi::Sent&) {
+        m_net.deliverIn(10ms, kAccepted);
+        m_net.failReceives({ENOMEM});
+    });
+    EXPECT_EQ(assignAddress(kSettings, nullptr, m_message, 0), ReplyResult::NetworkError);
+    m_net.onSend({});
     std::lock_guard lock(g_deviceLock);
     m_net.closeSocket(g_discoverySocket);
     EXPECT_EQ(assignAddress(kSettings, nullptr, m_message, 0), ReplyResult::NetworkError);

@@ -1,9 +1,11 @@
 // Address assignments against simulated devices, with the worker's socket.
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 
 #include "engine_netns_fixture.h"
 #include "net/device_password.h"
 #include "protocol/reply_decoder.h"
+#include "support/raw_sockets.h"
 
 namespace zelk::test {
 namespace {
@@ -21,7 +23,10 @@ class AssignmentOverSockets : public EngineOverSockets {
     }
 
     ::testing::AssertionResult startDevice(json config) {
-        auto started = m_sim.startWithConfig({{"devices", {config}}});
+        return startWith({{"devices", {config}}});
+    }
+    ::testing::AssertionResult startWith(const json& fullConfig) {
+        auto started = m_sim.startWithConfig(fullConfig);
         if (!started) return started;
         startWorker();
         m_from = m_sim.lineCount();
@@ -140,17 +145,73 @@ TEST_F(AssignmentOverSockets, NoReplyAndBadReplies) {
     }
 }
 
-TEST_F(AssignmentOverSockets, AQueuedDiscoveryReplyIsTakenAsTheReply) {
-    json silent = device(1, "127.1.0.1", "silent");
-    silent["set_address"] = "silent";
+// The worker's socket port, and a wait until something is queued on it.
+std::uint16_t workerPort() {
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    getsockname(g_discoverySocket, reinterpret_cast<sockaddr*>(&local), &length);
+    return ntohs(local.sin_port);
+}
+bool waitUntilQueued(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    int queued = 0;
+    while (ioctl(g_discoverySocket, FIONREAD, &queued) == 0 && queued == 0) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return queued > 0;
+}
+
+TEST_F(AssignmentOverSockets, QueuedRepliesAreNotTakenAsTheAnswer) {
+    json locked = device(1, "127.1.0.1", "locked");
+    locked["password"] = "tern-42";
+    locked["refuse_message"] = "Wrong password";
     json late = device(2, "127.1.0.2", "late");
     late["reply_delay_ms"] = 600;  // after the pass's quiet period: left queued
-    ASSERT_TRUE(m_sim.startWithConfig({{"devices", {silent, late}}}));
-    startWorker();
-    ASSERT_EQ(getDeviceCount(), 1);
-    ASSERT_TRUE(m_sim.waitForLine("DiscoveryReply device=02:5A:00:00:00:02", 5s));
+    ASSERT_TRUE(startWith({{"devices", {locked, late}}}));
+    ASSERT_TRUE(m_sim.waitForLine("DiscoveryReply device=02:5A:00:00:00:02", 10s));
+    // A late acceptance of an earlier attempt waits on the socket beside the late reply.
+    UdpClient stale(netIp("127.0.0.1"));
+    ASSERT_TRUE(
+        stale.sendTo(ReplyWriter(MessageType::SetAddressReply).mac(testMac(1)).status(0).bytes(),
+                     netIp("127.0.0.1"), workerPort()));
+    ASSERT_TRUE(waitUntilQueued(10s));
+
+    // The device's refusal decides: the window asks for the password.
+    EXPECT_EQ(assign(nullptr, 1), ReplyResult::Refused);
+    EXPECT_STREQ(m_message, "Wrong password");
+    EXPECT_TRUE(lines("FollowUpRequest").empty());
+    // The retry with the typed password is judged by its own answer, and followed up.
+    EXPECT_EQ(assign("tern-42", 1), ReplyResult::Ok);
+    EXPECT_EQ(lines("FollowUpRequest").size(), 1u);
+    EXPECT_EQ(getDeviceCount(), 1);  // the late discovery reply was read off, not stored
+}
+
+// A host sending junk every 0.5 s neither answers the request nor extends its wait.
+TEST_F(AssignmentOverSockets, JunkDuringTheWaitNeitherAnswersNorExtendsIt) {
+    EngineTimings timings = engineTimings();
+    timings.replyWait = 10s;
+    setEngineTimings(timings);
+    json slow = device(1, "127.1.0.1", "slow");
+    slow["set_address_delay_ms"] = 9000;
+    slow["apply_on"] = "set-address";
+    json silent = device(2, "127.1.0.2", "silent");
+    silent["set_address"] = "silent";
+    ASSERT_TRUE(
+        startWith({{"chatter", "junk"}, {"chatter_every_ms", 500}, {"devices", {slow, silent}}}));
+
+    auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(assign(nullptr, 0), ReplyResult::Ok);
-    EXPECT_EQ(getDeviceCount(), 1);  // taken as the reply, not stored
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 9s);
+    EXPECT_GE(m_sim.linesContaining("chatter", m_from).size(), 10u);
+
+    const AddressSettings toSilent{netIp("127.1.0.9"), netIp("255.0.0.0"), netIp("127.0.0.1"),
+                                   testMac(2)};
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(assignAddress(toSilent, nullptr, m_message, 0), ReplyResult::NoReply);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, 10s);
+    EXPECT_LT(took, 12s);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_netns_fixture.h"
+#include "net/discovery_pass.h"
 #include "protocol/reply_decoder.h"
 
 namespace zelk::test {
@@ -29,7 +30,8 @@ TEST_F(DiscoveryOverSockets, StoresDevicesInArrivalOrderAndARepeatedReplyOnce) {
     ASSERT_TRUE(m_sim.startWithConfig({{"devices", {late, twice, early}}}));
     startWorker();
     EXPECT_EQ(storedDevices(), (std::vector<Pair>{{3, "early"}, {2, "twice"}, {1, "late"}}));
-    EXPECT_EQ(m_ui.postCount(UpdateDiscovery), 4);
+    EXPECT_EQ(lastDiscoveryPassStats().stored, 4u);
+    EXPECT_GE(m_ui.postCount(UpdateDiscovery), 1);
     EXPECT_EQ(m_ui.posts().back(), FinishedDiscovery);
 }
 
@@ -69,10 +71,13 @@ TEST_F(DiscoveryOverSockets, DropsStraysAndMalformedRepliesAndKeepsWhatDecodes) 
     const auto names = storedDevices();
     EXPECT_EQ(names[1].second, "oversized");
     EXPECT_EQ(names[3].second, "(none)");  // behind the undefined tag
-    EXPECT_EQ(m_ui.postCount(UpdateDiscovery), 5);
+    const DiscoveryPassStats stats = lastDiscoveryPassStats();
+    EXPECT_EQ(stats.stored, 5u);
+    EXPECT_EQ(stats.malformed, 2u * 2 + 1);  // wrong magic and empty, twice; the ZELk reply
+    EXPECT_EQ(stats.skipped, 2u * 4 + 1);    // four kinds twice; the unknown reply type
 }
 
-TEST_F(DiscoveryOverSockets, AFloodOfCopiesIsStoredOnceAndEachCopyPosted) {
+TEST_F(DiscoveryOverSockets, AFloodOfCopiesIsStoredOnceAndEachCopyTaken) {
     json devices = json::array();
     for (int i = 1; i <= 3; ++i) {
         json flood = device(i, ("127.1.0." + std::to_string(i)).c_str(), "flood");
@@ -83,7 +88,58 @@ TEST_F(DiscoveryOverSockets, AFloodOfCopiesIsStoredOnceAndEachCopyPosted) {
     ASSERT_TRUE(m_sim.startWithConfig({{"devices", devices}}));
     startWorker();
     EXPECT_EQ(storedDevices(), (std::vector<Pair>{{1, "flood"}, {2, "flood"}, {3, "flood"}}));
-    EXPECT_EQ(m_ui.postCount(UpdateDiscovery), 3 * 1001);
+    EXPECT_EQ(lastDiscoveryPassStats().stored, 3u * 1001);
+    EXPECT_EQ(lastDiscoveryPassStats().malformed, 3u * 2);
+}
+
+// A host that sends junk every 0.4 s for ever: the pass ends a quiet second after the
+// last device's reply, not at its deadline.
+TEST_F(DiscoveryOverSockets, AJunkSenderDoesNotHoldThePass) {
+    setEngineTimings(EngineTimings{});
+    ASSERT_TRUE(m_sim.start({"--devices", "2", "--reply-delay-ms", "300", "--chatter", "junk",
+                             "--chatter-every-ms", "400"}));
+    const auto start = std::chrono::steady_clock::now();
+    startWorker();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(getDeviceCount(), 2);
+    const DiscoveryPassStats stats = lastDiscoveryPassStats();
+    EXPECT_FALSE(stats.endedByDeadline);
+    EXPECT_GE(stats.malformed, 2u);  // the junk at 0.4 and 0.8 s at least
+    EXPECT_GE(took, 1300ms);
+    EXPECT_LT(took, 9s);
+    // The junk went on after the pass.
+    const std::size_t chatter = m_sim.linesContaining("chatter").size();
+    EXPECT_TRUE(m_sim.waitForLine(
+        [&](const std::string& line) { return line.find("chatter") != std::string::npos; }, 10s,
+        m_sim.lineCount()));
+    EXPECT_GT(m_sim.linesContaining("chatter").size(), chatter);
+}
+
+// Valid replies with fresh MACs every 0.1 s for ever: the pass ends at its deadline.
+TEST_F(DiscoveryOverSockets, FreshRepliesForEverEndThePassAtItsDeadline) {
+    setEngineTimings(EngineTimings{});
+    ASSERT_TRUE(
+        m_sim.start({"--devices", "1", "--chatter", "fresh-replies", "--chatter-every-ms", "100"}));
+    const auto start = std::chrono::steady_clock::now();
+    startWorker();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(lastDiscoveryPassStats().endedByDeadline);
+    EXPECT_GE(took, 10s);
+    EXPECT_LT(took, 20s);
+    EXPECT_GE(getDeviceCount(), 50);  // about 100 on an idle machine
+}
+
+// More fresh MACs than the list holds: it fills up, the rest are counted, and since they
+// store nothing they do not hold the pass either.
+TEST_F(DiscoveryOverSockets, FreshRepliesBeyondTheCapAreCountedAndEndThePassQuietly) {
+    setEngineTimings(EngineTimings{});
+    ASSERT_TRUE(m_sim.start({"--devices", "1", "--web", "refuse", "--chatter", "fresh-replies",
+                             "--chatter-every-ms", "100", "--chatter-batch", "5000"}));
+    startWorker();
+    const DiscoveryPassStats stats = lastDiscoveryPassStats();
+    EXPECT_EQ(getDeviceCount(), static_cast<int>(kMaxDevices));
+    EXPECT_GT(stats.ignoredBeyondCap, 0u);
+    EXPECT_FALSE(stats.endedByDeadline);
 }
 
 TEST_F(DiscoveryOverSockets, RepliesJustUnderTheQuietSecondApartAreAllTaken) {
@@ -109,7 +165,7 @@ TEST_F(DiscoveryOverSockets, ALateAssignmentReplyDuringAPassIsDropped) {
     timings.replyWait = 300ms;
     setEngineTimings(timings);
     startWorker();
-    ASSERT_EQ(m_ui.postCount(UpdateDiscovery), 5);
+    ASSERT_EQ(lastDiscoveryPassStats().stored, 5u);
 
     char message[kMessageBufferSize] = "";
     const AddressSettings settings{netIp("127.1.0.9"), netIp("255.0.0.0"), netIp("127.0.0.1"),
@@ -119,7 +175,8 @@ TEST_F(DiscoveryOverSockets, ALateAssignmentReplyDuringAPassIsDropped) {
     // The late reply was sent while the pass still waited, and the pass dropped it.
     EXPECT_EQ(loggedLines(m_sim, "SetAddressReply device=02:5A:00:00:00:01").size(), 1u);
     EXPECT_EQ(getDeviceCount(), 2);
-    EXPECT_EQ(m_ui.postCount(UpdateDiscovery), 10);
+    EXPECT_EQ(lastDiscoveryPassStats().stored, 5u);
+    EXPECT_EQ(lastDiscoveryPassStats().skipped, 1u);  // the late SetAddressReply
     // Nothing of it is left on the socket for the next assignment to take.
     const AddressSettings nobody{netIp("127.1.0.9"), 0, 0, testMac(0x77)};
     EXPECT_EQ(assignAddress(nobody, nullptr, message, 0), ReplyResult::NoReply);

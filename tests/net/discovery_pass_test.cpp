@@ -65,7 +65,7 @@ TEST_F(DiscoveryPassTest, StoresRepliesInArrivalOrderAndAReplacedDeviceWhereItSt
     EXPECT_EQ(m_net.elapsed(), 1300ms);
 }
 
-TEST_F(DiscoveryPassTest, EachDatagramStartsAFreshQuietSecond) {
+TEST_F(DiscoveryPassTest, EachStoredReplyStartsAFreshQuietSecond) {
     // 0.9 s apart each: the pass runs on for a full second after the last one.
     m_net.deliverIn(900ms, discoveryReply(1, "127.1.0.1", "a"));
     m_net.deliverIn(1800ms, discoveryReply(2, "127.1.0.2", "b"));
@@ -100,7 +100,94 @@ TEST_F(DiscoveryPassTest, DropsEverythingThatIsNotADiscoveryReply) {
     runPass();
     EXPECT_EQ(storedDevices(), (std::vector<Pair>{{1, "good"}}));
     EXPECT_EQ(updates(), 1);
-    EXPECT_EQ(m_net.elapsed(), at + 1s);
+    // The strays behind the reply (each 50 ms apart) granted no time of their own.
+    EXPECT_EQ(m_net.elapsed(), 450ms + 1s);
+    const DiscoveryPassStats stats = lastDiscoveryPassStats();
+    EXPECT_EQ(stats.stored, 1u);
+    EXPECT_EQ(stats.malformed, 2u * 4);  // empty, short, the two wrong magics
+    EXPECT_EQ(stats.skipped, 2u * 4);    // undefined type, request, the two late replies
+    EXPECT_FALSE(stats.endedByDeadline);
+}
+
+// A host that sends anything every 0.4 s for ever does not keep the pass.
+TEST_F(DiscoveryPassTest, JunkAndReplacedStraysDoNotHoldThePass) {
+    m_net.deliverIn(300ms, discoveryReply(1, "127.1.0.1", "device"));
+    for (auto at = 400ms; at < 60s; at += 400ms) m_net.deliverIn(at, {'j', 'u', 'n', 'k'});
+    runPass();
+    EXPECT_EQ(m_net.elapsed(), 1300ms);
+    EXPECT_EQ(getDeviceCount(), 1);
+}
+
+// Valid replies with fresh MACs every 0.1 s for ever: the pass ends at its deadline.
+TEST_F(DiscoveryPassTest, EndsTenSecondsAfterItsRequestWhateverArrives) {
+    for (int k = 1; k <= 600; ++k) {
+        const auto mac = MacAddress{
+            0x02, 0x5B, 0, 0, static_cast<std::uint8_t>(k >> 8), static_cast<std::uint8_t>(k)};
+        m_net.deliverIn(k * 100ms, ReplyWriter(MessageType::DiscoveryReply).mac(mac).bytes());
+    }
+    runPass();
+    EXPECT_EQ(m_net.elapsed(), 10s);
+    EXPECT_EQ(getDeviceCount(), 100);
+    EXPECT_TRUE(lastDiscoveryPassStats().endedByDeadline);
+    EXPECT_EQ(lastDiscoveryPassStats().stored, 100u);
+}
+
+// A full list: new MACs are counted, not stored, and grant no time; a known one is replaced.
+TEST_F(DiscoveryPassTest, NewDevicesBeyondTheCapAreCountedAndGrantNoTime) {
+    for (std::size_t n = 0; n < kMaxDevices; ++n) {
+        DeviceRecord record{};
+        record.mac = {0x02,
+                      0x5C,
+                      0,
+                      static_cast<std::uint8_t>(n >> 16),
+                      static_cast<std::uint8_t>(n >> 8),
+                      static_cast<std::uint8_t>(n)};
+        addOrReplaceDevice(record);
+    }
+    m_net.deliverIn(100ms, ReplyWriter(MessageType::DiscoveryReply)
+                               .mac({0x02, 0x5C, 0, 0, 0, 9})
+                               .name("known")
+                               .bytes());
+    for (int k = 1; k <= 30; ++k)
+        m_net.deliverIn(100ms + k * 400ms, discoveryReply(k, "127.1.0.1", "new"));
+    runPass();
+    EXPECT_EQ(m_net.elapsed(), 1100ms);
+    EXPECT_EQ(getDeviceCount(), static_cast<int>(kMaxDevices));
+    const DiscoveryPassStats stats = lastDiscoveryPassStats();
+    EXPECT_EQ(stats.stored, 1u);
+    EXPECT_EQ(stats.ignoredBeyondCap, 2u);  // at 0.5 and 0.9 s; the pass ended at 1.1 s
+    std::lock_guard lock(g_deviceLock);
+    EXPECT_STREQ((*std::next(g_deviceList.begin(), 9))->name, "known");
+}
+
+// A burst that is all queued at once is read in one go, not one wait per datagram.
+TEST_F(DiscoveryPassTest, DrainsABurstAfterOneWait) {
+    for (int k = 0; k < 1000; ++k) {
+        const auto mac = MacAddress{
+            0x02, 0x5B, 0, 0, static_cast<std::uint8_t>(k >> 8), static_cast<std::uint8_t>(k)};
+        m_net.deliverIn(50ms, ReplyWriter(MessageType::DiscoveryReply).mac(mac).bytes());
+    }
+    runPass();
+    EXPECT_EQ(getDeviceCount(), 1000);
+    EXPECT_EQ(m_net.pollTimeoutsSeen().size(), 2u);  // the burst's and the quiet second's
+    EXPECT_EQ(updates(), 1);
+}
+
+// While the window has not taken the last UpdateDiscovery, no other is posted.
+TEST_F(DiscoveryPassTest, PostsUpdateDiscoveryOnlyWhenNoneIsPending) {
+    m_ui.holdUpdates(true);
+    for (int k = 1; k <= 5; ++k) m_net.deliverIn(k * 100ms, discoveryReply(k, "127.1.0.1", "d"));
+    runPass();
+    EXPECT_EQ(updates(), 1);
+    m_net.deliverIn(100ms, discoveryReply(6, "127.1.0.6", "d"));
+    runPass();
+    EXPECT_EQ(updates(), 1);
+    m_ui.releaseUpdates();
+    m_net.deliverIn(100ms, discoveryReply(7, "127.1.0.7", "d"));
+    runPass();
+    EXPECT_EQ(updates(), 2);
+    EXPECT_EQ(getDeviceCount(), 7);
+    m_ui.releaseUpdates();
 }
 
 TEST_F(DiscoveryPassTest, StoresAReplyWhoseFieldsStopAtAnUndefinedTag) {

@@ -179,6 +179,24 @@ ssize_t FakeSocketApi::receive(int, void* data, std::size_t size) {
     return static_cast<ssize_t>(copied);
 }
 
+int FakeSocketApi::receiveBatch(int fd, ReceiveSlot* slots, unsigned count) {
+    std::lock_guard lock(m_lock);
+    unsigned taken = 0;
+    while (taken < count) {
+        const ssize_t got = receive(fd, slots[taken].data, slots[taken].size);
+        if (got < 0) break;
+        slots[taken++].length = static_cast<std::size_t>(got);
+    }
+    // A failure is reported as the kernel does: only when it is met first.
+    return taken > 0 ? static_cast<int>(taken) : -1;
+}
+
+std::size_t FakeSocketApi::queued() const {
+    std::lock_guard lock(m_lock);
+    return static_cast<std::size_t>(std::count_if(
+        m_inbound.begin(), m_inbound.end(), [&](const Datagram& d) { return d.at <= m_now; }));
+}
+
 int FakeSocketApi::pollFds(pollfd* fds, nfds_t count, int timeoutMs) {
     std::lock_guard lock(m_lock);
     const Clock::duration timeout = std::chrono::milliseconds(timeoutMs);

@@ -55,6 +55,8 @@ class FakeSocketApi : public SocketApi {
     int socketsOpened() const;
     std::set<int> socketsOpen() const;
     int connectAttempts() const;
+    // Datagrams delivered so far that nobody has received.
+    std::size_t queued() const;
     Clock::duration elapsed() const;
 
     // SocketApi
@@ -67,6 +69,7 @@ class FakeSocketApi : public SocketApi {
     int connectTo(int fd, const sockaddr_in& address) override;
     ssize_t sendTo(int fd, const void* data, std::size_t size, const sockaddr_in& address) override;
     ssize_t receive(int fd, void* data, std::size_t size) override;
+    int receiveBatch(int fd, ReceiveSlot* slots, unsigned count) override;
     int pollFds(pollfd* fds, nfds_t count, int timeoutMs) override;
     Clock::time_point now() override;
     void sleepFor(Clock::duration duration) override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "net/discovery_pass.h"
 #include "net/discovery_worker.h"
 #include "net/local_adapters.h"
 #include "registry/device_list.h"
@@ -27,11 +28,23 @@ void RecordingUiBridge::answerAdapterDialog(std::optional<std::uint32_t> hostOrd
 }
 
 void RecordingUiBridge::postMessage(unsigned message) {
+    bool handleNow = false;
     {
         std::lock_guard lock(m_lock);
         m_posts.push_back(message);
+        handleNow = message == UpdateDiscovery && !m_holdUpdates;
     }
+    if (handleNow) updateDiscoveryHandled();
     m_changed.notify_all();
+}
+
+void RecordingUiBridge::holdUpdates(bool hold) {
+    std::lock_guard lock(m_lock);
+    m_holdUpdates = hold;
+}
+
+void RecordingUiBridge::releaseUpdates() {
+    updateDiscoveryHandled();
 }
 
 void RecordingUiBridge::showErrorBox(std::string_view text, std::string_view caption) {

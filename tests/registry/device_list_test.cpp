@@ -73,6 +73,31 @@ TEST_F(DeviceListTest, IdentityIsTheSixMacBytesOnly) {
     EXPECT_EQ(storedMacs(), std::vector<MacAddress>(std::begin(macs), std::end(macs)));
 }
 
+// A full list refuses new MACs but still replaces the ones it holds; a clear makes room.
+TEST_F(DeviceListTest, HoldsAtMostTheCapOfDevices) {
+    const auto macOf = [](std::size_t n) {
+        return MacAddress{0x02,
+                          0x5B,
+                          0,
+                          static_cast<std::uint8_t>(n >> 16),
+                          static_cast<std::uint8_t>(n >> 8),
+                          static_cast<std::uint8_t>(n)};
+    };
+    for (std::size_t n = 0; n < kMaxDevices; ++n)
+        ASSERT_EQ(addOrReplaceDevice(makeRecord(macOf(n), "10.0.0.1", "d")), StoreResult::Added);
+    EXPECT_EQ(addOrReplaceDevice(makeRecord(macOf(kMaxDevices), "10.0.0.2", "new")),
+              StoreResult::RefusedByCap);
+    EXPECT_EQ(addOrReplaceDevice(makeRecord(macOf(7), "10.0.0.3", "again")), StoreResult::Replaced);
+    EXPECT_EQ(getDeviceCount(), static_cast<int>(kMaxDevices));
+    {
+        std::lock_guard lock(g_deviceLock);
+        EXPECT_STREQ((*std::next(g_deviceList.begin(), 7))->name, "again");
+    }
+    clearDeviceList();
+    EXPECT_EQ(addOrReplaceDevice(makeRecord(macOf(kMaxDevices), "10.0.0.2", "new")),
+              StoreResult::Added);
+}
+
 TEST_F(DeviceListTest, StoresACopyOfTheCallersRecord) {
     DeviceRecord record = makeRecord(macEndingIn(1), "10.0.0.1", "original");
     addOrReplaceDevice(record);

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "protocol/device_record.h"
 #include "protocol/packet_format.h"
 
 namespace zelk::test {
@@ -37,11 +38,8 @@ std::uint32_t ipv4(const char* dotted) {
 }
 
 std::string dottedIp(std::uint32_t networkOrder) {
-    char text[INET_ADDRSTRLEN];
-    in_addr address{};
-    address.s_addr = networkOrder;
-    inet_ntop(AF_INET, &address, text, sizeof text);
-    return text;
+    char text[kIpv4TextSize];
+    return formatIpv4(networkOrder, text);
 }
 
 UdpClient::UdpClient(std::uint32_t bindAddress, std::uint16_t port) {
@@ -122,12 +120,13 @@ std::optional<ReceivedDatagram> UdpClient::receive(std::chrono::milliseconds tim
 }
 
 std::vector<ReceivedDatagram> UdpClient::collect(std::chrono::milliseconds quiet,
+                                                 std::chrono::milliseconds firstWait,
                                                  std::chrono::milliseconds limit) {
     std::vector<ReceivedDatagram> all;
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
         const auto wait = std::min<std::chrono::milliseconds>(
-            quiet, std::chrono::milliseconds(remainingMs(deadline)));
+            all.empty() ? firstWait : quiet, std::chrono::milliseconds(remainingMs(deadline)));
         auto datagram = receive(wait);
         if (!datagram) break;
         all.push_back(std::move(*datagram));

@@ -55,10 +55,14 @@ class UdpClient {
     // One datagram, or none within the timeout.
     std::optional<ReceivedDatagram> receive(std::chrono::milliseconds timeout);
     // Everything that arrives until a quiet period passes without a datagram (or the limit
-    // is reached), like a discovery pass.
+    // is reached), like a discovery pass. The quiet period starts only with the first
+    // datagram, which is waited for up to firstWait: a busy simulator may take its time to
+    // build a large answer. To check that nothing comes, make the simulator catch up
+    // first (SimulatorProcess::deviceStates) and then receive with a short wait.
     std::vector<ReceivedDatagram> collect(
         std::chrono::milliseconds quiet,
-        std::chrono::milliseconds limit = std::chrono::seconds(60));
+        std::chrono::milliseconds firstWait = std::chrono::seconds(30),
+        std::chrono::milliseconds limit = std::chrono::seconds(90));
 
   private:
     int m_fd = -1;

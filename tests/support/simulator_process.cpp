@@ -12,6 +12,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "netns_guard.h"
+
 namespace zelk::test {
 namespace {
 
@@ -31,11 +33,11 @@ SimulatorProcess::~SimulatorProcess() {
 ::testing::AssertionResult SimulatorProcess::start(const std::vector<std::string>& args,
                                                    std::chrono::milliseconds readyTimeout) {
     if (m_pid >= 0) return ::testing::AssertionFailure() << "the simulator is already started";
-    const char* inNamespace = std::getenv("ZELK_IN_NETNS");
-    if (!inNamespace || std::string_view(inNamespace) != "1") {
+    if (const std::string problem = namespaceProblem(); !problem.empty()) {
         return ::testing::AssertionFailure()
                << "zelk-devsim is started only inside scripts/netns-run, never on this "
-                  "machine's network";
+                  "machine's network, which has:\n"
+               << problem;
     }
     int output[2], input[2];
     if (pipe2(output, O_CLOEXEC) != 0 || pipe2(input, O_CLOEXEC) != 0) {

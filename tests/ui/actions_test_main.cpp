@@ -12,6 +12,8 @@ int main(int argc, char** argv) {
     QTemporaryDir config(QDir::tempPath() + "/zelk-action-test-config-XXXXXX");
     setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
     ::testing::InitGoogleTest(&argc, argv);
+    // A death test's child runs the whole binary again, so it inherits no thread.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication::setOrganizationName("Zelk");

@@ -5,13 +5,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QTranslator>
 #include <map>
 
 #include "actions_fixture.h"
 #include "ui/address_edit.h"
+#include "ui/device_actions.h"
+#include "ui/password_dialog.h"
 
 namespace zelk::test {
 namespace {
@@ -231,6 +236,64 @@ TEST_F(SetAddressDialogAlone, TheFieldsHaveNamesAndLabelsThatLeadToThem) {
     EXPECT_EQ(buddies["&IP Address:"], dialog.ipAddressEdit());
     EXPECT_EQ(buddies["Subnet &Mask:"], dialog.subnetMaskEdit());
     EXPECT_EQ(buddies["Default &Gateway:"], dialog.gatewayEdit());
+}
+
+// The keyboard and the mouse reach the fields as a user expects: Tab from field to field and
+// on to OK, every field's text selected when it takes the focus (by Tab or by a click), Esc
+// for Cancel.
+TEST_F(SetAddressDialogAlone, TabClickAndEscapeWorkAsExpected) {
+    SetAddressDialog dialog(m_device, {});
+    dialog.show();
+    dialog.activateWindow();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_EQ(QApplication::focusWidget(), dialog.ipAddressEdit());
+    std::vector<QWidget*> order;
+    std::vector<QString> selected;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        order.push_back(QApplication::focusWidget());
+        auto* edit = qobject_cast<QLineEdit*>(order.back());
+        selected.push_back(edit ? edit->selectedText() : QString());
+    }
+    EXPECT_EQ(order, (std::vector<QWidget*>{dialog.subnetMaskEdit(), dialog.gatewayEdit(),
+                                            dialog.okButton()}));
+    EXPECT_EQ(selected[0], "255.255.255.0");
+    EXPECT_EQ(selected[1], "192.168.1.1");
+
+    QLineEdit* ip = dialog.ipAddressEdit();
+    QTest::mouseClick(ip, Qt::LeftButton, {}, QPoint(ip->width() / 2, ip->height() / 2));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ip->selectedText(), "192.168.1.20");
+    QTest::keyClicks(ip, "10.0.0.5");
+    EXPECT_EQ(ip->text(), "10.0.0.5");
+
+    QTest::keyClick(ip, Qt::Key_Escape);
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(SetAddressDialogAlone, TheDialogsSpeakGermanInAGermanLocale) {
+    QTranslator* german = loadDeviceActionsTranslation(QLocale(QLocale::German, QLocale::Germany));
+    ASSERT_NE(german, nullptr);
+    {
+        SetAddressDialog dialog(m_device, {});
+        const char* model = modelName(m_device);
+        EXPECT_EQ(dialog.windowTitle(), QString("IP-Adresse für %1 festlegen").arg(model));
+        EXPECT_EQ(dialog.subnetMaskEdit()->accessibleName(), "Subnetzmaske");
+        std::vector<std::string> labels;
+        for (QLabel* label : dialog.findChildren<QLabel*>())
+            labels.push_back(label->text().toStdString());
+        EXPECT_THAT(labels, ::testing::IsSupersetOf({"&IP-Adresse:", "Subnetz&maske:",
+                                                     "Standard&gateway:", "MAC-Adresse:"}));
+        dialog.subnetMaskEdit()->setText("255.0.255.0");
+        EXPECT_THAT(dialog.notes().toStdString(), HasSubstr("nicht zusammenhängend"));
+        PasswordDialog password;
+        EXPECT_EQ(password.windowTitle(), "Passwort eingeben");
+    }
+    QCoreApplication::removeTranslator(german);
+    delete german;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <ostream>
 
 namespace zelk {
 namespace {
@@ -17,6 +18,11 @@ struct Case {
     State state;
     std::string value;  // Exact: the bytes to send
 };
+
+// Test listings name the case instead of dumping its bytes.
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class PasswordSettingFile : public ::testing::TestWithParam<Case> {};
 

@@ -35,8 +35,10 @@ QProgressDialog* visibleProgress() {
 // dialog's Cancel once it has been shown for a while.
 class WaitWatch {
   public:
-    explicit WaitWatch(std::chrono::milliseconds cancelAfterShown)
-        : m_cancelAfter(cancelAfterShown) {
+    enum class Press { CancelButton, Escape };
+    explicit WaitWatch(std::chrono::milliseconds cancelAfterShown,
+                       Press press = Press::CancelButton)
+        : m_cancelAfter(cancelAfterShown), m_press(press) {
         m_timer.setInterval(0);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
     }
@@ -62,6 +64,11 @@ class WaitWatch {
         if (!shownAt) shownAt = now;
         if (now - *shownAt < m_cancelAfter) return;
         label = progress->labelText().toStdString();
+        if (m_press == Press::Escape) {
+            cancelledAt = now;
+            QTest::keyClick(progress, Qt::Key_Escape);
+            return;
+        }
         for (QPushButton* button : progress->findChildren<QPushButton*>())
             if (button->text() == "Cancel") {
                 cancelledAt = now;
@@ -71,6 +78,7 @@ class WaitWatch {
     }
 
     std::chrono::milliseconds m_cancelAfter;
+    Press m_press;
     QTimer m_timer;
     Clock::time_point m_started, m_last;
 };
@@ -133,7 +141,7 @@ TEST_F(Waits, AProbeOfADeviceThatServesNoPageKeepsTheWindowAliveAndCancelOpensNo
     json device = simDevice(1, "127.1.0.1");
     device["web"] = "never-answer";
     ASSERT_TRUE(start({device}));
-    WaitWatch watch(1s);
+    WaitWatch watch(1s, WaitWatch::Press::Escape);
     const auto began = Clock::now();
     watch.start();
     m_actions->configure(found(1));
@@ -182,6 +190,45 @@ TEST_F(Waits, AnAssignmentWaitsForAPassUnderWayAndCancelledThereSendsNothing) {
             EXPECT_EQ(logged("SetAddressRequest").size(), 1u);
             EXPECT_THAT(deviceState(1), HasSubstr("ip=127.1.0.9"));
         }
+    }
+}
+
+// Closing the program during a wait tells the event loops to end, as the main window's close
+// does: the action returns at once and shows nothing more, so the program can end. Each case
+// runs in a child process, since loops told to end do not run again in that process.
+TEST_F(Waits, TheProgramsEndDuringAWaitEndsTheActionAtOnce) {
+    struct Case {
+        const char* what;
+        const char* change;  // on the device
+        bool configure;      // else Set IP Address
+    };
+    const Case cases[] = {
+        {"unanswered assignment", "set_address", false},
+        {"probe of a device that serves no page", "web", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto endDuringTheWait = [&] {
+            useTimings(10s, 120s);
+            json device = simDevice(1, "127.1.0.1");
+            device[c.change] = c.configure ? "never-answer" : "silent";
+            if (!start({device})) std::_Exit(3);
+            if (!c.configure) answerSetAddress();
+            std::optional<Clock::time_point> endedAt;
+            QTimer::singleShot(1500, [&] {
+                endedAt = Clock::now();
+                QCoreApplication::exit(0);
+            });
+            if (c.configure)
+                m_actions->configure(found(1));
+            else
+                m_actions->setIpAddress(found(1));
+            const bool inTime = endedAt && Clock::now() - *endedAt < 1s;
+            if (inTime && m_boxes.empty()) std::fputs("the action ended in time\n", stderr);
+            std::fflush(stderr);
+            std::_Exit(inTime && m_boxes.empty() ? 0 : 1);
+        };
+        EXPECT_EXIT(endDuringTheWait(), ::testing::ExitedWithCode(0), "the action ended in time");
     }
 }
 

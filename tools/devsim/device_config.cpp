@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "protocol/device_record.h"
+
 namespace zelk::devsim {
 namespace {
 
@@ -43,9 +45,8 @@ std::uint32_t ipOf(const json& value, const std::string& key) {
     return ip;
 }
 
-template <typename E>
-E enumOf(const json& value, const std::string& key,
-         std::initializer_list<std::pair<const char*, E>> names) {
+template <typename E, std::size_t N>
+E enumOf(const json& value, const std::string& key, const std::array<NamedValue<E>, N>& names) {
     const std::string text = textOf(value, key);
     for (const auto& [name, e] : names) {
         if (text == name) return e;
@@ -56,23 +57,11 @@ E enumOf(const json& value, const std::string& key,
 }
 
 Answer answerOf(const json& value, const std::string& key) {
-    return enumOf<Answer>(value, key,
-                          {{"normal", Answer::Normal},
-                           {"accept", Answer::Accept},
-                           {"refuse", Answer::Refuse},
-                           {"silent", Answer::Silent},
-                           {"bad-status", Answer::BadStatus},
-                           {"no-status", Answer::NoStatus}});
+    return enumOf(value, key, kAnswerNames);
 }
 
 Junk junkOf(const json& value, const std::string& key) {
-    return enumOf<Junk>(value, key,
-                        {{"wrong-magic", Junk::WrongMagic},
-                         {"unknown-type", Junk::UnknownType},
-                         {"discovery-request", Junk::DiscoveryRequest},
-                         {"set-address-reply", Junk::SetAddressReply},
-                         {"follow-up-reply", Junk::FollowUpReply},
-                         {"empty", Junk::Empty}});
+    return enumOf(value, key, kJunkNames);
 }
 
 std::vector<Junk> junkListOf(const json& value, const std::string& key) {
@@ -159,8 +148,7 @@ const std::map<std::string, Setter>& deviceSetters() {
          }},
         {"apply_on",
          [](const json& v, DeviceConfig& d, const std::string& k) {
-             d.applyOn = enumOf<ApplyOn>(
-                 v, k, {{"set-address", ApplyOn::SetAddress}, {"follow-up", ApplyOn::FollowUp}});
+             d.applyOn = enumOf(v, k, kApplyOnNames);
          }},
         {"set_address_delay_ms",
          [](const json& v, DeviceConfig& d, const std::string& k) {
@@ -172,10 +160,7 @@ const std::map<std::string, Setter>& deviceSetters() {
          }},
         {"web",
          [](const json& v, DeviceConfig& d, const std::string& k) {
-             d.web = enumOf<WebMode>(v, k,
-                                     {{"serve", WebMode::Serve},
-                                      {"refuse", WebMode::Refuse},
-                                      {"never-answer", WebMode::NeverAnswer}});
+             d.web = enumOf(v, k, kWebModeNames);
          }},
         {"answer_discovery",
          [](const json& v, DeviceConfig& d, const std::string& k) {
@@ -280,18 +265,13 @@ bool parseIp(const std::string& text, std::uint32_t& networkOrder) {
 }
 
 std::string formatIp(std::uint32_t networkOrder) {
-    char text[INET_ADDRSTRLEN];
-    in_addr address{};
-    address.s_addr = networkOrder;
-    inet_ntop(AF_INET, &address, text, sizeof text);
-    return text;
+    char text[kIpv4TextSize];
+    return formatIpv4(networkOrder, text);
 }
 
 std::string formatMacText(const MacAddress& mac) {
-    char text[18];
-    std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2],
-                  mac[3], mac[4], mac[5]);
-    return text;
+    char text[kMacTextSize];
+    return formatMac(mac, text);
 }
 
 void applyDeviceJson(const json& object, DeviceConfig& device) {
@@ -354,6 +334,18 @@ void applyRunJson(const json& root, RunConfig& run) {
             run.seed = static_cast<std::uint32_t>(integerOf(value, key, 0, 0xFFFFFFFFll));
         } else if (key == "web_port") {
             run.webPort = static_cast<std::uint16_t>(integerOf(value, key, 1, 65535));
+        } else if (key == "send_threads") {
+            run.sendThreads = static_cast<int>(integerOf(value, key, 0, 64));
+        } else if (key == "send_rate") {
+            run.sendRate = static_cast<int>(integerOf(value, key, 0, 100000000));
+        } else if (key == "flood_replies") {
+            run.floodReplies = static_cast<int>(integerOf(value, key, 0, 10000000));
+        } else if (key == "chatter") {
+            run.chatter = enumOf(value, key, kChatterNames);
+        } else if (key == "chatter_every_ms") {
+            run.chatterEveryMs = static_cast<int>(integerOf(value, key, 1, 3600000));
+        } else if (key == "chatter_batch") {
+            run.chatterBatch = static_cast<int>(integerOf(value, key, 1, 100000));
         } else {
             fail(key, "unknown key");
         }

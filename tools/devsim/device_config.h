@@ -45,6 +45,65 @@ enum class Junk {
     Empty,             // a datagram of 0 bytes
 };
 
+// A talkative host on the network, sending to whoever asked for discovery.
+enum class Chatter {
+    None,
+    Junk,          // four bytes, "ZELK": no packet at all
+    FreshReplies,  // valid discovery replies, each with a MAC never sent before
+};
+
+// The one table of each mode's names, for the configuration, the flags and the log.
+template <typename E>
+struct NamedValue {
+    const char* name;
+    E value;
+};
+inline constexpr std::array<NamedValue<Answer>, 6> kAnswerNames = {{
+    {"normal", Answer::Normal},
+    {"accept", Answer::Accept},
+    {"refuse", Answer::Refuse},
+    {"silent", Answer::Silent},
+    {"bad-status", Answer::BadStatus},
+    {"no-status", Answer::NoStatus},
+}};
+inline constexpr std::array<NamedValue<Junk>, 6> kJunkNames = {{
+    {"wrong-magic", Junk::WrongMagic},
+    {"unknown-type", Junk::UnknownType},
+    {"discovery-request", Junk::DiscoveryRequest},
+    {"set-address-reply", Junk::SetAddressReply},
+    {"follow-up-reply", Junk::FollowUpReply},
+    {"empty", Junk::Empty},
+}};
+inline constexpr std::array<NamedValue<ApplyOn>, 2> kApplyOnNames = {{
+    {"set-address", ApplyOn::SetAddress},
+    {"follow-up", ApplyOn::FollowUp},
+}};
+inline constexpr std::array<NamedValue<WebMode>, 3> kWebModeNames = {{
+    {"serve", WebMode::Serve},
+    {"refuse", WebMode::Refuse},
+    {"never-answer", WebMode::NeverAnswer},
+}};
+inline constexpr std::array<NamedValue<Chatter>, 3> kChatterNames = {{
+    {"none", Chatter::None},
+    {"junk", Chatter::Junk},
+    {"fresh-replies", Chatter::FreshReplies},
+}};
+// The name a table gives the value; "?" for one it lacks.
+template <typename E, std::size_t N>
+constexpr const char* nameOf(const std::array<NamedValue<E>, N>& names, E value) {
+    for (const auto& named : names) {
+        if (named.value == value) return named.name;
+    }
+    return "?";
+}
+// "a|b|c", for a flag's help text.
+template <typename E, std::size_t N>
+std::string namesOf(const std::array<NamedValue<E>, N>& names) {
+    std::string text;
+    for (const auto& named : names) text += std::string(text.empty() ? "" : "|") + named.name;
+    return text;
+}
+
 struct DeviceConfig {
     MacAddress mac{};
     std::uint32_t ip = 0;       // network order; 0: the device has no address
@@ -93,6 +152,19 @@ struct RunConfig {
     int spacingMs = 0;  // between consecutive replies to one request
     std::uint32_t seed = 1;
     std::uint16_t webPort = 80;
+    // Above 0: the answers to a discovery request leave at once, as fast as the kernel
+    // takes them, from this many threads, and the log gets one summary line instead of a
+    // line per datagram. Delays and the burst window are not kept then.
+    int sendThreads = 0;
+    int sendRate = 0;  // datagrams per second for those threads together; 0: no limit
+    // Discovery replies with fresh MACs (02:5B:...), in no device table, added to the
+    // answers of each request; always sent at once, as above.
+    int floodReplies = 0;
+    // From the first discovery request on: chatterBatch datagrams to its sender every
+    // chatterEveryMs, for as long as the simulator runs (a later request retargets it).
+    Chatter chatter = Chatter::None;
+    int chatterEveryMs = 400;
+    int chatterBatch = 1;
 };
 
 // Fields of a discovery reply by name, in the order the reply carries them.

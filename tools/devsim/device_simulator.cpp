@@ -10,43 +10,16 @@
 namespace zelk::devsim {
 namespace {
 
-constexpr std::size_t kSetAddressFixed = 19;  // ip, mask, gateway, MAC, length byte
-constexpr std::size_t kFollowUpFixed = 7;     // MAC, length byte
 constexpr std::array<std::uint8_t, 4> kWrongMagic = {'Z', 'E', 'L', 'k'};
 constexpr std::uint16_t kUnknownType = 0x0102;
 
 const char* toText(Verdict v) {
-    switch (v) {
-        case Verdict::Accept:
-            return "accept";
-        case Verdict::Refuse:
-            return "refuse";
-        case Verdict::Silent:
-            return "silent";
-        case Verdict::BadStatus:
-            return "bad-status";
-        case Verdict::NoStatus:
-            return "no-status";
-    }
-    return "?";
+    return nameOf(kAnswerNames, v);
 }
 
 Verdict verdictFor(Answer answer, bool passwordMatches) {
-    switch (answer) {
-        case Answer::Normal:
-            return passwordMatches ? Verdict::Accept : Verdict::Refuse;
-        case Answer::Accept:
-            return Verdict::Accept;
-        case Answer::Refuse:
-            return Verdict::Refuse;
-        case Answer::Silent:
-            return Verdict::Silent;
-        case Answer::BadStatus:
-            return Verdict::BadStatus;
-        case Answer::NoStatus:
-            return Verdict::NoStatus;
-    }
-    return Verdict::Silent;
+    if (answer != Answer::Normal) return answer;
+    return passwordMatches ? Verdict::Accept : Verdict::Refuse;
 }
 
 const char* typeName(std::uint16_t type) {
@@ -75,34 +48,7 @@ std::string typeText(std::uint16_t type) {
 }
 
 const char* junkName(Junk junk) {
-    switch (junk) {
-        case Junk::WrongMagic:
-            return "wrong-magic";
-        case Junk::UnknownType:
-            return "unknown-type";
-        case Junk::DiscoveryRequest:
-            return "discovery-request";
-        case Junk::SetAddressReply:
-            return "set-address-reply";
-        case Junk::FollowUpReply:
-            return "follow-up-reply";
-        case Junk::Empty:
-            return "empty";
-    }
-    return "?";
-}
-
-MacAddress macAt(std::span<const std::uint8_t> bytes, std::size_t offset) {
-    MacAddress mac;
-    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), mac.size(), mac.begin());
-    return mac;
-}
-
-std::uint32_t ipAt(std::span<const std::uint8_t> bytes, std::size_t offset) {
-    std::uint32_t ip;
-    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), 4,
-                reinterpret_cast<std::uint8_t*>(&ip));
-    return ip;
+    return nameOf(kJunkNames, junk);
 }
 
 // Writes one reply field by name with the given value text (already checked when read).
@@ -154,6 +100,7 @@ std::vector<std::uint8_t> statusReply(MessageType type, const DeviceConfig& d, V
             break;
         case Verdict::NoStatus:
         case Verdict::Silent:
+        case Verdict::Normal:  // decided before a reply is made
             break;
     }
     return w.bytes();
@@ -235,6 +182,24 @@ std::vector<std::uint8_t> DeviceSimulator::discoveryReply(const DeviceState& dev
     return bytes;
 }
 
+std::vector<std::uint8_t> DeviceSimulator::freshReply(std::uint32_t n) {
+    const MacAddress mac = {0x02,
+                            0x5B,
+                            static_cast<std::uint8_t>(n >> 24),
+                            static_cast<std::uint8_t>(n >> 16),
+                            static_cast<std::uint8_t>(n >> 8),
+                            static_cast<std::uint8_t>(n)};
+    const std::uint32_t ip = htonl(0x7F400000u | (n & 0x003FFFFFu));
+    return ReplyWriter(MessageType::DiscoveryReply)
+        .mac(mac)
+        .ip(ip)
+        .mask(htonl(0xFF000000u))
+        .gateway(htonl(0x7F000001u))
+        .name("Fresh " + std::to_string(n))
+        .model(static_cast<std::uint8_t>(1 + n % 16))
+        .bytes();
+}
+
 HandleResult DeviceSimulator::handle(std::span<const std::uint8_t> datagram, const Endpoint& from) {
     HandleResult result;
     result.logLine = "recv " + formatEndpoint(from) + " ";
@@ -249,11 +214,8 @@ HandleResult DeviceSimulator::handle(std::span<const std::uint8_t> datagram, con
         const std::size_t received = datagram.size() - kHeaderSize;
         // The password starts right after the fixed part; whatever follows it in a
         // malformed request may be password too, so all of it is masked.
-        const bool hasPassword =
-            type == static_cast<std::uint16_t>(MessageType::SetAddressRequest) ||
-            type == static_cast<std::uint16_t>(MessageType::FollowUpRequest);
-        if (hasPassword) {
-            maskFrom = kHeaderSize + (type == 3 ? kSetAddressFixed : kFollowUpFixed);
+        if (const std::size_t offset = passwordOffset(type)) {
+            maskFrom = kHeaderSize + offset;
             maskTo = datagram.size();
         }
         result.logLine += typeText(type);
@@ -262,26 +224,22 @@ HandleResult DeviceSimulator::handle(std::span<const std::uint8_t> datagram, con
                 " malformed reason=overrun payload-length=" + std::to_string(header.payloadLength);
         } else {
             const auto payload = datagram.subspan(kHeaderSize, header.payloadLength);
+            std::optional<std::uint8_t> passwordLength;
             switch (static_cast<MessageType>(type)) {
                 case MessageType::DiscoveryRequest:
                     handleDiscovery(payload, from, result);
                     break;
                 case MessageType::SetAddressRequest:
-                    handleSetAddress(payload, from, result);
-                    if (payload.size() > kSetAddressFixed) {
-                        maskTo = std::min(maskTo, maskFrom + payload[kSetAddressFixed - 1]);
-                    }
+                    passwordLength = handleSetAddress(payload, from, result);
                     break;
                 case MessageType::FollowUpRequest:
-                    handleFollowUp(payload, from, result);
-                    if (payload.size() > kFollowUpFixed) {
-                        maskTo = std::min(maskTo, maskFrom + payload[kFollowUpFixed - 1]);
-                    }
+                    passwordLength = handleFollowUp(payload, from, result);
                     break;
                 default:
                     result.logLine += " ignored";
                     break;
             }
+            if (passwordLength) maskTo = std::min(maskTo, maskFrom + *passwordLength);
         }
     }
     result.logLine += " length=" + std::to_string(datagram.size()) +
@@ -291,11 +249,13 @@ HandleResult DeviceSimulator::handle(std::span<const std::uint8_t> datagram, con
 
 void DeviceSimulator::handleDiscovery(std::span<const std::uint8_t> payload, const Endpoint& from,
                                       HandleResult& result) {
-    if (payload.size() < 6) {
+    DiscoveryRequestFields request;
+    if (readDiscoveryRequest(payload, request) != RequestProblem::None) {
         result.logLine += " malformed reason=short-payload";
         return;
     }
-    const MacAddress target = macAt(payload, 0);
+    const MacAddress& target = request.target;
+    result.discoveryRequest = true;
     result.logLine += " mac=" + formatMacText(target);
     std::vector<std::size_t> answering;
     for (std::size_t i = 0; i < m_devices.size(); ++i) {
@@ -356,72 +316,73 @@ void DeviceSimulator::handleDiscovery(std::span<const std::uint8_t> payload, con
 }
 
 std::optional<DeviceSimulator::AddressVerdict> DeviceSimulator::judgeAddressRequest(
-    std::span<const std::uint8_t> payload, std::size_t fixed, const MacAddress& mac,
-    Answer DeviceConfig::*answer, HandleResult& result) const {
-    const std::size_t length = payload[fixed - 1];
-    if (fixed + length > payload.size()) {
+    const AddressRequestFields& request, RequestProblem problem, Answer DeviceConfig::*answer,
+    HandleResult& result) const {
+    if (problem == RequestProblem::PasswordOverrun) {
         result.logLine += " malformed reason=password-overrun";
         return std::nullopt;
     }
-    const std::string_view password(reinterpret_cast<const char*>(payload.data()) + fixed, length);
-    const auto index = findDevice(mac);
+    const auto index = findDevice(request.mac);
     if (!index) {
         result.logLine += " device=unknown";
         return std::nullopt;
     }
     const DeviceConfig& d = m_devices[*index].config;
-    const bool matches = logPasswordCheck(password, d, result.logLine);
+    const bool matches = logPasswordCheck(request.password, d, result.logLine);
     const Verdict verdict = verdictFor(d.*answer, matches);
     result.logLine += std::string(" answer=") + toText(verdict);
     return AddressVerdict{*index, verdict};
 }
 
-void DeviceSimulator::handleSetAddress(std::span<const std::uint8_t> payload, const Endpoint& from,
-                                       HandleResult& result) {
-    if (payload.size() < kSetAddressFixed) {
+std::optional<std::uint8_t> DeviceSimulator::handleSetAddress(std::span<const std::uint8_t> payload,
+                                                              const Endpoint& from,
+                                                              HandleResult& result) {
+    AddressRequestFields request;
+    const RequestProblem problem = readSetAddressRequest(payload, request);
+    if (problem == RequestProblem::ShortPayload) {
         result.logLine += " malformed reason=short-payload";
-        return;
+        return std::nullopt;
     }
-    const std::uint32_t ip = ipAt(payload, 0), mask = ipAt(payload, 4), gateway = ipAt(payload, 8);
-    const MacAddress mac = macAt(payload, 12);
-    const std::size_t length = payload[18];
-    result.logLine += " mac=" + formatMacText(mac) + " ip=" + formatIp(ip) +
-                      " mask=" + formatIp(mask) + " gw=" + formatIp(gateway) +
-                      " password-length=" + std::to_string(length);
-    const auto judged = judgeAddressRequest(payload, kSetAddressFixed, mac,
-                                            &DeviceConfig::setAddressAnswer, result);
-    if (!judged) return;
+    result.logLine += " mac=" + formatMacText(request.mac) + " ip=" + formatIp(request.ip) +
+                      " mask=" + formatIp(request.mask) + " gw=" + formatIp(request.gateway) +
+                      " password-length=" + std::to_string(request.passwordLength);
+    const auto judged =
+        judgeAddressRequest(request, problem, &DeviceConfig::setAddressAnswer, result);
+    if (!judged) return request.passwordLength;
     const auto [index, verdict] = *judged;
     DeviceState& device = m_devices[index];
     const DeviceConfig& d = device.config;
     if (verdict == Verdict::Accept) {
         if (d.ip == 0 || d.applyOn == ApplyOn::SetAddress) {
             device.pending.reset();
-            applyChange(index, ip, mask, gateway, result);
+            applyChange(index, request.ip, request.mask, request.gateway, result);
         } else {
-            device.pending = DeviceState::Pending{ip, mask, gateway};
+            device.pending = DeviceState::Pending{request.ip, request.mask, request.gateway};
             result.logLine += " change=pending";
         }
     }
-    if (verdict == Verdict::Silent) return;
+    if (verdict == Verdict::Silent) return request.passwordLength;
     result.sends.push_back({std::int64_t{d.setAddressDelayMs} * 1000, from,
                             statusReply(MessageType::SetAddressReply, d, verdict),
                             std::string("SetAddressReply device=") + formatMacText(d.mac) +
                                 " answer=" + toText(verdict)});
+    return request.passwordLength;
 }
 
-void DeviceSimulator::handleFollowUp(std::span<const std::uint8_t> payload, const Endpoint& from,
-                                     HandleResult& result) {
-    if (payload.size() < kFollowUpFixed) {
+std::optional<std::uint8_t> DeviceSimulator::handleFollowUp(std::span<const std::uint8_t> payload,
+                                                            const Endpoint& from,
+                                                            HandleResult& result) {
+    AddressRequestFields request;
+    const RequestProblem problem = readFollowUpRequest(payload, request);
+    if (problem == RequestProblem::ShortPayload) {
         result.logLine += " malformed reason=short-payload";
-        return;
+        return std::nullopt;
     }
-    const MacAddress mac = macAt(payload, 0);
-    const std::size_t length = payload[6];
-    result.logLine += " mac=" + formatMacText(mac) + " password-length=" + std::to_string(length);
+    result.logLine += " mac=" + formatMacText(request.mac) +
+                      " password-length=" + std::to_string(request.passwordLength);
     const auto judged =
-        judgeAddressRequest(payload, kFollowUpFixed, mac, &DeviceConfig::followUpAnswer, result);
-    if (!judged) return;
+        judgeAddressRequest(request, problem, &DeviceConfig::followUpAnswer, result);
+    if (!judged) return request.passwordLength;
     const auto [index, verdict] = *judged;
     DeviceState& device = m_devices[index];
     const DeviceConfig& d = device.config;
@@ -430,11 +391,12 @@ void DeviceSimulator::handleFollowUp(std::span<const std::uint8_t> payload, cons
         device.pending.reset();
         applyChange(index, change.ip, change.mask, change.gateway, result);
     }
-    if (verdict == Verdict::Silent) return;
+    if (verdict == Verdict::Silent) return request.passwordLength;
     result.sends.push_back({std::int64_t{d.followUpDelayMs} * 1000, from,
                             statusReply(MessageType::FollowUpReply, d, verdict),
                             std::string("FollowUpReply device=") + formatMacText(d.mac) +
                                 " answer=" + toText(verdict)});
+    return request.passwordLength;
 }
 
 void DeviceSimulator::applyChange(std::size_t index, std::uint32_t ip, std::uint32_t mask,

@@ -35,7 +35,8 @@ struct AddressChange {
 };
 
 struct HandleResult {
-    std::string logLine;  // "recv ..." without a line end
+    std::string logLine;            // "recv ..." without a line end
+    bool discoveryRequest = false;  // a well-formed DiscoveryRequest, answered or not
     std::vector<OutgoingDatagram> sends;
     std::vector<AddressChange> changes;
 };
@@ -48,8 +49,9 @@ struct DeviceState {
     std::optional<Pending> pending;  // accepted, waiting for the follow-up
 };
 
-// How a device answers one address request.
-enum class Verdict { Accept, Refuse, Silent, BadStatus, NoStatus };
+// How a device answers one address request: any Answer but Normal, which is decided by
+// the password.
+using Verdict = Answer;
 
 class DeviceSimulator {
   public:
@@ -62,23 +64,28 @@ class DeviceSimulator {
     const RunConfig& run() const { return m_run; }
     // The device's discovery reply as it is sent (before duplicates and junk).
     std::vector<std::uint8_t> discoveryReply(const DeviceState& device) const;
+    // The discovery reply of a device in no table: MAC 02:5B and the number's four bytes,
+    // name "Fresh <n>", an address in 127.64.0.0/10.
+    static std::vector<std::uint8_t> freshReply(std::uint32_t n);
 
   private:
     void handleDiscovery(std::span<const std::uint8_t> payload, const Endpoint& from,
                          HandleResult& result);
-    void handleSetAddress(std::span<const std::uint8_t> payload, const Endpoint& from,
-                          HandleResult& result);
-    void handleFollowUp(std::span<const std::uint8_t> payload, const Endpoint& from,
-                        HandleResult& result);
-    // What both address requests share: the password after the fixed part checked against
-    // the device the MAC names, and the answer the device gives. None when the request is
-    // malformed or names no device; the log line says which.
+    // Both return the request's password length byte, once the request was long enough
+    // to carry one, so that the log masks exactly the password.
+    std::optional<std::uint8_t> handleSetAddress(std::span<const std::uint8_t> payload,
+                                                 const Endpoint& from, HandleResult& result);
+    std::optional<std::uint8_t> handleFollowUp(std::span<const std::uint8_t> payload,
+                                               const Endpoint& from, HandleResult& result);
+    // What both address requests share: the password checked against the device the MAC
+    // names, and the answer the device gives. None when the request is malformed or names
+    // no device; the log line says which.
     struct AddressVerdict {
         std::size_t index;
         Verdict verdict;
     };
-    std::optional<AddressVerdict> judgeAddressRequest(std::span<const std::uint8_t> payload,
-                                                      std::size_t fixed, const MacAddress& mac,
+    std::optional<AddressVerdict> judgeAddressRequest(const AddressRequestFields& request,
+                                                      RequestProblem problem,
                                                       Answer DeviceConfig::*answer,
                                                       HandleResult& result) const;
     std::optional<std::size_t> findDevice(const MacAddress& mac) const;

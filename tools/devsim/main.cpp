@@ -1,6 +1,7 @@
 // zelk-devsim: plays any number of devices on one host, for the tests and the demo. Run it
 // inside scripts/netns-run; see docs/simulator.md.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -24,6 +25,8 @@ struct Flags {
     std::string firstIp = "127.1.0.1", mask = "255.0.0.0", gateway = "127.0.0.1";
     std::vector<std::string> interfaces;
     int burstMs = 0, spacingMs = 0;
+    int sendThreads = 0, sendRate = 0, floodReplies = 0, chatterEveryMs = 400, chatterBatch = 1;
+    std::string chatter = "none";
     std::uint32_t seed = 1;
     int webPort = 80;
     // Behaviour of every device, as the JSON "defaults" keys of the same names.
@@ -81,6 +84,18 @@ RunConfig buildRun(const Flags& flags, CLI::App& app) {
     if (app.count("--spacing-ms")) run.spacingMs = flags.spacingMs;
     if (app.count("--seed")) run.seed = flags.seed;
     if (app.count("--web-port")) run.webPort = static_cast<std::uint16_t>(flags.webPort);
+    if (app.count("--send-threads")) run.sendThreads = flags.sendThreads;
+    if (app.count("--send-rate")) run.sendRate = flags.sendRate;
+    if (app.count("--flood")) run.floodReplies = flags.floodReplies;
+    if (app.count("--chatter")) {
+        const auto named = std::find_if(kChatterNames.begin(), kChatterNames.end(),
+                                        [&](const auto& n) { return flags.chatter == n.name; });
+        if (named == kChatterNames.end())
+            throw std::invalid_argument("--chatter: expected " + namesOf(kChatterNames));
+        run.chatter = named->value;
+    }
+    if (app.count("--chatter-every-ms")) run.chatterEveryMs = flags.chatterEveryMs;
+    if (app.count("--chatter-batch")) run.chatterBatch = flags.chatterBatch;
 
     std::set<zelk::MacAddress> macs;
     for (const DeviceConfig& d : run.devices) {
@@ -124,6 +139,24 @@ int main(int argc, char** argv) {
     app.add_option("--spacing-ms", flags.spacingMs, "pause between consecutive replies, in ms")
         ->check(CLI::NonNegativeNumber);
     app.add_option("--seed", flags.seed, "seed of the jitter");
+    app.add_option("--send-threads", flags.sendThreads,
+                   "send the answers to a discovery request at once from N threads, as fast as "
+                   "the kernel takes them (one summary log line)")
+        ->check(CLI::Range(0, 64));
+    app.add_option("--send-rate", flags.sendRate,
+                   "with --send-threads or --flood: at most N datagrams per second in all")
+        ->check(CLI::Range(0, 100000000));
+    app.add_option("--flood", flags.floodReplies,
+                   "add N discovery replies with fresh MACs to the answers of each request")
+        ->check(CLI::Range(0, 10000000));
+    app.add_option("--chatter", flags.chatter,
+                   "a talkative host after the first discovery request: " + namesOf(kChatterNames));
+    app.add_option("--chatter-every-ms", flags.chatterEveryMs, "pause between chatter batches")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 3600000));
+    app.add_option("--chatter-batch", flags.chatterBatch, "datagrams per chatter batch")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 100000));
     app.add_option("--web-port", flags.webPort, "TCP port of the web pages")
         ->capture_default_str()
         ->check(CLI::Range(1, 65535));
@@ -133,20 +166,18 @@ int main(int argc, char** argv) {
     behaviourFlag<int>(app, flags, "--jitter-ms", "jitter_ms", "random extra delay of up to N ms");
     behaviourFlag<int>(app, flags, "--duplicates", "duplicates",
                        "extra copies of each discovery reply");
-    behaviourFlag<std::string>(app, flags, "--set-address", "set_address",
-                               "normal|accept|refuse|silent|bad-status|no-status");
-    behaviourFlag<std::string>(app, flags, "--follow-up", "follow_up",
-                               "normal|accept|refuse|silent|bad-status|no-status");
+    behaviourFlag<std::string>(app, flags, "--set-address", "set_address", namesOf(kAnswerNames));
+    behaviourFlag<std::string>(app, flags, "--follow-up", "follow_up", namesOf(kAnswerNames));
     behaviourFlag<int>(app, flags, "--bad-status", "bad_status", "status of a bad-status answer");
     behaviourFlag<std::string>(app, flags, "--refuse-message", "refuse_message",
                                "message text sent with a refusal");
     behaviourFlag<std::string>(app, flags, "--apply-on", "apply_on",
-                               "set-address|follow-up: when a device with an address changes");
+                               namesOf(kApplyOnNames) + ": when a device with an address changes");
     behaviourFlag<int>(app, flags, "--set-address-delay-ms", "set_address_delay_ms",
                        "send each SetAddressReply this late");
     behaviourFlag<int>(app, flags, "--follow-up-delay-ms", "follow_up_delay_ms",
                        "send each FollowUpReply this late");
-    behaviourFlag<std::string>(app, flags, "--web", "web", "serve|refuse|never-answer");
+    behaviourFlag<std::string>(app, flags, "--web", "web", namesOf(kWebModeNames));
     behaviourFlag<std::string>(app, flags, "--magic", "magic", "4 bytes to send as the magic");
     behaviourFlag<int>(app, flags, "--reply-type", "reply_type",
                        "message type of discovery replies");

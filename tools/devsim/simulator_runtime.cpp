@@ -11,9 +11,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+
+#include "devsim/burst_sender.h"
 
 namespace zelk::devsim {
 namespace {
@@ -289,10 +293,53 @@ void SimulatorRuntime::receiveDatagrams() {
             if (!openWeb(change.device, error)) logLine("error " + error);
         }
         const std::int64_t now = nowNs();
+        const RunConfig& run = m_simulator.run();
+        if (result.discoveryRequest && run.chatter != Chatter::None) {
+            if (!m_chatterTo) m_chatterDueNs = now + std::int64_t{run.chatterEveryMs} * 1'000'000;
+            m_chatterTo = sender;
+        }
+        if (result.discoveryRequest && (run.sendThreads > 0 || run.floodReplies > 0)) {
+            sendAtOnce(sender, std::move(result.sends));
+            continue;
+        }
         for (OutgoingDatagram& out : result.sends) {
             m_queue.push({now + out.delayUs * 1000, m_sequence++, std::move(out)});
         }
     }
+}
+
+void SimulatorRuntime::sendAtOnce(const Endpoint& to, std::vector<OutgoingDatagram> sends) {
+    const RunConfig& run = m_simulator.run();
+    std::vector<std::vector<std::uint8_t>> datagrams;
+    datagrams.reserve(sends.size() + static_cast<std::size_t>(run.floodReplies));
+    for (OutgoingDatagram& out : sends) datagrams.push_back(std::move(out.bytes));
+    for (int n = 0; n < run.floodReplies; ++n)
+        datagrams.push_back(DeviceSimulator::freshReply(m_freshCount++));
+    // Built before the clock starts: the figure is the kernel's pace, not the building.
+    const BurstFigures figures =
+        sendBurst(to, datagrams, std::max(1, run.sendThreads), double(run.sendRate));
+    if (!figures.error.empty()) logLine("error " + figures.error);
+    char rate[64];
+    std::snprintf(rate, sizeof rate, " seconds=%.6f rate=%.0f", figures.seconds,
+                  figures.seconds > 0 ? double(figures.sent) / figures.seconds : 0.0);
+    logLine("burst to=" + formatEndpoint(to) + " sent=" + std::to_string(figures.sent) +
+            " failed=" + std::to_string(figures.failed) +
+            " threads=" + std::to_string(std::max(1, run.sendThreads)) + rate);
+}
+
+void SimulatorRuntime::sendChatter() {
+    const RunConfig& run = m_simulator.run();
+    std::vector<std::vector<std::uint8_t>> datagrams;
+    for (int n = 0; n < run.chatterBatch; ++n) {
+        if (run.chatter == Chatter::Junk) {
+            datagrams.push_back({'Z', 'E', 'L', 'K'});
+        } else {
+            datagrams.push_back(DeviceSimulator::freshReply(m_freshCount++));
+        }
+    }
+    const BurstFigures figures = sendBurst(*m_chatterTo, datagrams, 1);
+    logLine("chatter to=" + formatEndpoint(*m_chatterTo) + " kind=" +
+            nameOf(kChatterNames, run.chatter) + " sent=" + std::to_string(figures.sent));
 }
 
 void SimulatorRuntime::sendDue() {
@@ -482,11 +529,13 @@ int SimulatorRuntime::run() {
     epoll_event events[64];
     for (;;) {
         int timeoutMs = sweepConnections();
-        if (!m_queue.empty()) {
-            const std::int64_t wait = m_queue.top().dueNs - nowNs();
+        const auto nextAt = [&](std::int64_t dueNs) {
+            const std::int64_t wait = dueNs - nowNs();
             const int dueMs = wait <= 0 ? 0 : static_cast<int>((wait + 999'999) / 1'000'000);
             if (timeoutMs < 0 || dueMs < timeoutMs) timeoutMs = dueMs;
-        }
+        };
+        if (!m_queue.empty()) nextAt(m_queue.top().dueNs);
+        if (m_chatterTo) nextAt(m_chatterDueNs);
         const int n = epoll_wait(m_epoll, events, 64, timeoutMs);
         if (n < 0 && errno != EINTR) {
             logLine("error event loop: " + errorText(errno));
@@ -514,6 +563,10 @@ int SimulatorRuntime::run() {
         }
         // Sends are taken in batches so that a burst does not starve requests and signals.
         sendDue();
+        if (m_chatterTo && nowNs() >= m_chatterDueNs) {
+            sendChatter();
+            m_chatterDueNs += std::int64_t{m_simulator.run().chatterEveryMs} * 1'000'000;
+        }
         std::fflush(m_log);
     }
 }

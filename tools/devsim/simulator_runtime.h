@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <queue>
 #include <string>
 #include <unordered_map>
@@ -51,6 +52,9 @@ class SimulatorRuntime {
     bool openWeb(std::size_t device, std::string& error);
     void closeWeb(std::size_t device);
     void receiveDatagrams();
+    // The answers to one discovery request, and the flood, sent at once (sendThreads).
+    void sendAtOnce(const Endpoint& to, std::vector<OutgoingDatagram> sends);
+    void sendChatter();
     void sendDue();
     void acceptConnections(int listener);
     void serveConnection(int fd);
@@ -77,6 +81,9 @@ class SimulatorRuntime {
     std::int64_t m_resumeNs = 0;
     std::priority_queue<Scheduled, std::vector<Scheduled>, std::greater<>> m_queue;
     std::uint64_t m_sequence = 0;
+    std::uint32_t m_freshCount = 0;  // fresh MACs handed out so far
+    std::optional<Endpoint> m_chatterTo;
+    std::int64_t m_chatterDueNs = 0;
 };
 
 }  // namespace zelk::devsim

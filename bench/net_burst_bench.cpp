@@ -1,0 +1,403 @@
+// Receiving at the kernel's pace, measured over real sockets in one run:
+//   - burst: zelk-devsim sends N discovery replies at once from several threads (sendmmsg);
+//     a plain recv loop and the engine's discovery pass take turns against the same burst,
+//     each with the same receive buffer, and report stored / sent;
+//   - drain: the socket is filled while nothing reads it, then the pass (or a plain recv
+//     loop) empties it on one core: datagrams per second;
+//   - flood: replies with fresh MACs, more than the list holds, during one pass: what is
+//     stored and counted, how many UpdateDiscovery were posted for a window that takes
+//     none, and the process's peak memory.
+// Run it inside scripts/netns-run. Exits non-zero when a target is missed.
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/discovery_pass.h"
+#include "net/discovery_worker.h"
+#include "net/engine_timings.h"
+#include "net/socket_api.h"
+#include "net/ui_bridge.h"
+#include "protocol/packet_format.h"
+#include "registry/device_list.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+struct Options {
+    int replies = 50000;
+    int threads = 4;
+    int rounds = 3;
+    int fill = 20000;
+    int drainRounds = 50;
+    int flood = 300000;
+    int rate = 600000;  // of the burst; 0: as fast as the kernel takes it
+    std::string sections = "burst,drain,flood";
+};
+
+Options parse(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string flag = argv[i];
+        const int value = std::atoi(argv[i + 1]);
+        if (flag == "--replies") o.replies = value;
+        if (flag == "--threads") o.threads = value;
+        if (flag == "--rounds") o.rounds = value;
+        if (flag == "--fill") o.fill = value;
+        if (flag == "--drain-rounds") o.drainRounds = value;
+        if (flag == "--flood") o.flood = value;
+        if (flag == "--rate") o.rate = value;
+        if (flag == "--sections") o.sections = argv[i + 1];
+    }
+    return o;
+}
+
+double seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+long peakRssKb() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+long rssKb() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// A window that takes each UpdateDiscovery at once, or (holding) none at all.
+class Bridge final : public zelk::UiBridge {
+  public:
+    bool holding = false;
+    void postMessage(unsigned message) override {
+        std::lock_guard lock(m_lock);
+        if (message == zelk::UpdateDiscovery) {
+            ++updates;
+            if (!holding) zelk::updateDiscoveryHandled();
+        } else if (message == zelk::FinishedDiscovery) {
+            ++m_finished;
+            m_changed.notify_all();
+        }
+    }
+    void showErrorBox(std::string_view text, std::string_view) override {
+        std::fprintf(stderr, "box: %.*s\n", int(text.size()), text.data());
+    }
+    void runAdapterDialog() override {}
+    [[noreturn]] void exitProcess(int code) override { std::_Exit(code); }
+    bool waitForFinished(int count) {
+        std::unique_lock lock(m_lock);
+        return m_changed.wait_for(lock, 120s, [&] { return m_finished >= count; });
+    }
+    int finished() {
+        std::lock_guard lock(m_lock);
+        return m_finished;
+    }
+    std::atomic<int> updates{0};
+
+  private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    int m_finished = 0;
+};
+
+class Simulator {
+  public:
+    bool start(std::vector<std::string> args) {
+        char path[] = "/tmp/net-burst-bench-XXXXXX";
+        const int fd = mkstemp(path);
+        if (fd < 0) return false;
+        close(fd);
+        m_log = path;
+        args.insert(args.begin(), ZELK_DEVSIM_PATH);
+        args.insert(args.end(), {"--web", "refuse", "--log", m_log});
+        std::vector<char*> argv;
+        for (auto& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&m_pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+        for (int i = 0; i < 1200; ++i) {
+            if (!lines("ready").empty()) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+    std::vector<std::string> lines(const std::string& prefix) const {
+        std::vector<std::string> found;
+        std::ifstream log(m_log);
+        for (std::string line; std::getline(log, line);)
+            if (line.rfind(prefix, 0) == 0) found.push_back(line);
+        return found;
+    }
+    // The rate of the n-th burst (from 1), waiting for its line.
+    double burstRate(std::size_t n) const {
+        for (int i = 0; i < 400; ++i) {
+            const auto bursts = lines("burst ");
+            if (bursts.size() >= n) {
+                const auto at = bursts[n - 1].find("rate=");
+                return at == std::string::npos ? 0 : std::atof(bursts[n - 1].c_str() + at + 5);
+            }
+            std::this_thread::sleep_for(25ms);
+        }
+        return 0;
+    }
+    void stop() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+            m_pid = -1;
+        }
+        if (!m_log.empty()) unlink(m_log.c_str());
+        m_log.clear();
+    }
+    ~Simulator() { stop(); }
+
+  private:
+    pid_t m_pid = -1;
+    std::string m_log;
+};
+
+// Bound at once, so that it has its port before anything is sent to it.
+int receiveSocket() {
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in any = zelk::makeAddress(htonl(INADDR_ANY), 0);
+    bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any);
+    const int size = zelk::kDiscoveryReceiveBufferRequest;
+    if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0)
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    return fd;
+}
+
+std::uint16_t portOf(int fd) {
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
+    return ntohs(local.sin_port);
+}
+
+void sendRequest(int fd) {
+    std::array<std::uint8_t, 14> request{};
+    zelk::writeDiscoveryRequest(request, zelk::kAllDevicesMac);
+    const sockaddr_in group = zelk::makeAddress(htonl(zelk::kDiscoveryGroupHostOrder), 2362);
+    sendto(fd, request.data(), request.size(), 0, reinterpret_cast<const sockaddr*>(&group),
+           sizeof group);
+}
+
+// A plain C receive loop: poll, then one recv per datagram, until a quiet second.
+int plainRecvLoop(int fd) {
+    std::uint8_t buffer[zelk::kPacketBufferSize];
+    int received = 0;
+    for (;;) {
+        pollfd entry{fd, POLLIN, 0};
+        if (poll(&entry, 1, 1000) <= 0) return received;
+        if (recv(fd, buffer, sizeof buffer, 0) > 0) ++received;
+    }
+}
+
+// Fills a socket that nobody reads with count small datagrams; returns how many it holds.
+int fill(int fd, int count) {
+    const int sender = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in to = zelk::makeAddress(htonl(INADDR_LOOPBACK), portOf(fd));
+    int sent = 0;
+    for (int k = 0; k < count; ++k) {
+        const zelk::MacAddress mac = {0x02,
+                                      0x5D,
+                                      0,
+                                      static_cast<std::uint8_t>(k >> 16),
+                                      static_cast<std::uint8_t>(k >> 8),
+                                      static_cast<std::uint8_t>(k)};
+        std::uint8_t reply[] = {'Z', 'E', 'L', 'K', 0, 2, 0, 8, 1, 6, 0, 0, 0, 0, 0, 0};
+        std::memcpy(reply + 10, mac.data(), 6);
+        if (sendto(sender, reply, sizeof reply, 0, reinterpret_cast<const sockaddr*>(&to),
+                   sizeof to) > 0)
+            ++sent;
+    }
+    close(sender);
+    return sent;
+}
+
+// Empties the socket without waiting: with recv per datagram, or recvmmsg in batches of 64.
+int drainPlain(int fd, bool batched) {
+    static std::uint8_t buffers[64][zelk::kPacketBufferSize];
+    int received = 0;
+    for (;;) {
+        if (!batched) {
+            if (recv(fd, buffers[0], sizeof buffers[0], MSG_DONTWAIT) < 0) return received;
+            ++received;
+            continue;
+        }
+        mmsghdr messages[64]{};
+        iovec parts[64];
+        for (int i = 0; i < 64; ++i) {
+            parts[i] = {buffers[i], sizeof buffers[i]};
+            messages[i].msg_hdr.msg_iov = &parts[i];
+            messages[i].msg_hdr.msg_iovlen = 1;
+        }
+        const int n = recvmmsg(fd, messages, 64, MSG_DONTWAIT, nullptr);
+        if (n <= 0) return received;
+        received += n;
+    }
+}
+
+void pinToOneCore() {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    sched_setaffinity(0, sizeof one, &one);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The namespace is judged by what it holds, not by a variable anyone can set.
+    if (std::system(ZELK_NETNS_RUN " --check") != 0) {
+        std::fprintf(stderr, "net_burst_bench: run it inside scripts/netns-run\n");
+        return 125;
+    }
+    const Options o = parse(argc, argv);
+    bool ok = true;
+    Bridge bridge;
+    zelk::setUiBridge(&bridge);
+
+    const auto section = [&](const char* name) {
+        return o.sections.find(name) != std::string::npos;
+    };
+
+    if (section("burst")) {
+        Simulator simulator;
+        if (!simulator.start({"--devices", std::to_string(o.replies), "--send-threads",
+                              std::to_string(o.threads), "--send-rate", std::to_string(o.rate)})) {
+            std::fprintf(stderr, "net_burst_bench: zelk-devsim did not become ready\n");
+            return 1;
+        }
+        std::printf(
+            "burst: %d replies sent at once from %d threads (rate limit %s); plain recv loop "
+            "and the engine's pass in turn, %d rounds\n",
+            o.replies, o.threads, o.rate ? std::to_string(o.rate).c_str() : "none", o.rounds);
+        zelk::startDiscoveryWorker();  // its first pass is the first engine round
+        std::size_t bursts = 0;
+        for (int round = 1; round <= o.rounds; ++round) {
+            const int plain = receiveSocket();
+            int size = 0;
+            socklen_t length = sizeof size;
+            getsockopt(plain, SOL_SOCKET, SO_RCVBUF, &size, &length);
+            if (round > 1) {
+                const int finished = bridge.finished();
+                zelk::clearDeviceList();
+                bridge.waitForFinished(finished + 1);
+            } else {
+                bridge.waitForFinished(1);
+            }
+            const double engineRate = simulator.burstRate(++bursts);
+            const int engineStored = zelk::getDeviceCount();
+            sendRequest(plain);
+            const int plainStored = plainRecvLoop(plain);
+            const double plainRate = simulator.burstRate(++bursts);
+            close(plain);
+            std::printf(
+                "  round %d: recv loop %d / %d (sent at %.2f M/s, buffer %d); engine %d / %d "
+                "(sent at %.2f M/s)\n",
+                round, plainStored, o.replies, plainRate / 1e6, size, engineStored, o.replies,
+                engineRate / 1e6);
+            if (o.rate && o.rate <= 600000 && engineStored != o.replies) ok = false;
+        }
+        zelk::stopDiscoveryWorker();
+        zelk::waitForDiscoveryWorkerEnd(60s);
+        zelk::resetDiscoveryWorkerForTest();
+        simulator.stop();
+    }
+
+    if (section("drain")) {
+        // On the core this thread runs on, with nothing else arriving.
+        pinToOneCore();
+        zelk::EngineTimings timings;
+        timings.quietPeriod = 20ms;
+        zelk::setEngineTimings(timings);
+        std::size_t engineTaken = 0, recvTaken = 0, mmsgTaken = 0;
+        double engineSeconds = 0, recvSeconds = 0, mmsgSeconds = 0;
+        for (int round = 0; round < o.drainRounds; ++round) {
+            const int fd = receiveSocket();
+            zelk::clearDeviceList();
+            fill(fd, o.fill);
+            auto start = Clock::now();
+            zelk::runDiscoveryPass(fd);
+            engineSeconds += seconds(Clock::now() - start) - 0.020;
+            engineTaken += zelk::lastDiscoveryPassStats().stored;
+            fill(fd, o.fill);
+            start = Clock::now();
+            recvTaken += static_cast<std::size_t>(drainPlain(fd, false));
+            recvSeconds += seconds(Clock::now() - start);
+            fill(fd, o.fill);
+            start = Clock::now();
+            mmsgTaken += static_cast<std::size_t>(drainPlain(fd, true));
+            mmsgSeconds += seconds(Clock::now() - start);
+            close(fd);
+        }
+        const double engineDrain = double(engineTaken) / engineSeconds;
+        std::printf(
+            "drain: %d rounds of a filled socket (up to %d queued), one core: engine %.2f M/s "
+            "(%zu datagrams), recv %.2f M/s, recvmmsg %.2f M/s\n",
+            o.drainRounds, o.fill, engineDrain / 1e6, engineTaken,
+            double(recvTaken) / recvSeconds / 1e6, double(mmsgTaken) / mmsgSeconds / 1e6);
+        if (engineDrain < 0.8e6) ok = false;
+        zelk::setEngineTimings(zelk::EngineTimings{});
+    }
+
+    if (section("flood")) {
+        // With a window that takes no UpdateDiscovery at all.
+        zelk::clearDeviceList();
+        const long rssBefore = rssKb();
+        Simulator flooder;
+        if (!flooder.start({"--devices", "0", "--flood", std::to_string(o.flood), "--send-threads",
+                            std::to_string(o.threads), "--send-rate", std::to_string(o.rate)})) {
+            std::fprintf(stderr, "net_burst_bench: zelk-devsim did not become ready\n");
+            return 1;
+        }
+        bridge.holding = true;
+        bridge.updates = 0;
+        const int finished = bridge.finished();
+        const auto floodStart = Clock::now();
+        zelk::startDiscoveryWorker();
+        bridge.waitForFinished(finished + 1);
+        const double floodPass = seconds(Clock::now() - floodStart);
+        const zelk::DiscoveryPassStats stats = zelk::lastDiscoveryPassStats();
+        std::printf(
+            "flood: %d fresh MACs at %.2f M/s during one pass: stored %zu, counted beyond the "
+            "cap %zu, list %d, UpdateDiscovery posted %d, pass %.2f s; memory %ld MB before, "
+            "%ld MB after, peak %ld MB\n",
+            o.flood, flooder.burstRate(1) / 1e6, stats.stored, stats.ignoredBeyondCap,
+            zelk::getDeviceCount(), bridge.updates.load(), floodPass, rssBefore / 1024,
+            rssKb() / 1024, peakRssKb() / 1024);
+        if (zelk::getDeviceCount() != static_cast<int>(zelk::kMaxDevices) || bridge.updates != 1)
+            ok = false;
+        zelk::stopDiscoveryWorker();
+        flooder.stop();
+    }
+    std::printf("%s\n", ok ? "all targets met" : "TARGET MISSED");
+    std::fflush(stdout);
+    std::_Exit(ok ? 0 : 1);
+}

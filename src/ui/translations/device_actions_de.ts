@@ -1,0 +1,250 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>zelk::BackgroundWait</name>
+    <message>
+        <source>At most %1 s left.</source>
+        <translation>Höchstens noch %1 s.</translation>
+    </message>
+    <message>
+        <source>Cancelling...</source>
+        <translation>Wird abgebrochen...</translation>
+    </message>
+    <message>
+        <source>Waiting</source>
+        <translation>Warten</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>zelk::BrowserOpener</name>
+    <message>
+        <source>%1 could not be started.</source>
+        <translation>%1 konnte nicht gestartet werden.</translation>
+    </message>
+    <message>
+        <source>%1 ended abnormally.</source>
+        <translation>%1 wurde abnormal beendet.</translation>
+    </message>
+    <message>
+        <source>%1 ended with exit status %2.</source>
+        <translation>%1 endete mit dem Exit-Status %2.</translation>
+    </message>
+</context>
+<context>
+    <name>zelk::DeviceActions</name>
+    <message>
+        <source>The default device password of %1 (key Device/DefaultPassword) was not sent, because %2. Type the device&apos;s password in the next window, or correct the setting.</source>
+        <translation>Das Standard-Gerätepasswort aus %1 (Schlüssel Device/DefaultPassword) wurde nicht gesendet, weil %2. Geben Sie das Passwort des Geräts im nächsten Fenster ein oder korrigieren Sie die Einstellung.</translation>
+    </message>
+    <message>
+        <source>Waiting for device %1 to confirm its new settings.
+The request went to %2, UDP port %3.</source>
+        <translation>Warten, bis Gerät %1 seine neuen Einstellungen bestätigt.
+Die Anfrage ging an %2, UDP-Port %3.</translation>
+    </message>
+    <message>
+        <source>Waiting for the device search under way to end before the new settings go to device %1.</source>
+        <translation>Warten auf das Ende der laufenden Gerätesuche, bevor die neuen Einstellungen an Gerät %1 gehen.</translation>
+    </message>
+    <message>
+        <source>The new settings were sent to device %1, but the wait for its answer was cancelled: whether the device took them is not known.</source>
+        <translation>Die neuen Einstellungen wurden an Gerät %1 gesendet, aber das Warten auf seine Antwort wurde abgebrochen: Ob das Gerät sie übernommen hat, ist nicht bekannt.</translation>
+    </message>
+    <message>
+        <source>The device is not responding.</source>
+        <translation>Das Gerät antwortet nicht.</translation>
+    </message>
+    <message>
+        <source>Its address 0.0.0.0 names no device, so it was not tried.</source>
+        <translation>Seine Adresse 0.0.0.0 bezeichnet kein Gerät, daher wurde sie nicht versucht.</translation>
+    </message>
+    <message>
+        <source>Giving device %1 time to move to %2.</source>
+        <translation>Gerät %1 bekommt Zeit, zu %2 zu wechseln.</translation>
+    </message>
+    <message>
+        <source>Device %1 answers at %2. Waiting for the device search under way to end before searching again.</source>
+        <translation>Gerät %1 antwortet unter %2. Warten auf das Ende der laufenden Gerätesuche, bevor erneut gesucht wird.</translation>
+    </message>
+    <message>
+        <source>Waiting for device %1 to answer at %2, TCP port %3.</source>
+        <translation>Warten, bis Gerät %1 unter %2, TCP-Port %3, antwortet.</translation>
+    </message>
+    <message>
+        <source>No connection to %1, TCP port %2, in %3 s of trying.</source>
+        <translation>Keine Verbindung zu %1, TCP-Port %2, nach %3 s Versuchen.</translation>
+    </message>
+    <message>
+        <source>Configuring the properties requires a browser such as Internet Explorer or Netscape, but a browser could not be found. If you do have a browser you can enter the following address yourself to configure the device: %1.</source>
+        <translation>Zum Konfigurieren der Eigenschaften ist ein Browser wie Internet Explorer oder Netscape nötig, aber es wurde kein Browser gefunden. Wenn Sie einen Browser haben, können Sie die folgende Adresse selbst eingeben, um das Gerät zu konfigurieren: %1.</translation>
+    </message>
+    <message>
+        <source>Failed to set IP address. Error code: %1
+Message from device: %2</source>
+        <translation>Die IP-Adresse konnte nicht gesetzt werden. Fehlercode: %1
+Meldung des Geräts: %2</translation>
+    </message>
+    <message>
+        <source>Failed to set IP address.
+
+The device may not support remote ip setting.  Upgrade firmware and try again.
+
+Error code: %1</source>
+        <translation>Die IP-Adresse konnte nicht gesetzt werden.
+
+Das Gerät unterstützt das Setzen der IP-Adresse über das Netz möglicherweise nicht.  Aktualisieren Sie die Firmware und versuchen Sie es erneut.
+
+Fehlercode: %1</translation>
+    </message>
+</context>
+<context>
+    <name>zelk::PasswordDialog</name>
+    <message>
+        <source>Enter Password</source>
+        <translation>Passwort eingeben</translation>
+    </message>
+    <message>
+        <source>Enter the password for the device</source>
+        <translation>Geben Sie das Passwort des Geräts ein</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Passwort</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>zelk::PasswordSetting</name>
+    <message>
+        <source>it holds bytes that are not UTF-8</source>
+        <translation>es Bytes enthält, die kein UTF-8 sind</translation>
+    </message>
+    <message>
+        <source>it holds a control character</source>
+        <translation>es ein Steuerzeichen enthält</translation>
+    </message>
+    <message>
+        <source>text follows its closing quote (write a quote inside it as \&quot;)</source>
+        <translation>nach dem schließenden Anführungszeichen noch Text folgt (schreiben Sie ein Anführungszeichen darin als \&quot;)</translation>
+    </message>
+    <message>
+        <source>a backslash inside its quotes is not followed by &quot; or \ (write a backslash as \\)</source>
+        <translation>auf einen Backslash in den Anführungszeichen weder &quot; noch \ folgt (schreiben Sie einen Backslash als \\)</translation>
+    </message>
+    <message>
+        <source>its opening quote is not closed</source>
+        <translation>sein öffnendes Anführungszeichen nicht geschlossen ist</translation>
+    </message>
+</context>
+<context>
+    <name>zelk::SetAddressDialog</name>
+    <message>
+        <source>Set %1 IP Address</source>
+        <translation>IP-Adresse für %1 festlegen</translation>
+    </message>
+    <message>
+        <source>Assign an IP address, subnet mask, and gateway to your Zelk device. Contact your network administrator if you do not know this information.</source>
+        <translation>Weisen Sie Ihrem Zelk-Gerät eine IP-Adresse, eine Subnetzmaske und ein Gateway zu. Wenden Sie sich an Ihren Netzwerkadministrator, wenn Sie diese Angaben nicht kennen.</translation>
+    </message>
+    <message>
+        <source>Product</source>
+        <translation>Produkt</translation>
+    </message>
+    <message>
+        <source>MAC address</source>
+        <translation>MAC-Adresse</translation>
+    </message>
+    <message>
+        <source>Product: </source>
+        <translation>Produkt: </translation>
+    </message>
+    <message>
+        <source>MAC Address:</source>
+        <translation>MAC-Adresse:</translation>
+    </message>
+    <message>
+        <source>IP address</source>
+        <translation>IP-Adresse</translation>
+    </message>
+    <message>
+        <source>Subnet mask</source>
+        <translation>Subnetzmaske</translation>
+    </message>
+    <message>
+        <source>Default gateway</source>
+        <translation>Standardgateway</translation>
+    </message>
+    <message>
+        <source>&amp;IP Address:</source>
+        <translation>&amp;IP-Adresse:</translation>
+    </message>
+    <message>
+        <source>Subnet &amp;Mask:</source>
+        <translation>Subnetz&amp;maske:</translation>
+    </message>
+    <message>
+        <source>Default &amp;Gateway:</source>
+        <translation>Standard&amp;gateway:</translation>
+    </message>
+    <message>
+        <source>Network settings</source>
+        <translation>Netzwerkeinstellungen</translation>
+    </message>
+    <message>
+        <source>Notes on the settings</source>
+        <translation>Hinweise zu den Einstellungen</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Type the IP address as four numbers from 0 to 255 separated by dots, optionally followed by /0 to /32 for the subnet mask.</source>
+        <translation>Geben Sie die IP-Adresse als vier durch Punkte getrennte Zahlen von 0 bis 255 ein, wahlweise gefolgt von /0 bis /32 für die Subnetzmaske.</translation>
+    </message>
+    <message>
+        <source>Type the subnet mask as four numbers from 0 to 255 separated by dots.</source>
+        <translation>Geben Sie die Subnetzmaske als vier durch Punkte getrennte Zahlen von 0 bis 255 ein.</translation>
+    </message>
+    <message>
+        <source>Type the default gateway as four numbers from 0 to 255 separated by dots.</source>
+        <translation>Geben Sie das Standardgateway als vier durch Punkte getrennte Zahlen von 0 bis 255 ein.</translation>
+    </message>
+    <message>
+        <source>The subnet mask is not contiguous: its one bits do not all come before its zero bits.</source>
+        <translation>Die Subnetzmaske ist nicht zusammenhängend: Ihre Einsen stehen nicht alle vor ihren Nullen.</translation>
+    </message>
+    <message>
+        <source>%1 is the network address of its subnet; a device cannot be reached at it.</source>
+        <translation>%1 ist die Netzadresse seines Subnetzes; ein Gerät ist darunter nicht erreichbar.</translation>
+    </message>
+    <message>
+        <source>%1 is the broadcast address of its subnet; a device cannot be reached at it.</source>
+        <translation>%1 ist die Broadcast-Adresse seines Subnetzes; ein Gerät ist darunter nicht erreichbar.</translation>
+    </message>
+    <message>
+        <source>The default gateway %1 is outside the subnet of %2.</source>
+        <translation>Das Standardgateway %1 liegt außerhalb des Subnetzes von %2.</translation>
+    </message>
+    <message>
+        <source>Another listed device (%1) already has the address %2.</source>
+        <translation>Ein anderes aufgelistetes Gerät (%1) hat bereits die Adresse %2.</translation>
+    </message>
+</context>
+</TS>
