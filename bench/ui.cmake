@@ -1,11 +1,15 @@
-# The main window's figures on the offscreen platform:
-#   - after a real discovery pass that stored 10,000 simulated devices, how long until the
-#     window shows every row and handles a user's input posted at the pass's end (target:
-#     2 s), and how many rebuilds the pass's 10,000 UpdateDiscovery messages cost;
-#   - one RebuildDeviceRows of 10,000 rows, with and without the paint (target: 100 ms).
-# The pass needs the simulator and a private network namespace:
-#   scripts/netns-run -- build/<dir>/bench/zelk_bench_ui
+# The main window's figures on the offscreen platform (scripts/bench runs them):
+#   - a real discovery pass that stores 50,000 simulated devices: how long after the pass
+#     ends the window handles a user's input posted then (target: 200 ms), how many rebuilds
+#     the pass costs (one), and the longest time the UI thread goes without handling events;
+#   - a real 6-second pass (replies 900 ms apart): the longest UI-thread stall (100 ms);
+#   - one rebuild of 10,000 and of 50,000 rows (15 ms, 60 ms), with the device actions
+#     told of the listed devices as in the program, and sorting 50,000 rows by a heading
+#     (100 ms).
+# The passes need the simulator and a private network namespace:
+#   QT_QPA_PLATFORM=offscreen scripts/netns-run -- build/bench/bench/zelk_bench_ui
 if(ZELK_BUILD_GUI)
+    find_package(Qt6 REQUIRED COMPONENTS Widgets)
     add_executable(zelk_bench_ui ${CMAKE_CURRENT_LIST_DIR}/ui_main_window_bench.cpp)
     target_link_libraries(zelk_bench_ui PRIVATE zelk_ui zelk_test_support benchmark::benchmark)
 endif()

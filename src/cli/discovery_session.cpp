@@ -7,13 +7,13 @@
 #include <cstring>
 #include <mutex>
 
-#include "cli/address_text.h"
 #include "export/device_text.h"
 #include "net/discovery_pass.h"
 #include "net/discovery_socket.h"
 #include "net/discovery_worker.h"
 #include "net/local_adapters.h"
 #include "net/socket_api.h"
+#include "protocol/address_text.h"
 #include "registry/device_list.h"
 
 namespace zelk::cli {

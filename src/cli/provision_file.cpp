@@ -5,7 +5,7 @@
 #include <cctype>
 #include <map>
 
-#include "cli/address_text.h"
+#include "protocol/address_text.h"
 #include "protocol/device_record.h"
 
 namespace zelk::cli {

@@ -13,7 +13,6 @@
 #include <sstream>
 #include <thread>
 
-#include "cli/address_text.h"
 #include "cli/browser.h"
 #include "cli/default_password.h"
 #include "cli/device_output.h"
@@ -26,6 +25,7 @@
 #include "net/engine_timings.h"
 #include "net/local_adapters.h"
 #include "net/pinger.h"
+#include "protocol/address_text.h"
 #include "protocol/reply_decoder.h"
 
 #ifndef ZELK_VERSION

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <cstring>
 
+#include "protocol/address_text.h"
 #include "protocol/device_record.h"
 
 namespace zelk {
@@ -34,29 +35,11 @@ std::optional<int> parsePrefix(QStringView text) {
 std::optional<std::uint32_t> parseDottedAddress(QStringView text) {
     text = text.trimmed();
     if (text.isEmpty()) return 0;
-    std::uint8_t octets[4] = {};
-    int count = 0;
-    for (QStringView part : text.split(u'.')) {
-        // Decimal only, as the fields were: 010 is ten, not an octal eight.
-        if (count == 4 || part.isEmpty() || part.size() > 3) return std::nullopt;
-        int value = 0;
-        for (const QChar c : part) {
-            if (c.unicode() < u'0' || c.unicode() > u'9') return std::nullopt;
-            value = value * 10 + (c.unicode() - u'0');
-        }
-        if (value > 255) return std::nullopt;
-        octets[count++] = static_cast<std::uint8_t>(value);
-    }
-    if (count != 4) return std::nullopt;
-    // Taken as bytes: through inet_addr, 255.255.255.255 would read as its failure value.
-    std::uint32_t address;
-    std::memcpy(&address, octets, sizeof address);
-    return address;
-}
-
-std::uint32_t maskOfPrefix(int bits) {
-    const std::uint32_t hostOrder = bits <= 0 ? 0 : ~std::uint32_t{0} << (32 - bits);
-    return htonl(hostOrder);
+    // Anything beyond Latin-1 is no digit or dot; '?' then fails the parse.
+    const QByteArray latin1 = text.toLatin1();
+    // Decimal only, as the fields were: 010 is ten, not an octal eight.
+    return parseIpv4(std::string_view(latin1.constData(), static_cast<std::size_t>(latin1.size())),
+                     LeadingZeros::ReadAsDecimal);
 }
 
 AddressEdit::AddressEdit(Prefix prefix, QWidget* parent) : QLineEdit(parent), m_prefix(prefix) {

@@ -16,8 +16,6 @@ namespace zelk {
 // A dotted address of four decimal numbers 0 to 255 (surrounding spaces allowed), in network
 // order; empty text is 0.0.0.0. None for anything else.
 std::optional<std::uint32_t> parseDottedAddress(QStringView text);
-// The network-order mask of a prefix length 0 to 32.
-std::uint32_t maskOfPrefix(int bits);
 
 class AddressEdit : public QLineEdit {
     Q_OBJECT

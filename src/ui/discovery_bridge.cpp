@@ -1,30 +1,153 @@
 #include "ui/discovery_bridge.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QString>
+#include <QThread>
+#include <condition_variable>
+#include <cstdio>
+#include <functional>
+#include <string>
+
 #include "net/discovery_pass.h"
 #include "net/discovery_worker.h"
-#include "ui/adapter_dlg.h"
-#include "ui/main_dlg.h"
+#include "registry/device_list.h"
+#include "ui/adapter_dialog.h"
+#include "ui/device_list_clearer.h"
+#include "ui/main_window.h"
+#include "ui/message_box.h"
+#include "ui/program.h"
 
 namespace zelk {
 
-DiscoveryBridge::DiscoveryBridge() {
-    setAdapterDialogRunner(&::zelk::runAdapterDialog);
+namespace {
+// Calls handed to the UI thread. A lock of our own rather than a blocking queued call, so
+// that every hand-over is one the thread sanitizer can see (Qt is not built with it).
+std::mutex g_callLock;
+std::condition_variable g_callDone;
+
+struct Call {
+    const std::function<void()>* fn;
+    bool done = false;
+};
+}  // namespace
+
+bool runOnUiThread(const std::function<void()>& fn) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return false;
+    if (QThread::currentThread() == app->thread()) {
+        fn();
+        return true;
+    }
+    Call call{&fn};
+    std::unique_lock lock(g_callLock);
+    // Runs in whichever loop the UI thread is in, a modal dialog's included.
+    const bool queued = QMetaObject::invokeMethod(
+        app,
+        [&call] {
+            std::unique_lock uiLock(g_callLock);  // first: the call was queued under it
+            const std::function<void()>* work = call.fn;
+            uiLock.unlock();
+            (*work)();
+            uiLock.lock();
+            call.done = true;
+            g_callDone.notify_all();
+        },
+        Qt::QueuedConnection);
+    if (!queued) return false;
+    g_callDone.wait(lock, [&call] { return call.done; });
+    return true;
 }
 
-void DiscoveryBridge::setMainDialog(CMainDlg* dialog) {
-    m_mainDialog.store(dialog);
-    setMainWindow(dialog);
+DiscoveryBridge& discoveryBridge() {
+    static auto* bridge = new DiscoveryBridge;
+    return *bridge;
+}
+
+BridgeReceiver::BridgeReceiver(DiscoveryBridge& bridge, MainWindow& window)
+    : QObject(&window), m_bridge(bridge), m_window(window) {}
+
+void BridgeReceiver::takeUpdate() {
+    m_bridge.deliverUpdate(m_window);
+}
+
+void BridgeReceiver::takePassResult() {
+    m_bridge.deliverPassResult(m_window);
+}
+
+void DiscoveryBridge::setWindow(MainWindow* window) {
+    // The receiver goes with its window; a call queued to it before then is dropped by Qt.
+    m_receiver.store(window ? new BridgeReceiver(*this, *window) : nullptr);
+    m_window.store(window);
+}
+
+PassResult DiscoveryBridge::copyDeviceList() {
+    auto devices = std::make_shared<std::vector<DeviceRecord>>();
+    PassResult result;
+    {
+        std::lock_guard lock(g_deviceLock);
+        devices->reserve(g_deviceList.count());
+        for (const auto& stored : g_deviceList) devices->push_back(*stored);
+        result.clears = deviceListClears();
+    }
+    result.devices = std::move(devices);
+    return result;
 }
 
 void DiscoveryBridge::postMessage(unsigned message) {
-    CMainDlg* dialog = m_mainDialog.load();
-    const bool update = dialog && message == UpdateDiscovery;
-    // Counted before it is queued, so its handler never finds the count short.
-    if (update) dialog->noteUpdatePosted();
-    if (!PostMessage(dialog, message, 0, 0) && message == UpdateDiscovery) {
-        if (update) dialog->withdrawUpdatePost();
-        updateDiscoveryHandled();  // no window took it: the next stored reply may post again
+    BridgeReceiver* receiver = m_receiver.load();
+    if (!receiver) {
+        // The pass posts UpdateDiscovery only while none is pending: one that no window
+        // takes must be taken here, or the pass never posts another.
+        if (message == UpdateDiscovery) updateDiscoveryHandled();
+        return;
     }
+    if (message == UpdateDiscovery) {
+        // One queued at a time: a pass of many replies costs the UI thread one call per
+        // moment it is free, not one per reply.
+        if (m_updateQueued.exchange(true)) return;
+        QMetaObject::invokeMethod(receiver, "takeUpdate", Qt::QueuedConnection);
+    } else if (message == FinishedDiscovery) {
+        auto result = std::make_unique<PassResult>(copyDeviceList());
+        {
+            std::lock_guard lock(m_resultLock);
+            m_result = std::move(result);
+        }
+        QMetaObject::invokeMethod(receiver, "takePassResult", Qt::QueuedConnection);
+    }
+}
+
+void DiscoveryBridge::deliverUpdate(MainWindow& window) {
+    // Our flag first, then the pass's: a reply stored in between posts again and must not
+    // find our flag still set.
+    m_updateQueued.store(false);
+    updateDiscoveryHandled();
+    window.handleUpdateDiscovery();
+}
+
+void DiscoveryBridge::deliverPassResult(MainWindow& window) {
+    std::unique_ptr<PassResult> result;
+    {
+        std::lock_guard lock(m_resultLock);
+        result = std::move(m_result);
+    }
+    // Null when a later call already delivered the newer result this one was queued for.
+    if (result) window.showPassResult(*result);
+}
+
+void DiscoveryBridge::showErrorBox(std::string_view text, std::string_view caption) {
+    const QString t = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    const QString c = QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
+    if (!runOnUiThread([&] { showMessage(nullptr, t, c); }))
+        std::fprintf(stderr, "%s: %s\n", c.toLocal8Bit().constData(), t.toLocal8Bit().constData());
+}
+
+void DiscoveryBridge::runAdapterDialog() {
+    runOnUiThread([this] { ::zelk::runAdapterDialog(m_window.load()); });
+}
+
+void DiscoveryBridge::exitProcess(int code) {
+    endProcess(code);
 }
 
 }  // namespace zelk

@@ -1,29 +1,87 @@
-// The engine's way to the windows in this program: the framework's Qt bridge, with the
-// main window as the target of its posts and the Choose Adapter dialog as the dialog it
-// runs, and with each UpdateDiscovery counted for the main window's coalescing
-// (discovery_posts.h).
+// The engine's way to the windows (net/ui_bridge.h) in this program.
 //
-// Threads: as the UiBridge: postMessage from any thread; the dialog and boxes run on the
-// UI thread while the worker waits.
+// UpdateDiscovery and FinishedDiscovery become queued calls to the main window. At
+// FinishedDiscovery the worker has just released g_deviceLock at the end of its pass, so
+// the bridge copies the device list there, on the worker thread, and hands the copy over;
+// the UI thread never takes the lock for its rows. Only the newest copy is kept: a window
+// that is behind rebuilds once, from the latest pass.
+//
+// Threads: postMessage from the worker (or, in tests, any thread not holding the lock while
+// a pass runs). showErrorBox and runAdapterDialog run the box or dialog on the UI thread and
+// block the calling thread until it is closed; the caller must not hold g_deviceLock.
+// exitProcess ends the process (endProcess).
 #pragma once
 
+#include <QObject>
 #include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
 
-#include "platform/qt_ui_bridge.h"
+#include "net/ui_bridge.h"
+#include "protocol/device_record.h"
 
 namespace zelk {
 
-class CMainDlg;
+class DiscoveryBridge;
+class MainWindow;
 
-class DiscoveryBridge : public QtUiBridge {
+// The bridge's receiver on the UI thread, a child of the window it serves. The worker reaches
+// it by a queued call by name, whose event Qt makes and frees itself; everything the call
+// then reads is behind the bridge's own atomics and lock, so the thread sanitizer can follow
+// each hand-over.
+class BridgeReceiver : public QObject {
+    Q_OBJECT
+
   public:
-    DiscoveryBridge();
-    // Set before the worker starts.
-    void setMainDialog(CMainDlg* dialog);
-    void postMessage(unsigned message) override;
+    BridgeReceiver(DiscoveryBridge& bridge, MainWindow& window);
+    Q_INVOKABLE void takeUpdate();
+    Q_INVOKABLE void takePassResult();
 
   private:
-    std::atomic<CMainDlg*> m_mainDialog{nullptr};
+    DiscoveryBridge& m_bridge;
+    MainWindow& m_window;
 };
+
+// The devices of one pass, copied when it ended.
+struct PassResult {
+    std::shared_ptr<const std::vector<DeviceRecord>> devices;
+    std::uint64_t clears = 0;  // deviceListClears() when the copy was made
+};
+
+class DiscoveryBridge : public UiBridge {
+  public:
+    // UI thread. Set before the worker starts; null stops the deliveries (tests, before a
+    // window goes).
+    void setWindow(MainWindow* window);
+
+    void postMessage(unsigned message) override;
+    void showErrorBox(std::string_view text, std::string_view caption) override;
+    void runAdapterDialog() override;
+    [[noreturn]] void exitProcess(int code) override;
+
+    // The copy of the device list as it is now, under g_deviceLock.
+    static PassResult copyDeviceList();
+
+  private:
+    friend class BridgeReceiver;
+    void deliverUpdate(MainWindow& window);
+    void deliverPassResult(MainWindow& window);
+
+    std::atomic<MainWindow*> m_window{nullptr};
+    std::atomic<BridgeReceiver*> m_receiver{nullptr};
+    std::atomic<bool> m_updateQueued{false};
+    std::mutex m_resultLock;
+    std::unique_ptr<PassResult> m_result;  // the newest, not yet delivered
+};
+
+// The program's bridge; never destroyed, since a worker may still post while the process ends.
+DiscoveryBridge& discoveryBridge();
+
+// Runs fn on the UI thread and waits for it; directly when called there. Without an
+// application object it runs nothing and returns false.
+bool runOnUiThread(const std::function<void()>& fn);
 
 }  // namespace zelk

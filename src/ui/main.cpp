@@ -1,14 +1,28 @@
 // zelk-node-setup: finds Zelk devices on the local network, sets their addresses and opens
 // their web pages.
-#include "platform/win_app.h"
-#include "ui/res/ui_resources.h"
-#include "ui/setup_app.h"
+#include <QApplication>
+#include <QCoreApplication>
 
-// The one application object; AfxWinMain finds it.
-static zelk::CSetupApp theApp;
+#include "ui/command_line.h"
+#include "ui/main_window.h"
+#include "ui/program.h"
+#include "ui/ui_images.h"
 
 int main(int argc, char** argv) {
-    // Before the framework starts: every window is made from these tables.
-    zelk::registerUiResources();
-    zelk::AfxWinMain(argc, argv);
+    if (zelk::asksForHelpOrVersion(argc, argv)) {
+        QCoreApplication core(argc, argv);
+        zelk::setProgramNames();
+        zelk::installTranslations(core);
+        zelk::processCommandLine(core);
+    }
+    QApplication application(argc, argv);
+    zelk::setProgramNames();
+    zelk::installTranslations(application);
+    zelk::processCommandLine(application);
+    QApplication::setWindowIcon(zelk::applicationIcon());
+    // A box shown before the window, or left after it, does not end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    if (!zelk::startProgram()) zelk::endProcess(0);
+    zelk::endProcess(QApplication::exec());
 }

@@ -10,7 +10,8 @@ inline constexpr char kCopyrightNotice[] = "Copyright (C) 2026 Zelk Systems";
 // The maker named in the closing sentence of the About box.
 inline constexpr char kCompanyName[] = "Zelk Systems";
 inline constexpr char kCompanyWebAddress[] = "https://www.example.com";
-// The per-user profile's company key.
-inline constexpr char kRegistryKey[] = "Zelk";
+// The settings file: ~/.config/<organisation>/<application>.conf.
+inline constexpr char kOrganizationName[] = "Zelk";
+inline constexpr char kApplicationName[] = "zelk-node-setup";
 
 }  // namespace zelk

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "protocol/address_text.h"
 #include "ui/address_edit.h"
 
 namespace zelk {
@@ -23,11 +24,6 @@ QString dotted(std::uint32_t networkOrder) {
 QString macOf(const DeviceRecord& device) {
     char text[kMacTextSize];
     return QString::fromLatin1(formatMac(device.mac, text));
-}
-
-bool isContiguous(std::uint32_t networkOrderMask) {
-    const std::uint32_t hosts = ~ntohl(networkOrderMask);
-    return (hosts & (hosts + 1)) == 0;
 }
 
 }  // namespace
@@ -149,7 +145,7 @@ QStringList SetAddressDialog::currentNotes() const {
             "Type the default gateway as four numbers from 0 to 255 separated by "
             "dots.");
 
-    const bool contiguous = mask && isContiguous(*mask);
+    const bool contiguous = mask && isContiguousMask(*mask);
     if (mask && !contiguous)
         notes << tr(
             "The subnet mask is not contiguous: its one bits do not all come before its "

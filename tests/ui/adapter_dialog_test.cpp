@@ -1,13 +1,18 @@
 // The Choose Adapter dialog in a namespace with two adapters, 10.200.0.1 and 10.200.1.1, and
 // a third address, 192.168.77.1, whose host-order value is above 2^31.
+#include "ui/adapter_dialog.h"
+
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <QDialogButtonBox>
+#include <QFile>
 #include <QListWidget>
+#include <QPushButton>
 #include <cstdlib>
 
 #include "program_fixture.h"
-#include "ui/adapter_dlg.h"
+#include "ui/program_settings.h"
 
 namespace zelk::test {
 namespace {
@@ -16,7 +21,7 @@ constexpr std::uint32_t kAdapter0 = 0x0AC80001;     // 10.200.0.1, host order
 constexpr std::uint32_t kAdapter1 = 0x0AC80101;     // 10.200.1.1
 constexpr std::uint32_t kHighAddress = 0xC0A84D01;  // 192.168.77.1
 
-class AdapterDialog : public ProgramTest {
+class AdapterDialogTest : public ProgramTest {
   protected:
     static void SetUpTestSuite() {
         requireNetworkNamespace();
@@ -26,120 +31,139 @@ class AdapterDialog : public ProgramTest {
     void SetUp() override {
         ProgramTest::SetUp();
         ASSERT_EQ(getLocalAddressCount(), 3);
-        writeStored(0);
+        ASSERT_TRUE(storeAdapter(0));
     }
 
-    static std::uint32_t stored() {
-        return AfxGetApp()->GetProfileInt(kProfileSection, kLastAdapterEntry, 0);
-    }
-    static void writeStored(std::uint32_t value) {
-        AfxGetApp()->SetRegistryKey("Zelk");
-        ASSERT_TRUE(AfxGetApp()->WriteProfileInt(kProfileSection, kLastAdapterEntry,
-                                                 static_cast<int>(value)));
-    }
-    static QListWidget* listBox(CDialog& dialog) {
-        return qobject_cast<QListWidget*>(controlWidget(dialog, IDC_ADAPTER_LIST));
-    }
     static std::uint32_t chosen() {
         const auto adapter = getChosenAdapter();
         return adapter ? ntohl(*adapter) : 0;
     }
+    static QPushButton* standardButton(AdapterDialog& dialog, QDialogButtonBox::StandardButton b) {
+        return dialog.findChild<QDialogButtonBox*>()->button(b);
+    }
 
-    // Runs the dialog; answer acts on it (and must end it).
-    void run(const std::function<void(CAdapterDlg&)>& answer) {
-        m_hooks.answerNextModal(IDD_CHOOSE_ADAPTER, [&](CDialog& dialog) {
-            answer(static_cast<CAdapterDlg&>(dialog));
+    // Runs the dialog as the worker does; answer acts on it and must end it.
+    void run(const std::function<void(AdapterDialog&)>& answer) {
+        ModalAnswer modal([&](QWidget& widget) {
+            auto* dialog = qobject_cast<AdapterDialog*>(&widget);
+            ASSERT_NE(dialog, nullptr);
+            answer(*dialog);
+            if (dialog->isVisible()) dialog->reject();  // a failed answer must not hang
         });
-        runAdapterDialog();
-        EXPECT_TRUE(m_hooks.unansweredModals().empty());
+        runAdapterDialog(nullptr);
+        EXPECT_TRUE(modal.answered());
     }
 };
 
-TEST_F(AdapterDialog, ListsTheAddressesAndPreselectsTheStoredOne) {
+TEST_F(AdapterDialogTest, ListsTheAddressesAndPreselectsTheStoredOne) {
     const std::pair<std::uint32_t, int> cases[] = {
         {0, 0},           // first run: the first row
         {0x0A000001, 0},  // no longer among the addresses: the first row
         {kAdapter1, 1},
-        {kHighAddress, 2},  // above 2^31, through the int setting
+        {kHighAddress, 2},  // above 2^31
     };
     for (const auto& [value, row] : cases) {
-        writeStored(value);
-        run([&](CAdapterDlg& dialog) {
-            QListWidget* list = listBox(dialog);
+        ASSERT_TRUE(storeAdapter(value));
+        run([&](AdapterDialog& dialog) {
+            QListWidget* list = dialog.addressList();
             ASSERT_EQ(list->count(), 3);
             EXPECT_EQ(list->item(0)->text().toStdString(), "10.200.0.1");
             EXPECT_EQ(list->item(1)->text().toStdString(), "10.200.1.1");
             EXPECT_EQ(list->item(2)->text().toStdString(), "192.168.77.1");
-            EXPECT_EQ(dialog.m_adapterList.GetItemData(2), kHighAddress);
-            EXPECT_EQ(dialog.m_adapterList.GetCurSel(), row) << std::hex << value;
-            EXPECT_EQ(dialog.GetSafeWidget()->focusWidget(), list);
-            EXPECT_EQ(dialog.GetWindowText().str(), "Choose Adapter for Discovery");
-            clickDlgButton(dialog, IDCANCEL);
+            EXPECT_EQ(list->currentRow(), row) << std::hex << value;
+            EXPECT_EQ(dialog.focusWidget(), list);
+            EXPECT_EQ(dialog.windowTitle().toStdString(), "Choose Adapter for Discovery");
+            EXPECT_FALSE(list->accessibleName().isEmpty());
+            standardButton(dialog, QDialogButtonBox::Cancel)->click();
         });
     }
 }
 
-TEST_F(AdapterDialog, OkChoosesAndStoresTheSelectedAddress) {
-    writeStored(kAdapter0);
-    run([](CAdapterDlg& dialog) { clickDlgButton(dialog, IDOK); });  // preselected, again
+TEST_F(AdapterDialogTest, OkChoosesAndStoresTheSelectedAddress) {
+    ASSERT_TRUE(storeAdapter(kAdapter0));
+    run([&](AdapterDialog& dialog) { standardButton(dialog, QDialogButtonBox::Ok)->click(); });
     EXPECT_EQ(chosen(), kAdapter0);
-    EXPECT_EQ(stored(), kAdapter0);
+    EXPECT_EQ(storedAdapter(), kAdapter0);
 
-    run([](CAdapterDlg& dialog) {
-        dialog.m_adapterList.SetCurSel(2);
-        clickDlgButton(dialog, IDOK);
+    run([&](AdapterDialog& dialog) {
+        dialog.addressList()->setCurrentRow(2);
+        QTest::keyClick(dialog.addressList(), Qt::Key_Return);  // the default button
     });
     EXPECT_EQ(chosen(), kHighAddress);
-    EXPECT_EQ(stored(), kHighAddress);
+    EXPECT_EQ(storedAdapter(), kHighAddress);
+    // Written as an unsigned number; an older signed form reads the same.
+    EXPECT_EQ(openProgramSettings()->value("General/LastAdapter").toString().toStdString(),
+              "3232255233");
+    openProgramSettings()->setValue("General/LastAdapter", "-1062712063");
+    EXPECT_EQ(storedAdapter(), kHighAddress);
 }
 
-TEST_F(AdapterDialog, CancelEscapeAndNoSelectionLeaveChoiceAndProfileAlone) {
-    writeStored(kAdapter1);
-    const std::function<void(CAdapterDlg&)> endings[] = {
-        [](CAdapterDlg& d) {
-            d.m_adapterList.SetCurSel(0);
-            clickDlgButton(d, IDCANCEL);
+TEST_F(AdapterDialogTest, StoringTheChoiceLeavesTheRestOfTheSettingsFileAsWritten) {
+    const QString path = openProgramSettings()->fileName();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[Device]\nDefaultPassword=pa;ss,word\n");
+    file.close();
+    run([&](AdapterDialog& dialog) {
+        dialog.addressList()->setCurrentRow(1);
+        standardButton(dialog, QDialogButtonBox::Ok)->click();
+    });
+    EXPECT_EQ(storedAdapter(), kAdapter1);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("DefaultPassword=pa;ss,word\n"));
+}
+
+TEST_F(AdapterDialogTest, CancelEscapeCloseBoxAndNoSelectionLeaveChoiceAndSettingAlone) {
+    ASSERT_TRUE(storeAdapter(kAdapter1));
+    const std::function<void(AdapterDialog&)> endings[] = {
+        [&](AdapterDialog& d) {
+            d.addressList()->setCurrentRow(0);
+            standardButton(d, QDialogButtonBox::Cancel)->click();
         },
-        [](CAdapterDlg& d) { QTest::keyClick(listBox(d), Qt::Key_Escape); },
-        [](CAdapterDlg& d) { d.GetSafeWidget()->close(); },
-        [](CAdapterDlg& d) {  // OK with no row selected
-            d.m_adapterList.SetCurSel(-1);
-            clickDlgButton(d, IDOK);
+        [](AdapterDialog& d) { QTest::keyClick(d.addressList(), Qt::Key_Escape); },
+        [](AdapterDialog& d) { d.close(); },
+        [&](AdapterDialog& d) {  // OK with no row selected
+            d.addressList()->clearSelection();
+            standardButton(d, QDialogButtonBox::Ok)->click();
         },
     };
     for (const auto& ending : endings) {
         run(ending);
         EXPECT_EQ(chosen(), 0u);
-        EXPECT_EQ(stored(), kAdapter1);
+        EXPECT_EQ(storedAdapter(), kAdapter1);
     }
 }
 
-TEST_F(AdapterDialog, DoubleClickOnARowActsAsOk) {
-    bool ended = false;
-    run([&](CAdapterDlg& dialog) {
-        QListWidget* list = listBox(dialog);
+TEST_F(AdapterDialogTest, DoubleClickOnARowActsAsOk) {
+    run([&](AdapterDialog& dialog) {
+        QListWidget* list = dialog.addressList();
         const QPoint at = list->visualItemRect(list->item(1)).center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
-        ended = dialog.isEnding();
+        EXPECT_FALSE(dialog.isVisible());
     });
-    EXPECT_TRUE(ended);
     EXPECT_EQ(chosen(), kAdapter1);
-    EXPECT_EQ(stored(), kAdapter1);
+    EXPECT_EQ(storedAdapter(), kAdapter1);
 }
 
-TEST_F(AdapterDialog, TheWorkerAsksOnceAtItsStartAndDiscoversThroughTheChoice) {
+TEST_F(AdapterDialogTest, TheWorkerAsksOnceAtItsStartAndDiscoversThroughTheChoice) {
     // The devices are on the second adapter only.
     ASSERT_TRUE(m_sim.start({"--devices", "2", "--interface-address", "10.200.1.1"}));
-    m_hooks.answerNextModal(IDD_CHOOSE_ADAPTER, [](CDialog& dialog) {
-        static_cast<CAdapterDlg&>(dialog).m_adapterList.SetCurSel(1);
-        clickDlgButton(dialog, IDOK);
+    int asked = 0;
+    ModalAnswer modal([&](QWidget& widget) {
+        auto* dialog = qobject_cast<AdapterDialog*>(&widget);
+        ASSERT_NE(dialog, nullptr);
+        ++asked;
+        // Owned by the main window, which is already on screen.
+        EXPECT_EQ(dialog->parentWidget(), m_window);
+        dialog->addressList()->setCurrentRow(1);
+        dialog->accept();
     });
-    ASSERT_TRUE(startProgram());
+    ASSERT_TRUE(startTheProgram());
     ASSERT_TRUE(waitForRows(2));
+    EXPECT_EQ(asked, 1);
     EXPECT_EQ(chosen(), kAdapter1);
-    EXPECT_EQ(stored(), kAdapter1);
-    EXPECT_TRUE(m_hooks.unansweredModals().empty());
+    EXPECT_EQ(storedAdapter(), kAdapter1);
 }
 
 }  // namespace

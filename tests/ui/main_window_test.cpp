@@ -1,19 +1,26 @@
-// The main window on its own: the rows are fed by storing records by hand and sending the
-// worker's messages, so every case is exact and needs no network.
+// The main window on its own: its rows are fed with pass results made by hand, so every case
+// is exact and needs no network; Refresh meets a lock held by another thread as a pass
+// holds it.
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include <QAccessible>
 #include <QHeaderView>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "net/discovery_worker.h"
-#include "net/engine_timings.h"
-#include "platform/test_hooks.h"
 #include "registry/device_list.h"
+#include "ui/about_dialog.h"
 #include "ui/discovery_bridge.h"
-#include "ui/setup_app.h"
 #include "ui_test_support.h"
 
 namespace zelk::test {
@@ -21,114 +28,130 @@ namespace {
 
 using namespace std::chrono_literals;
 
-void store(const std::vector<DeviceRecord>& devices) {
-    for (const DeviceRecord& device : devices) addOrReplaceDevice(device);
-}
-
-class MainWindow : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        // The Configure action may probe a device; these have no web server to find.
-        EngineTimings timings;
-        timings.probeDeadline = 100ms;
-        timings.probeSpacing = 20ms;
-        setEngineTimings(timings);
-        emptyDeviceList();
-        g_selectedDevice.reset();
-        m_dialog = std::make_unique<CMainDlg>();
-        ASSERT_TRUE(m_dialog->Create(IDD_MAIN, nullptr));
-        AfxGetApp()->m_pMainWnd = m_dialog.get();
-        discoveryBridge().setMainDialog(m_dialog.get());
+// Holds g_deviceLock on a thread of its own, as a discovery pass does, until released.
+class LockHolder {
+  public:
+    LockHolder() {
+        m_thread = std::thread([this] {
+            std::unique_lock lock(g_deviceLock);
+            m_held.store(true);
+            while (!m_release.load()) std::this_thread::sleep_for(1ms);
+        });
+        while (!m_held.load()) std::this_thread::sleep_for(1ms);
     }
-    void TearDown() override {
-        discoveryBridge().setMainDialog(nullptr);
-        AfxGetApp()->m_pMainWnd = nullptr;
-        if (m_dialog->IsWindow()) m_dialog->DestroyWindow();
-        m_dialog.reset();
-        emptyDeviceList();
-        g_selectedDevice.reset();
-        setEngineTimings(EngineTimings{});
+    ~LockHolder() { release(); }
+    void release() {
+        m_release.store(true);
+        if (m_thread.joinable()) m_thread.join();
     }
 
-    // As the worker's messages arrive, one at a time.
-    void update() { m_dialog->SendMessage(UpdateDiscovery); }
-    void finished() { m_dialog->SendMessage(FinishedDiscovery); }
-    bool buttonEnabled(int id) { return controlWidget(*m_dialog, id)->isEnabled(); }
-    std::string selectedMac() {
-        if (!g_selectedDevice) return "(none)";
-        char text[kMacTextSize];
-        return formatMac(g_selectedDevice->mac, text);
-    }
-
-    UiTestHooks m_hooks;
-    std::unique_ptr<CMainDlg> m_dialog;
+  private:
+    std::thread m_thread;
+    std::atomic<bool> m_held{false}, m_release{false};
 };
 
-TEST_F(MainWindow, OpensUnderTheProductTitleWithTheSearchingRowAndFourColumns) {
-    QWidget* window = m_dialog->GetSafeWidget();
-    EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(window->windowTitle().toStdString(), "Zelk Node Setup");
-    EXPECT_FALSE(window->windowIcon().isNull());
+std::atomic<int> g_refreshSignals{0};
+void countRefresh() {
+    ++g_refreshSignals;
+}
 
-    const auto rows = rowsOf(*m_dialog);
+class MainWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        emptyDeviceList();
+        setRefreshSignal(&countRefresh);
+        g_refreshSignals = 0;
+        m_window = std::make_unique<MainWindow>();
+        m_window->setCloseHandler([this] { ++m_closes; });
+        QObject::connect(m_window.get(), &MainWindow::configureRequested,
+                         [this](const DeviceRecord& d) { m_configured.push_back(d); });
+        QObject::connect(m_window.get(), &MainWindow::setIpAddressRequested,
+                         [this](const DeviceRecord& d) { m_addressed.push_back(d); });
+        m_window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+    void TearDown() override {
+        discoveryBridge().setWindow(nullptr);
+        m_window.reset();
+        drainEvents();
+        setRefreshSignal(nullptr);
+        emptyDeviceList();
+    }
+
+    bool enabled(const char* name) { return button(*m_window, name)->isEnabled(); }
+    static std::string mac(const DeviceRecord& device) {
+        char text[kMacTextSize];
+        return formatMac(device.mac, text);
+    }
+
+    std::unique_ptr<MainWindow> m_window;
+    std::vector<DeviceRecord> m_configured, m_addressed;
+    int m_closes = 0;
+};
+
+TEST_F(MainWindowTest, OpensUnderTheProductTitleWithTheSearchingRowAndFourColumns) {
+    EXPECT_EQ(m_window->windowTitle().toStdString(), "Zelk Node Setup");
+    EXPECT_FALSE(m_window->windowIcon().isNull());
+    const auto rows = rowsOf(*m_window);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].ip, "Searching...");
     EXPECT_EQ(rows[0].mac, "");
-    EXPECT_EQ(rows[0].image, 2);
+    EXPECT_EQ(rows[0].image, RowImage::Searching);
 
-    ListViewWidget& list = listOf(*m_dialog);
+    const QHeaderView* header = m_window->deviceView()->horizontalHeader();
     const std::pair<const char*, int> columns[] = {
         {"IP Address", 150}, {"MAC Address", 130}, {"Name", 150}, {"Product", 201}};
-    ASSERT_EQ(list.listModel().columnCount(), 4);
+    ASSERT_EQ(m_window->model().columnCount(), 4);
+    const bool plainScreen = m_window->logicalDpiX() == 96;
     for (int c = 0; c < 4; ++c) {
-        EXPECT_EQ(list.listModel().headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(),
+        EXPECT_EQ(m_window->model().headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(),
                   columns[c].first);
-        EXPECT_EQ(list.header()->sectionSize(c), columns[c].second);
+        if (plainScreen) {
+            EXPECT_EQ(header->sectionSize(c), columns[c].second) << c;
+        }
     }
-    EXPECT_EQ(list.listModel().images->icons.size(), 4u);
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    EXPECT_EQ(header->sortIndicatorSection(), 0);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
 
-    // The focus went to the list, whose NM_SETFOCUS selected row 0; its lookup found no
-    // device, so the two actions are off until devices are listed.
-    EXPECT_TRUE(rows[0].selected);
-    EXPECT_EQ(g_selectedDevice, nullptr);
-    EXPECT_FALSE(buttonEnabled(IDC_CONFIGURE));
-    EXPECT_FALSE(buttonEnabled(IDC_SET_IP));
-    EXPECT_TRUE(buttonEnabled(IDC_REFRESH));
-    EXPECT_TRUE(buttonEnabled(IDC_HELP_BUTTON));
+    // A placeholder is no device: the two actions are off until devices are listed.
+    EXPECT_EQ(m_window->selectedDevice(), nullptr);
+    EXPECT_FALSE(enabled("configureButton"));
+    EXPECT_FALSE(enabled("setIpButton"));
+    EXPECT_TRUE(enabled("refreshButton"));
+    EXPECT_TRUE(enabled("helpButton"));
 }
 
-TEST_F(MainWindow, DeviceRowsShowAddressMacNameAndProductWithTheirImage) {
-    store({makeDevice(1, "127.1.0.20", "Hall", 1), makeDevice(2, "0.0.0.0", "New unit", 16),
-           makeDevice(3, "127.1.0.3", "Workshop", 5)});
-    update();
-    const auto rows = rowsOf(*m_dialog);
+TEST_F(MainWindowTest, DeviceRowsShowAddressMacNameAndProductWithTheirImage) {
+    deliverPass(*m_window,
+                {makeDevice(1, "127.1.0.20", "Hall", 1), makeDevice(2, "0.0.0.0", "New unit", 16),
+                 makeDevice(3, "127.1.0.3", "Workshop", 5)});
+    const auto rows = rowsOf(*m_window);
     ASSERT_EQ(rows.size(), 3u);
     // By address, as numbers: 127.1.0.3 before 127.1.0.20; no address first.
     EXPECT_EQ(rows[0].ip, "0.0.0.0");
-    EXPECT_EQ(rows[0].image, 1);
+    EXPECT_EQ(rows[0].image, RowImage::NoAddress);
     EXPECT_EQ(rows[0].name, "New unit");
     EXPECT_EQ(rows[0].product, "Zelk Solo Module");
     EXPECT_EQ(rows[1].ip, "127.1.0.3");
     EXPECT_EQ(rows[1].mac, macText(3));
     EXPECT_EQ(rows[1].product, "Harrier");
-    EXPECT_EQ(rows[1].image, 0);
+    EXPECT_EQ(rows[1].image, RowImage::Device);
     EXPECT_EQ(rows[2].ip, "127.1.0.20");
-    EXPECT_EQ(rows[2].image, 0);
-    // Nothing was selected before: row 0 is, and its device is looked up.
+    // Nothing was selected before: the first row is.
     EXPECT_TRUE(rows[0].selected);
-    EXPECT_EQ(selectedMac(), macText(2));
-    EXPECT_TRUE(buttonEnabled(IDC_CONFIGURE));
-    EXPECT_TRUE(buttonEnabled(IDC_SET_IP));
+    EXPECT_EQ(selectedMac(*m_window), macText(2));
+    EXPECT_TRUE(enabled("configureButton"));
+    EXPECT_TRUE(enabled("setIpButton"));
 }
 
-TEST_F(MainWindow, SortsByTheClickedColumnWithItsTieBreaks) {
+TEST_F(MainWindowTest, EachHeadingSortsAscendingThenASecondClickReversesAndTheHeadingShowsIt) {
     // Two devices share an address and a name; two share a model name under two codes.
-    store({makeDevice(1, "10.0.0.2", "beta", 8),        // Kestrel 2
-           makeDevice(2, "0.0.0.0", "Zeta", 12),        // Kestrel 2
-           makeDevice(3, "10.0.0.2", "beta", 6),        // Harrier Rack
-           makeDevice(4, "192.168.0.1", "Alpha", 5)});  // Harrier
-    update();
-    EXPECT_EQ(macColumn(*m_dialog), (std::vector{macText(2), macText(1), macText(3), macText(4)}));
+    deliverPass(*m_window, {makeDevice(1, "10.0.0.2", "beta", 8),        // Kestrel 2
+                            makeDevice(2, "0.0.0.0", "Zeta", 12),        // Kestrel 2
+                            makeDevice(3, "10.0.0.2", "beta", 6),        // Harrier Rack
+                            makeDevice(4, "192.168.0.1", "Alpha", 5)});  // Harrier
+    EXPECT_EQ(macColumn(*m_window), (std::vector{macText(2), macText(1), macText(3), macText(4)}));
 
     const std::pair<int, std::vector<std::string>> cases[] = {
         {1, {macText(1), macText(2), macText(3), macText(4)}},
@@ -138,246 +161,328 @@ TEST_F(MainWindow, SortsByTheClickedColumnWithItsTieBreaks) {
         {3, {macText(4), macText(3), macText(2), macText(1)}},
         {0, {macText(2), macText(1), macText(3), macText(4)}},
     };
-    for (const auto& [column, order] : cases) {
-        clickHeader(*m_dialog, column);
-        EXPECT_EQ(m_dialog->sortColumn(), column);
-        EXPECT_EQ(macColumn(*m_dialog), order) << "column " << column;
-        clickHeader(*m_dialog, column);  // ascending again, never toggled
-        EXPECT_EQ(macColumn(*m_dialog), order) << "column " << column << " again";
-        // A rebuild keeps the column.
-        update();
-        EXPECT_EQ(macColumn(*m_dialog), order) << "column " << column << " rebuilt";
+    const QHeaderView* header = m_window->deviceView()->horizontalHeader();
+    for (const auto& [column, ascending] : cases) {
+        const std::vector<std::string> descending(ascending.rbegin(), ascending.rend());
+        clickHeader(*m_window, column);
+        EXPECT_EQ(macColumn(*m_window), ascending) << "column " << column;
+        EXPECT_EQ(header->sortIndicatorSection(), column);
+        EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+        clickHeader(*m_window, column);
+        EXPECT_EQ(macColumn(*m_window), descending) << "column " << column << " again";
+        EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+        // A rebuild keeps column and direction.
+        deliverPass(*m_window, m_window->model().devices());
+        EXPECT_EQ(macColumn(*m_window), descending) << "column " << column << " rebuilt";
+        clickHeader(*m_window, column);
+        EXPECT_EQ(macColumn(*m_window), ascending) << "column " << column << " third click";
     }
 }
 
-TEST_F(MainWindow, HeaderClickOnAPlaceholderChangesNothingButTheNextRebuildUsesIt) {
-    clickHeader(*m_dialog, 2);
-    const auto rows = rowsOf(*m_dialog);
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].ip, "Searching...");
-    store({makeDevice(1, "127.0.0.1", "b", 1), makeDevice(2, "127.0.0.2", "a", 1)});
-    update();
-    EXPECT_EQ(macColumn(*m_dialog), (std::vector{macText(2), macText(1)}));
+TEST_F(MainWindowTest, HeadingClickOnAPlaceholderChangesNothingButTheNextRebuildUsesIt) {
+    clickHeader(*m_window, 2);
+    ASSERT_EQ(rowsOf(*m_window).size(), 1u);
+    EXPECT_EQ(rowsOf(*m_window)[0].ip, "Searching...");
+    deliverPass(*m_window,
+                {makeDevice(1, "127.0.0.1", "b", 1), makeDevice(2, "127.0.0.2", "a", 1)});
+    EXPECT_EQ(macColumn(*m_window), (std::vector{macText(2), macText(1)}));
 }
 
-TEST_F(MainWindow, RebuildKeepsTheSelectionByPositionNotByDevice) {
-    store({makeDevice(1, "127.0.0.1", "a", 1), makeDevice(2, "127.0.0.2", "b", 1),
-           makeDevice(3, "127.0.0.3", "c", 1), makeDevice(4, "127.0.0.4", "d", 1)});
-    update();
-    clickRow(*m_dialog, 2);
-    EXPECT_EQ(selectedMac(), macText(3));
+TEST_F(MainWindowTest, ARebuildKeepsTheSameDeviceSelectedAndInView) {
+    std::vector<DeviceRecord> devices;
+    for (unsigned i = 1; i <= 300; ++i) {
+        const std::string ip = "127.2." + std::to_string(i / 200) + "." + std::to_string(i % 200);
+        devices.push_back(makeDevice(i, ip.c_str(), "d", 1));
+    }
+    deliverPass(*m_window, devices);
+    QTableView* view = m_window->deviceView();
+    view->scrollToBottom();
+    drainEvents();
+    const int target = m_window->model().rowCount() - 3;
+    clickRow(*m_window, target);
+    const std::string chosen = selectedMac(*m_window);
+    ASSERT_EQ(chosen, rowsOf(*m_window)[static_cast<std::size_t>(target)].mac);
 
-    // A device that sorts first moves every other one down a row.
-    store({makeDevice(5, "127.0.0.0", "e", 1)});
-    update();
-    auto rows = rowsOf(*m_dialog);
-    ASSERT_EQ(rows.size(), 5u);
-    EXPECT_TRUE(rows[2].selected);
-    EXPECT_EQ(rows[2].mac, macText(2));
-    EXPECT_EQ(selectedMac(), macText(2));
+    // Devices that sort first move every other one down; the view is scrolled to the top
+    // by the user meanwhile.
+    for (unsigned i = 301; i <= 340; ++i) devices.push_back(makeDevice(i, "127.0.0.1", "e", 1));
+    view->scrollToTop();
+    deliverPass(*m_window, devices);
+    EXPECT_EQ(selectedMac(*m_window), chosen);
+    const int row = m_window->model().rowOf(m_window->selectedDevice()->mac);
+    EXPECT_EQ(row, target + 40);
+    drainEvents();
+    const QRect shown = view->visualRect(view->model()->index(row, 0));
+    EXPECT_TRUE(view->viewport()->rect().intersects(shown)) << "selected row not in view";
 
-    // The position no longer exists: nothing is selected and the actions are off.
-    emptyDeviceList();
-    store({makeDevice(1, "127.0.0.1", "a", 1)});
-    update();
-    rows = rowsOf(*m_dialog);
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_FALSE(rows[0].selected);
-    EXPECT_EQ(g_selectedDevice, nullptr);
-    EXPECT_FALSE(buttonEnabled(IDC_CONFIGURE));
-    EXPECT_FALSE(buttonEnabled(IDC_SET_IP));
-    EXPECT_TRUE(buttonEnabled(IDC_REFRESH));
-    EXPECT_TRUE(buttonEnabled(IDC_HELP_BUTTON));
+    // Sorting keeps it too.
+    clickHeader(*m_window, 1);
+    EXPECT_EQ(selectedMac(*m_window), chosen);
+
+    // The device is gone from the next pass: nothing is selected, not another device; the
+    // buttons, as with any list without a selection, first select the first row.
+    devices.erase(std::remove_if(devices.begin(), devices.end(),
+                                 [&](const DeviceRecord& d) { return mac(d) == chosen; }),
+                  devices.end());
+    deliverPass(*m_window, devices);
+    EXPECT_EQ(m_window->selectedDevice(), nullptr);
+    EXPECT_TRUE(enabled("setIpButton"));
+    button(*m_window, "setIpButton")->click();
+    ASSERT_EQ(m_addressed.size(), 1u);
+    EXPECT_EQ(mac(m_addressed[0]), rowsOf(*m_window)[0].mac);
+    EXPECT_TRUE(rowsOf(*m_window)[0].selected);
 }
 
-TEST_F(MainWindow, LookupMatchesTheMacTextPrefixSoAPlaceholderRowFindsTheFirstRecord) {
-    store({makeDevice(9, "127.0.0.9", "first stored", 1), makeDevice(1, "127.0.0.1", "a", 1)});
-    // "Searching..." has an empty MAC column, which begins every MAC text.
-    m_dialog->m_listCtrl.SetItemState(0, 0, LVIS_SELECTED);
-    clickRow(*m_dialog, 0);
-    EXPECT_EQ(selectedMac(), macText(9));
-    EXPECT_TRUE(buttonEnabled(IDC_SET_IP));
-
-    emptyDeviceList();
-    finished();
-    auto rows = rowsOf(*m_dialog);
+TEST_F(MainWindowTest, PlaceholderRowsAreNoDeviceAndAnEmptyPassShowsNoDevicesFound) {
+    deliverPass(*m_window, {makeDevice(1, "127.0.0.1", "a", 1)});
+    ASSERT_NE(m_window->selectedDevice(), nullptr);
+    deliverPass(*m_window, {});
+    auto rows = rowsOf(*m_window);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].ip, "No devices found.");
-    EXPECT_EQ(rows[0].image, 3);
-    clickRow(*m_dialog, 0);
-    EXPECT_EQ(g_selectedDevice, nullptr);
-    EXPECT_FALSE(buttonEnabled(IDC_CONFIGURE));
-    EXPECT_FALSE(buttonEnabled(IDC_SET_IP));
+    EXPECT_EQ(rows[0].image, RowImage::NothingFound);
+    clickRow(*m_window, 0);
+    EXPECT_TRUE(rowsOf(*m_window)[0].selected);
+    EXPECT_EQ(m_window->selectedDevice(), nullptr);
+    EXPECT_FALSE(enabled("configureButton"));
+    button(*m_window, "configureButton")->setEnabled(true);  // even if it were clicked
+    button(*m_window, "configureButton")->click();
+    EXPECT_TRUE(m_configured.empty());
 }
 
-TEST_F(MainWindow, FinishedDiscoveryOnlyReplacesAnEmptyView) {
-    store({makeDevice(1, "127.0.0.1", "a", 1)});
-    update();
-    finished();
-    ASSERT_EQ(rowsOf(*m_dialog).size(), 1u);
-    EXPECT_EQ(rowsOf(*m_dialog)[0].mac, macText(1));
-
-    // A rebuild after the list was emptied (a clear between pass and handling) shows no row.
-    emptyDeviceList();
-    update();
-    EXPECT_TRUE(rowsOf(*m_dialog).empty());
-    finished();
-    ASSERT_EQ(rowsOf(*m_dialog).size(), 1u);
-    EXPECT_EQ(rowsOf(*m_dialog)[0].ip, "No devices found.");
-}
-
-TEST_F(MainWindow, QueuedUpdatesOfOnePassRebuildOnceBeforeTheirFinished) {
+TEST_F(MainWindowTest, APassRebuildsTheRowsOnceFromTheNewestCopy) {
+    discoveryBridge().setWindow(m_window.get());
     store({makeDevice(1, "127.0.0.1", "a", 1), makeDevice(2, "127.0.0.2", "b", 1)});
-    const long before = m_dialog->rebuildCount();
-    for (int i = 0; i < 50; ++i) discoveryBridge().postMessage(UpdateDiscovery);
+    const long before = m_window->rebuildCount();
+    for (int i = 0; i < 1000; ++i) discoveryBridge().postMessage(UpdateDiscovery);
     discoveryBridge().postMessage(FinishedDiscovery);
-    drainEvents();
-    EXPECT_EQ(m_dialog->rebuildCount(), before + 1);
-    EXPECT_EQ(rowsOf(*m_dialog).size(), 2u);
-
-    // The last one of a run rebuilds from the list as it is when it is handled.
-    discoveryBridge().postMessage(UpdateDiscovery);
-    discoveryBridge().postMessage(UpdateDiscovery);
     store({makeDevice(3, "127.0.0.3", "c", 1)});
+    discoveryBridge().postMessage(FinishedDiscovery);  // a second pass before the window ran
     drainEvents();
-    EXPECT_EQ(m_dialog->rebuildCount(), before + 2);
-    EXPECT_EQ(rowsOf(*m_dialog).size(), 3u);
-
-    // Posts that were not counted each rebuild.
-    PostMessage(m_dialog.get(), UpdateDiscovery);
-    PostMessage(m_dialog.get(), UpdateDiscovery);
-    drainEvents();
-    EXPECT_EQ(m_dialog->rebuildCount(), before + 4);
+    EXPECT_EQ(m_window->rebuildCount(), before + 1);
+    EXPECT_EQ(m_window->updatesHandled(), 1);
+    EXPECT_EQ(rowsOf(*m_window).size(), 3u);
 }
 
-// Run under the address sanitizer: rows must never reach a record the list has freed.
-TEST_F(MainWindow, RowsKeepTheirOwnRecordsWhenTheListReplacesOrFreesThem) {
-    store({makeDevice(1, "127.0.0.4", "d", 1), makeDevice(2, "127.0.0.3", "c", 1),
-           makeDevice(3, "127.0.0.2", "b", 1), makeDevice(4, "127.0.0.1", "a", 1)});
-    update();
-    // Every record is replaced (freed) with names in the opposite order.
-    store({makeDevice(1, "127.0.0.9", "a", 1), makeDevice(2, "127.0.0.8", "b", 1),
-           makeDevice(3, "127.0.0.7", "c", 1), makeDevice(4, "127.0.0.6", "d", 1)});
-    clickHeader(*m_dialog, 2);
-    // The rows still show, and sort by, what they were built from.
-    EXPECT_EQ(macColumn(*m_dialog), (std::vector{macText(4), macText(3), macText(2), macText(1)}));
-    EXPECT_EQ(rowsOf(*m_dialog)[0].ip, "127.0.0.1");
-
-    emptyDeviceList();  // frees them all
-    clickHeader(*m_dialog, 0);
-    EXPECT_EQ(macColumn(*m_dialog), (std::vector{macText(4), macText(3), macText(2), macText(1)}));
-    clickHeader(*m_dialog, 1);
-    EXPECT_EQ(macColumn(*m_dialog), (std::vector{macText(1), macText(2), macText(3), macText(4)}));
-    update();
-    EXPECT_TRUE(rowsOf(*m_dialog).empty());
-}
-
-struct RefreshProbe {
-    static inline int waitCursorAtClear = -1;
-    static inline std::chrono::steady_clock::time_point clearedAt;
-    static void onClear() {
-        waitCursorAtClear = waitCursorDepth();
-        clearedAt = std::chrono::steady_clock::now();
-    }
-    static void onClearAsTheWorker() { g_refreshEvent.set(); }
-};
-
-TEST_F(MainWindow, RefreshShowsSearchingAndClearsTheListUnderTheWaitCursor) {
+TEST_F(MainWindowTest, RefreshWaitsForAHeldListOffTheUiThreadShowsTheWaitAndThenClears) {
     store({makeDevice(1, "127.0.0.1", "a", 1)});
-    update();
-    ASSERT_NE(g_selectedDevice, nullptr);
-    setRefreshSignal(&RefreshProbe::onClear);
-    const auto start = std::chrono::steady_clock::now();
-    clickButton(*m_dialog, IDC_REFRESH);
-    setRefreshSignal(&RefreshProbe::onClearAsTheWorker);
+    deliverPass(*m_window, {makeDevice(1, "127.0.0.1", "a", 1)});
+    const std::uint64_t clears = currentClears();
+    auto holder = std::make_unique<LockHolder>();  // a pass under way
+    button(*m_window, "refreshButton")->click();
+    ASSERT_EQ(rowsOf(*m_window).size(), 1u);
+    EXPECT_EQ(rowsOf(*m_window)[0].ip, "Searching...");
+    EXPECT_TRUE(m_window->refreshPending());
 
-    EXPECT_GE(RefreshProbe::clearedAt - start, 200ms);
-    EXPECT_EQ(RefreshProbe::waitCursorAtClear, 1);
-    EXPECT_EQ(waitCursorDepth(), 0);
+    // The window keeps handling events while Refresh waits; after half a second it says
+    // what it waits for.
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(0);
+    auto* wait = m_window->findChild<QProgressDialog*>("refreshWait");
+    ASSERT_NE(wait, nullptr);
+    EXPECT_FALSE(wait->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return wait->isVisible(); }, 5s));
+    EXPECT_GT(ticks, 10);
+    EXPECT_FALSE(wait->labelText().isEmpty());
+    EXPECT_EQ(getDeviceCount(), 1);
+
+    // The pass ends with its result, copied before the clear: it is not shown.
+    deliverPass(*m_window, {makeDevice(1, "127.0.0.1", "a", 1)}, clears);
+    holder->release();
+    ASSERT_TRUE(waitUntil([&] { return !m_window->refreshPending(); }, 5s));
     EXPECT_EQ(getDeviceCount(), 0);
-    const auto rows = rowsOf(*m_dialog);
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].ip, "Searching...");
-    // The selected device and the buttons are left as they were.
-    EXPECT_EQ(selectedMac(), macText(1));
-    EXPECT_TRUE(buttonEnabled(IDC_SET_IP));
+    EXPECT_EQ(g_refreshSignals.load(), 1);
+    EXPECT_FALSE(wait->isVisible());
+    EXPECT_EQ(rowsOf(*m_window)[0].ip, "Searching...");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    // The new pass's result is.
+    deliverPass(*m_window, {makeDevice(2, "127.0.0.2", "b", 1)});
+    EXPECT_EQ(macColumn(*m_window), std::vector{macText(2)});
 }
 
-TEST_F(MainWindow, KeyboardFollowsTheTemplateOrderAndItsMnemonics) {
+TEST_F(MainWindowTest, CancelOfRefreshsWaitLeavesTheListAndShowsThePassThatEnded) {
     store({makeDevice(1, "127.0.0.1", "a", 1)});
-    update();
-    ASSERT_TRUE(activate(m_dialog->GetSafeWidget()));
-    QWidget* list = &listOf(*m_dialog);
+    const std::uint64_t clears = currentClears();
+    LockHolder holder;
+    button(*m_window, "refreshButton")->click();
+    auto* wait = m_window->findChild<QProgressDialog*>("refreshWait");
+    ASSERT_TRUE(waitUntil([&] { return wait->isVisible(); }, 5s));
+    deliverPass(*m_window, {makeDevice(1, "127.0.0.1", "a", 1)}, clears);
+    EXPECT_EQ(rowsOf(*m_window)[0].ip, "Searching...");
+    wait->findChild<QPushButton*>()->click();  // Cancel
+    ASSERT_TRUE(waitUntil([&] { return !m_window->refreshPending(); }, 1s));
+    EXPECT_EQ(macColumn(*m_window), std::vector{macText(1)});
+    holder.release();
+    drainEvents();
+    EXPECT_EQ(getDeviceCount(), 1);
+    EXPECT_EQ(g_refreshSignals.load(), 0);
+}
+
+TEST_F(MainWindowTest, KeyboardFollowsTheVisualOrderMnemonicsAndKeys) {
+    deliverPass(*m_window,
+                {makeDevice(1, "127.0.0.1", "a", 1), makeDevice(2, "127.0.0.2", "b", 1)});
+    ASSERT_TRUE(activate(m_window.get()));
+    // Keys go where the user's would: to the focused control, or the window after a box.
+    auto focused = [this]() -> QWidget* {
+        QWidget* widget = QApplication::focusWidget();
+        return widget ? widget : m_window.get();
+    };
+    QWidget* list = m_window->deviceView();
     list->setFocus();
     ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == list; }, 2s));
-    for (int id : {IDC_CONFIGURE, IDC_REFRESH, IDC_HELP_BUTTON, IDC_SET_IP}) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        EXPECT_EQ(QApplication::focusWidget(), controlWidget(*m_dialog, id)) << id;
+    for (const char* name : {"configureButton", "setIpButton", "refreshButton", "helpButton"}) {
+        QTest::keyClick(focused(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), button(*m_window, name)) << name;
     }
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(focused(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), list);
 
-    // Enter on the list is the list's own (NM_RETURN: the Configure action looks the device
-    // up); it does not close the program.
-    g_selectedDevice.reset();
+    // Enter on the list configures the selected device; Down moves the selection first.
+    QTest::keyClick(list, Qt::Key_Down);
     QTest::keyClick(list, Qt::Key_Return);
-    EXPECT_TRUE(m_dialog->IsWindow());
-    EXPECT_EQ(selectedMac(), macText(1));
+    ASSERT_EQ(m_configured.size(), 1u);
+    EXPECT_EQ(mac(m_configured[0]), macText(2));
 
-    ASSERT_TRUE(activate(m_dialog->GetSafeWidget()));  // after any box the action showed
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::AltModifier);
-    ASSERT_EQ(rowsOf(*m_dialog).size(), 1u);
-    EXPECT_EQ(rowsOf(*m_dialog)[0].ip, "Searching...");
-    EXPECT_FALSE(rowsOf(*m_dialog)[0].selected);
+    // With nothing selected, Alt+C and Alt+S work on the first row. (A mnemonic animates
+    // the button's click, which lands a moment later.)
+    m_window->deviceView()->selectionModel()->clearSelection();
+    QTest::keyClick(focused(), Qt::Key_C, Qt::AltModifier);
+    ASSERT_TRUE(waitUntil([&] { return m_configured.size() == 2; }, 2s));
+    EXPECT_EQ(mac(m_configured[1]), macText(1));
+    m_window->deviceView()->selectionModel()->clearSelection();
+    QTest::keyClick(focused(), Qt::Key_S, Qt::AltModifier);
+    ASSERT_TRUE(waitUntil([&] { return m_addressed.size() == 1; }, 2s));
+    EXPECT_EQ(mac(m_addressed[0]), macText(1));
 
-    // Configure... first selects row 0 when nothing is selected.
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::AltModifier);
-    EXPECT_TRUE(rowsOf(*m_dialog)[0].selected);
-    EXPECT_TRUE(m_dialog->IsWindow());
-}
-
-TEST_F(MainWindow, EscapeAndTheCloseBoxCloseTheWindow) {
-    for (const bool closeBox : {false, true}) {
-        if (!m_dialog->IsWindow()) {
-            m_dialog = std::make_unique<CMainDlg>();
-            ASSERT_TRUE(m_dialog->Create(IDD_MAIN, nullptr));
-            AfxGetApp()->m_pMainWnd = m_dialog.get();
-        }
-        QWidget* window = m_dialog->GetSafeWidget();
-        if (closeBox)
-            window->close();
-        else
-            QTest::keyClick(window, Qt::Key_Escape);
-        EXPECT_FALSE(m_dialog->IsWindow()) << (closeBox ? "close box" : "Esc");
-        EXPECT_EQ(runMessageLoopToItsEnd(), 0);
+    // Alt+H and F1 open the About box.
+    for (const auto& [key, modifiers] :
+         {std::pair{Qt::Key_H, Qt::AltModifier}, std::pair{Qt::Key_F1, Qt::NoModifier}}) {
+        ModalAnswer answer([](QWidget& box) {
+            EXPECT_NE(qobject_cast<AboutDialog*>(&box), nullptr);
+            QTest::keyClick(&box, Qt::Key_Escape);
+        });
+        QTest::keyClick(focused(), key, modifiers);
+        EXPECT_TRUE(waitUntil([&] { return answer.answered(); }, 2s)) << key;
+        ASSERT_TRUE(activate(m_window.get()));
     }
+
+    // Esc does not close the window.
+    QTest::keyClick(list, Qt::Key_Escape);
+    QTest::keyClick(focused(), Qt::Key_Escape);
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_EQ(m_closes, 0);
+
+    // F5 and Alt+R search again.
+    for (const auto& [key, modifiers] :
+         {std::pair{Qt::Key_F5, Qt::NoModifier}, std::pair{Qt::Key_R, Qt::AltModifier}}) {
+        deliverPass(*m_window, {makeDevice(1, "127.0.0.1", "a", 1)});
+        QTest::keyClick(focused(), key, modifiers);
+        EXPECT_TRUE(waitUntil([&] { return m_window->refreshPending(); }, 2s)) << key;
+        EXPECT_EQ(rowsOf(*m_window)[0].ip, "Searching...") << key;
+        ASSERT_TRUE(waitUntil([&] { return !m_window->refreshPending(); }, 5s));
+    }
+    EXPECT_EQ(g_refreshSignals.load(), 2);
+
+    // Ctrl+Q and the close box close it.
+    QTest::keyClick(focused(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(m_closes, 1);
+    m_window->show();
+    m_window->close();
+    EXPECT_EQ(m_closes, 2);
 }
 
-TEST_F(MainWindow, HelpRunsTheAboutBoxWithTheProductsTexts) {
-    CString caption, product, version, copyright, summary;
+TEST_F(MainWindowTest, DoubleClickOnARowConfiguresThatDevice) {
+    deliverPass(*m_window,
+                {makeDevice(1, "127.0.0.1", "a", 1), makeDevice(2, "127.0.0.2", "b", 1)});
+    QTableView* view = m_window->deviceView();
+    const QPoint at = view->visualRect(view->model()->index(1, 2)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_EQ(m_configured.size(), 1u);
+    EXPECT_EQ(mac(m_configured[0]), macText(2));
+}
+
+TEST_F(MainWindowTest, HelpShowsTheAboutBoxWithTheProductsTexts) {
+    std::map<std::string, std::string> texts;
+    std::string caption;
     bool okHasFocus = false;
-    m_hooks.answerNextModal(IDD_ABOUTBOX, [&](CDialog& about) {
-        caption = about.GetWindowText();
-        product = about.GetDlgItem(IDC_PRODUCT_NAME)->GetWindowText();
-        version = about.GetDlgItem(IDC_VERSION)->GetWindowText();
-        copyright = about.GetDlgItem(IDC_COPYRIGHT)->GetWindowText();
-        summary = about.GetDlgItem(IDC_SUMMARY)->GetWindowText();
-        okHasFocus = about.GetSafeWidget()->focusWidget() == controlWidget(about, IDOK);
-        clickDlgButton(about, IDOK);
+    ModalAnswer answer([&](QWidget& box) {
+        caption = box.windowTitle().toStdString();
+        for (const char* name : {"productName", "version", "copyright", "summary"})
+            texts[name] = box.findChild<QLabel*>(name)->text().toStdString();
+        // The box's focus, which the keyboard gets once the box is active.
+        auto* ok = qobject_cast<QPushButton*>(box.focusWidget());
+        okHasFocus = ok && ok->isDefault() && ok->text().remove('&') == "OK";
+        QTest::keyClick(&box, Qt::Key_Return);
     });
-    clickButton(*m_dialog, IDC_HELP_BUTTON);
-    EXPECT_TRUE(m_hooks.unansweredModals().empty());
-    EXPECT_EQ(caption.str(), "About Zelk Node Setup");
-    EXPECT_EQ(product.str(), "Zelk Node Setup");
-    EXPECT_EQ(version.str(), "Version 1.0.2.0");
-    EXPECT_EQ(copyright.str(), "Copyright (C) 2026 Zelk Systems");
-    EXPECT_EQ(summary.str(),
+    button(*m_window, "helpButton")->click();
+    ASSERT_TRUE(answer.answered());
+    EXPECT_EQ(caption, "About Zelk Node Setup");
+    EXPECT_EQ(texts["productName"], "Zelk Node Setup");
+    EXPECT_EQ(texts["version"], "Version 1.0.2.0");
+    EXPECT_EQ(texts["copyright"], "Copyright (C) 2026 Zelk Systems");
+    EXPECT_EQ(texts["summary"],
               "The Zelk Node Setup program allows you to locate and configure your Zelk device. "
               "Most importantly it allows you to assign the initial IP address to make it "
               "available for use on the network.\n\nFor more information, contact Zelk Systems "
               "at https://www.example.com.");
     EXPECT_TRUE(okHasFocus);
-    EXPECT_TRUE(m_dialog->IsWindow());
+}
+
+// Also run with QT_SCALE_FACTOR=2 and with QT_FONT_DPI=144 (tests/ui/CMakeLists.txt).
+TEST_F(MainWindowTest, LayoutResizesAndCutsNothingAtItsMinimumSize) {
+    deliverPass(*m_window, {makeDevice(1, "255.255.255.255", "Hall", 10)});
+    QTableView* view = m_window->deviceView();
+    const QSize first = m_window->size();
+    m_window->resize(first + QSize(300, 200));
+    drainEvents();
+    EXPECT_EQ(m_window->size(), first + QSize(300, 200));
+    EXPECT_GE(view->height(), 200 + 1);  // the list took the growth
+
+    m_window->resize(1, 1);
+    drainEvents();
+    const QSize least = m_window->size();
+    EXPECT_EQ(least, m_window->minimumSize().expandedTo(m_window->minimumSizeHint()));
+    for (const char* name : {"configureButton", "setIpButton", "refreshButton", "helpButton"}) {
+        QPushButton* b = button(*m_window, name);
+        EXPECT_GE(b->width(), b->sizeHint().width()) << name;
+        EXPECT_GE(b->height(), b->sizeHint().height()) << name;
+    }
+    auto* intro = m_window->findChild<QLabel*>("introduction");
+    EXPECT_GE(intro->height(), intro->heightForWidth(intro->width()));
+    auto* logo = m_window->findChild<QLabel*>("logo");
+    EXPECT_GE(logo->width(), 99);
+    EXPECT_GE(logo->height(), 95);
+    // Every heading and a full-length address and MAC fit their columns.
+    const QHeaderView* header = view->horizontalHeader();
+    const QFontMetrics metrics = view->fontMetrics();
+    const int indicator = header->style()->pixelMetric(QStyle::PM_HeaderMarkSize);
+    for (int c = 0; c < 4; ++c) {
+        const QString heading =
+            m_window->model().headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        EXPECT_LE(header->fontMetrics().horizontalAdvance(heading) + indicator,
+                  header->sectionSize(c))
+            << heading.toStdString();
+    }
+    EXPECT_LE(metrics.horizontalAdvance(QStringLiteral("255.255.255.255")) + 16 + 8,
+              header->sectionSize(0));
+    EXPECT_LE(metrics.horizontalAdvance(QStringLiteral("02:5A:00:00:00:01")) + 8,
+              header->sectionSize(1));
+    EXPECT_GE(view->viewport()->height(), view->verticalHeader()->defaultSectionSize());
+}
+
+TEST_F(MainWindowTest, EveryControlHasAnAccessibleName) {
+    for (QWidget* widget : m_window->findChildren<QWidget*>()) {
+        if (!widget->isVisible() || !(widget->focusPolicy() & Qt::TabFocus)) continue;
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty())
+            << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+    }
+    EXPECT_EQ(m_window->deviceView()->accessibleName().toStdString(), "Devices");
+    EXPECT_FALSE(m_window->findChild<QLabel*>("logo")->accessibleName().isEmpty());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// The real zelk-node-setup as a child process on an X server of its own (Xvfb), closed by
-// Esc and by the close box while its first discovery pass still waits for late replies:
-// the process ends at once with exit code 0, without waiting for the worker.
+// The real zelk-node-setup as a child process on an X server of its own (Xvfb): Esc leaves
+// it running; Ctrl+Q and the close box, while its first discovery pass still waits for late
+// replies, end the process at once with exit code 0, without waiting for the worker. And
+// --help and --version, answered without a display and without a socket.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -118,7 +119,7 @@ std::optional<xcb_window_t> findWindow(xcb_connection_t* c, xcb_window_t root,
     return found;
 }
 
-xcb_keycode_t escapeKeycode(xcb_connection_t* c) {
+xcb_keycode_t keycodeOf(xcb_connection_t* c, xcb_keysym_t keysym) {
     const xcb_setup_t* setup = xcb_get_setup(c);
     const auto first = setup->min_keycode;
     const int count = setup->max_keycode - first + 1;
@@ -128,18 +129,23 @@ xcb_keycode_t escapeKeycode(xcb_connection_t* c) {
     if (map) {
         const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
         for (int k = 0; k < count; ++k)
-            if (syms[k * map->keysyms_per_keycode] == 0xff1b)  // XK_Escape
+            if (syms[k * map->keysyms_per_keycode] == keysym)
                 code = static_cast<xcb_keycode_t>(first + k);
         std::free(map);
     }
     return code;
 }
 
-void sendEscape(xcb_connection_t* c, xcb_window_t root, xcb_window_t w) {
+constexpr xcb_keysym_t kEscape = 0xff1b;  // XK_Escape
+constexpr xcb_keysym_t kLetterQ = 0x71;   // XK_q
+
+void sendKey(xcb_connection_t* c, xcb_window_t root, xcb_window_t w, xcb_keysym_t keysym,
+             std::uint16_t modifiers) {
     for (const std::uint8_t type : {XCB_KEY_PRESS, XCB_KEY_RELEASE}) {
         xcb_key_press_event_t key{};
         key.response_type = type;
-        key.detail = escapeKeycode(c);
+        key.detail = keycodeOf(c, keysym);
+        key.state = modifiers;
         key.root = root;
         key.event = w;
         key.same_screen = 1;
@@ -164,7 +170,7 @@ void sendCloseBox(xcb_connection_t* c, xcb_window_t w) {
 
 class ProgramExit : public ::testing::TestWithParam<bool> {};
 
-TEST_P(ProgramExit, EndsWithZeroAtOnceWhileThePassWaits) {
+TEST_P(ProgramExit, EscapeLeavesItRunningThenItEndsWithZeroAtOnceWhileThePassWaits) {
     requireNetworkNamespace();
     const bool closeBox = GetParam();
     XServer x;
@@ -193,11 +199,18 @@ TEST_P(ProgramExit, EndsWithZeroAtOnceWhileThePassWaits) {
         std::this_thread::sleep_for(20ms);
     ASSERT_TRUE(window.has_value()) << "no main window";
 
+    // No window manager runs here: the window is given the keyboard focus as one would.
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, *window, XCB_CURRENT_TIME);
+    xcb_flush(c);
+    std::this_thread::sleep_for(300ms);
+    sendKey(c, root, *window, kEscape, 0);
+    EXPECT_FALSE(waitForExit(program, 500ms).has_value()) << "Esc ended the program";
+
     const auto closedAt = Clock::now();
     if (closeBox)
         sendCloseBox(c, *window);
     else
-        sendEscape(c, root, *window);
+        sendKey(c, root, *window, kLetterQ, XCB_MOD_MASK_CONTROL);
     const std::optional<int> status = waitForExit(program, 10s);
     const auto took = Clock::now() - closedAt;
     xcb_disconnect(c);
@@ -208,12 +221,50 @@ TEST_P(ProgramExit, EndsWithZeroAtOnceWhileThePassWaits) {
     ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
     EXPECT_EQ(WEXITSTATUS(*status), 0);
     // Long before the late replies and the quiet second after them would end the pass.
-    EXPECT_LT(took, 1500ms);
+    EXPECT_LT(took, 1000ms);
     EXPECT_EQ(sim.linesContaining("DiscoveryRequest").size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(EscAndCloseBox, ProgramExit, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "CloseBox" : "Escape"; });
+INSTANTIATE_TEST_SUITE_P(CtrlQAndCloseBox, ProgramExit, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "CloseBox" : "CtrlQ"; });
+
+// The program's standard output and exit status for these arguments, run without a display.
+std::pair<std::string, int> runWithoutDisplay(const std::string& arguments,
+                                              const std::string& environment = "") {
+    const std::string command =
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM LANG=C.UTF-8 LC_ALL=C.UTF-8 "
+        "LANGUAGE= " +
+        environment + " " ZELK_PROGRAM_PATH " " + arguments;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return {"", -1};
+    std::string output;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    const int status = pclose(pipe);
+    return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+TEST(CommandLine, HelpAndVersionPrintAndEndWithZeroWithoutAWindowOrASocket) {
+    requireNetworkNamespace();
+    SimulatorProcess sim;
+    ASSERT_TRUE(sim.start({"--devices", "1"}));
+
+    const auto [help, helpStatus] = runWithoutDisplay("--help");
+    EXPECT_EQ(helpStatus, 0);
+    EXPECT_NE(help.find("Usage:"), std::string::npos) << help;
+    EXPECT_NE(help.find("--version"), std::string::npos) << help;
+    EXPECT_NE(help.find("Finds Zelk devices"), std::string::npos) << help;
+
+    const auto [version, versionStatus] = runWithoutDisplay("--version");
+    EXPECT_EQ(versionStatus, 0);
+    EXPECT_EQ(version, "zelk-node-setup 1.0.2.0\n");
+
+    // Nothing else is taken (this one gets as far as the window's platform, so it has one).
+    EXPECT_EQ(runWithoutDisplay("--frobnicate 2>/dev/null", "QT_QPA_PLATFORM=offscreen").second, 1);
+
+    sim.deviceStates();  // a barrier: everything sent to it so far is in its log
+    EXPECT_TRUE(sim.linesContaining("DiscoveryRequest").empty());
+}
 
 }  // namespace
 }  // namespace zelk::test

@@ -1,22 +1,20 @@
-// The program as it starts: CSetupApp::InitInstance with the real worker, against the
-// device simulator, inside the test's network namespace; shortened engine waits.
+// The program as it starts: startProgram with the real worker, against the device
+// simulator, inside the test's network namespace; shortened engine waits. The close
+// handler is the test's: the program's would end the test process.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <string>
-#include <vector>
 
 #include "net/discovery_worker.h"
 #include "net/engine_timings.h"
 #include "net/local_adapters.h"
 #include "net/ui_bridge.h"
-#include "platform/test_hooks.h"
 #include "support/netns_guard.h"
 #include "support/simulator_process.h"
 #include "ui/discovery_bridge.h"
-#include "ui/setup_app.h"
+#include "ui/program.h"
 #include "ui_test_support.h"
 
 namespace zelk::test {
@@ -30,37 +28,41 @@ class ProgramTest : public ::testing::Test {
         timings.probeDeadline = std::chrono::milliseconds(300);
         setEngineTimings(timings);
         emptyDeviceList();
-        g_selectedDevice.reset();
         setChosenAdapter(0);
     }
     void TearDown() override {
         stopDiscoveryWorker();
         EXPECT_TRUE(waitForDiscoveryWorkerEnd(std::chrono::seconds(30)));
         resetDiscoveryWorkerForTest();
-        discoveryBridge().setMainDialog(nullptr);
-        AfxGetApp()->m_pMainWnd = nullptr;
-        if (g_mainDialog) {
-            if (g_mainDialog->IsWindow()) g_mainDialog->DestroyWindow();
-            delete g_mainDialog;
-            g_mainDialog = nullptr;
-        }
+        discoveryBridge().setWindow(nullptr);
+        setUiBridge(nullptr);
+        delete m_window;
+        m_window = nullptr;
         drainEvents();
         emptyDeviceList();
-        g_selectedDevice.reset();
         setChosenAdapter(0);
         setEngineTimings(EngineTimings{});
     }
 
-    CSetupApp& app() { return *static_cast<CSetupApp*>(AfxGetApp()); }
-    CMainDlg& window() { return *g_mainDialog; }
-    bool startProgram() { return app().InitInstance(); }
+    bool startTheProgram() {
+        m_window = startProgram();
+        if (m_window)
+            m_window->setCloseHandler([this] {
+                ++m_closes;
+                stopDiscoveryWorker();
+            });
+        return m_window != nullptr;
+    }
+    MainWindow& window() { return *m_window; }
     bool waitForRows(std::size_t count) {
         return waitUntil([&] {
-            return rowsOf(window()).size() == count && rowsOf(window())[0].ip != "Searching...";
+            const auto rows = rowsOf(window());
+            return rows.size() == count && !window().model().devices().empty();
         });
     }
 
-    UiTestHooks m_hooks;
+    MainWindow* m_window = nullptr;
+    int m_closes = 0;
     SimulatorProcess m_sim;
 };
 

@@ -5,21 +5,29 @@
 
 #include <QHeaderView>
 #include <QPushButton>
+#include <QTableView>
 #include <QTimer>
 #include <cstdio>
-#include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "registry/device_list.h"
+#include "ui/device_list_clearer.h"
+#include "ui/discovery_bridge.h"
 
 namespace zelk::test {
 
-DeviceRecord makeDevice(std::uint8_t macLast, const char* ip, const char* name,
+DeviceRecord makeDevice(unsigned macLast, const char* ip, const char* name,
                         std::uint8_t modelCode) {
     DeviceRecord record{};
     std::copy(kMagic.begin(), kMagic.end(), record.magic.begin());
     record.messageType = 2;
-    record.mac = {0x02, 0x5A, 0x00, 0x00, 0x00, macLast};
+    record.mac = {0x02,
+                  0x5A,
+                  0x00,
+                  0x00,
+                  static_cast<std::uint8_t>(macLast >> 8),
+                  static_cast<std::uint8_t>(macLast)};
     record.modelCode = modelCode;
     record.ip = inet_addr(ip);
     std::snprintf(record.name, sizeof record.name, "%s", name);
@@ -27,9 +35,9 @@ DeviceRecord makeDevice(std::uint8_t macLast, const char* ip, const char* name,
     return record;
 }
 
-std::string macText(std::uint8_t macLast) {
+std::string macText(unsigned macLast) {
     char text[kMacTextSize];
-    return formatMac({0x02, 0x5A, 0x00, 0x00, 0x00, macLast}, text);
+    return formatMac(makeDevice(macLast, "0.0.0.0", "", 1).mac, text);
 }
 
 void emptyDeviceList() {
@@ -37,49 +45,64 @@ void emptyDeviceList() {
     g_deviceList.clear();
 }
 
-ListViewWidget& listOf(CMainDlg& dialog) {
-    return *static_cast<ListViewWidget*>(dialog.m_listCtrl.GetSafeWidget());
+void store(const std::vector<DeviceRecord>& devices) {
+    for (const DeviceRecord& device : devices) addOrReplaceDevice(device);
 }
 
-std::vector<Row> rowsOf(CMainDlg& dialog) {
+std::uint64_t currentClears() {
+    std::lock_guard lock(g_deviceLock);
+    return deviceListClears();
+}
+
+void deliverPass(MainWindow& window, const std::vector<DeviceRecord>& devices,
+                 std::optional<std::uint64_t> clears) {
+    PassResult result;
+    result.devices = std::make_shared<const std::vector<DeviceRecord>>(devices);
+    result.clears = clears ? *clears : currentClears();
+    window.showPassResult(result);
+}
+
+std::vector<Row> rowsOf(const MainWindow& window) {
     std::vector<Row> rows;
-    ListViewWidget& list = listOf(dialog);
-    for (int i = 0; i < list.itemCount(); ++i) {
-        auto text = [&](int column) { return list.itemText(i, column).toStdString(); };
-        rows.push_back({text(0), text(1), text(2), text(3),
-                        list.listModel().rows[static_cast<std::size_t>(i)]->image,
-                        (list.itemState(i, LVIS_SELECTED) & LVIS_SELECTED) != 0});
+    const DeviceTableModel& model = window.model();
+    const QItemSelectionModel* selection = window.deviceView()->selectionModel();
+    for (int i = 0; i < model.rowCount(); ++i) {
+        auto text = [&](int column) {
+            return model.data(model.index(i, column), Qt::DisplayRole).toString().toStdString();
+        };
+        rows.push_back({text(0), text(1), text(2), text(3), model.imageAt(i),
+                        selection->isRowSelected(i, {})});
     }
     return rows;
 }
 
-std::vector<std::string> macColumn(CMainDlg& dialog) {
+std::vector<std::string> macColumn(const MainWindow& window) {
     std::vector<std::string> macs;
-    for (const Row& row : rowsOf(dialog)) macs.push_back(row.mac);
+    for (const Row& row : rowsOf(window)) macs.push_back(row.mac);
     return macs;
 }
 
-void clickHeader(CMainDlg& dialog, int column) {
-    QHeaderView* header = listOf(dialog).header();
+std::string selectedMac(const MainWindow& window) {
+    const DeviceRecord* device = window.selectedDevice();
+    if (!device) return "(none)";
+    char text[kMacTextSize];
+    return formatMac(device->mac, text);
+}
+
+QPushButton* button(MainWindow& window, const char* objectName) {
+    return window.findChild<QPushButton*>(QString::fromLatin1(objectName));
+}
+
+void clickHeader(MainWindow& window, int column) {
+    QHeaderView* header = window.deviceView()->horizontalHeader();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(header->sectionViewportPosition(column) + 10, header->height() / 2));
 }
 
-void clickRow(CMainDlg& dialog, int row) {
-    ListViewWidget& list = listOf(dialog);
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
-                      list.visualRect(list.listModel().index(row, 1)).center());
-}
-
-QWidget* controlWidget(CDialog& dialog, int id) {
-    CWnd* control = dialog.GetDlgItem(id);
-    return control ? control->GetSafeWidget() : nullptr;
-}
-
-void clickButton(CMainDlg& dialog, int id) {
-    auto* button = qobject_cast<QPushButton*>(controlWidget(dialog, id));
-    ASSERT_NE(button, nullptr) << id;
-    QTest::mouseClick(button, Qt::LeftButton);
+void clickRow(MainWindow& window, int row) {
+    QTableView* view = window.deviceView();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(view->model()->index(row, 1)).center());
 }
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
@@ -91,19 +114,28 @@ void drainEvents() {
     QCoreApplication::processEvents();
 }
 
-int runMessageLoopToItsEnd() {
-    QTimer fallback;
-    fallback.setSingleShot(true);
-    QObject::connect(&fallback, &QTimer::timeout, [] { QCoreApplication::exit(-99); });
-    fallback.start(2000);
-    return QCoreApplication::exec();
-}
-
 bool activate(QWidget* window) {
     window->show();
     window->activateWindow();
     QApplication::setActiveWindow(window);
     return QTest::qWaitForWindowActive(window, 5000);
+}
+
+ModalAnswer::ModalAnswer(std::function<void(QWidget&)> answer)
+    : m_answer(std::move(answer)), m_poll(new QTimer) {
+    m_poll->setInterval(10);
+    QObject::connect(m_poll, &QTimer::timeout, [this] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || m_answered || !modal->isVisible()) return;
+        m_answered = true;
+        m_poll->stop();
+        m_answer(*modal);
+    });
+    m_poll->start();
+}
+
+ModalAnswer::~ModalAnswer() {
+    delete m_poll;
 }
 
 }  // namespace zelk::test

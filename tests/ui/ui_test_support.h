@@ -1,5 +1,6 @@
 // Shared by the user interface's GUI tests: devices made by hand, the main window's rows as
-// the user sees them, and clicks and waits on the offscreen platform.
+// the user sees them, clicks, keys and waits on the offscreen platform, and modal dialogs
+// answered from inside their own event loop.
 #pragma once
 
 #include <QApplication>
@@ -7,50 +8,63 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/image_list_data.h"
-#include "platform/list_view_widget.h"
 #include "protocol/device_record.h"
-#include "ui/main_dlg.h"
+#include "ui/main_window.h"
+
+class QPushButton;
 
 namespace zelk::test {
 
-// A record as the decoder makes it from a reply: MAC 02:5A:00:00:00:<macLast>.
-DeviceRecord makeDevice(std::uint8_t macLast, const char* ip, const char* name,
-                        std::uint8_t modelCode);
-std::string macText(std::uint8_t macLast);
+// A record as the decoder makes it from a reply: MAC 02:5A:00:00:00:<macLast> (or, for
+// macLast above 255, the last two bytes).
+DeviceRecord makeDevice(unsigned macLast, const char* ip, const char* name, std::uint8_t modelCode);
+std::string macText(unsigned macLast);
 void emptyDeviceList();
+void store(const std::vector<DeviceRecord>& devices);
 
-ListViewWidget& listOf(CMainDlg& dialog);
+// The clears of the device list so far (takes g_deviceLock).
+std::uint64_t currentClears();
+// The pass result the bridge would deliver for these devices, copied after the given number
+// of clears (by default the current one).
+void deliverPass(MainWindow& window, const std::vector<DeviceRecord>& devices,
+                 std::optional<std::uint64_t> clears = std::nullopt);
 
 struct Row {
     std::string ip, mac, name, product;
-    int image;
+    std::optional<RowImage> image;
     bool selected;
 };
-std::vector<Row> rowsOf(CMainDlg& dialog);
-// The MAC column of every row, top to bottom.
-std::vector<std::string> macColumn(CMainDlg& dialog);
+std::vector<Row> rowsOf(const MainWindow& window);
+std::vector<std::string> macColumn(const MainWindow& window);
+std::string selectedMac(const MainWindow& window);  // "(none)" without a device
 
-void clickHeader(CMainDlg& dialog, int column);
-void clickRow(CMainDlg& dialog, int row);
-void clickButton(CMainDlg& dialog, int id);
-QWidget* controlWidget(CDialog& dialog, int id);
+QPushButton* button(MainWindow& window, const char* objectName);
+void clickHeader(MainWindow& window, int column);
+void clickRow(MainWindow& window, int row);
 
 // Processes events until the condition holds or the time is up; returns the condition.
 bool waitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds timeout = std::chrono::seconds(20));
-// Delivers everything posted so far.
 void drainEvents();
-
-// Runs the message loop as the program does after its main window went: it must end at
-// once with the code the framework queued (0); -99 when nothing ended it within 2 s.
-// Call it right after the close, before other events are processed.
-int runMessageLoopToItsEnd();
-
 // Shows the window and makes it the active one (keys and focus need it).
 bool activate(QWidget* window);
+
+// The next modal dialog or box that opens is handed to answer inside its own loop; answer
+// must close it. Returns false from waitForAnswer when none opened within the time.
+class ModalAnswer {
+  public:
+    explicit ModalAnswer(std::function<void(QWidget&)> answer);
+    ~ModalAnswer();
+    bool answered() const { return m_answered; }
+
+  private:
+    std::function<void(QWidget&)> m_answer;
+    QTimer* m_poll;
+    bool m_answered = false;
+};
 
 }  // namespace zelk::test

@@ -147,6 +147,18 @@ def ico_bytes(images):
     return struct.pack("<HHH", 0, 1, len(images)) + b"".join(entries) + b"".join(blobs)
 
 
+class ScaledCanvas(Canvas):
+    """A canvas drawn in the coordinates of its 1x size, with scale times the pixels."""
+
+    def __init__(self, w, h, scale, background=(0, 0, 0, 0)):
+        super().__init__(w * scale, h * scale, background)
+        self.scale = scale
+
+    def shape(self, inside, c):
+        k = self.scale
+        super().shape(lambda x, y: inside(x / k, y / k), c)
+
+
 def write(name, data):
     with open(os.path.join(HERE, name), "wb") as f:
         f.write(data)
@@ -222,9 +234,9 @@ def app_icon(size):
     return c
 
 
-def logo():
+def logo(scale=1):
     """The product logo: a device among three linked nodes over the word ZELK."""
-    c = Canvas(99, 95, (255, 255, 255, 255))
+    c = ScaledCanvas(99, 95, scale, (255, 255, 255, 255))
     c.round_rect(0, 0, 99, 95, 8, (236, 242, 250, 255))
     nodes = [(20, 18), (79, 18), (49.5, 8)]
     hub = (49.5, 38)
@@ -260,9 +272,13 @@ def logo():
 
 
 if __name__ == "__main__":
-    write("device.png", png_bytes(device(16).pixels()))
-    write("no_address.png", png_bytes(exclamation(16).pixels()))
-    write("searching.png", png_bytes(binoculars(16).pixels()))
+    # The row icons at 16 pixels and, for screens scaled 2x, at 32 ("@2x", Qt's naming).
+    for name, draw in (("device", device), ("no_address", exclamation),
+                       ("searching", binoculars)):
+        write(name + ".png", png_bytes(draw(16).pixels()))
+        write(name + "@2x.png", png_bytes(draw(32).pixels()))
     write("app.ico", ico_bytes([app_icon(32).pixels(), app_icon(16).pixels()]))
+    write("app-64.png", png_bytes(app_icon(64).pixels()))
     # 24-bit colour, no alpha: the logo stands on the window's own background.
     write("logo.png", png_bytes(logo().pixels(), alpha=False))
+    write("logo@2x.png", png_bytes(logo(2).pixels(), alpha=False))

@@ -1,0 +1,78 @@
+#include "ui/adapter_dialog.h"
+
+#include <arpa/inet.h>
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QVBoxLayout>
+#include <cstdint>
+
+#include "net/local_adapters.h"
+#include "protocol/device_record.h"
+#include "ui/program_settings.h"
+
+namespace zelk {
+namespace {
+
+constexpr int kTextMinimumChars = 40;
+constexpr int kVisibleRows = 4;
+
+}  // namespace
+
+AdapterDialog::AdapterDialog(QWidget* parent) : QDialog(parent), m_list(new QListWidget) {
+    setWindowTitle(tr("Choose Adapter for Discovery"));
+    auto* text = new QLabel(
+        tr("Multiple network adapters have been found on your system. Choose the IP address "
+           "of the adapter you would like to use for discovering Zelk devices. If you don't "
+           "select an address one will be chosen automatically."));
+    text->setWordWrap(true);
+    text->setTextFormat(Qt::PlainText);
+    text->setMinimumWidth(fontMetrics().averageCharWidth() * kTextMinimumChars);
+    text->setBuddy(m_list);
+
+    m_list->setAccessibleName(tr("Local IPv4 addresses"));
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setMinimumHeight(fontMetrics().height() * (kVisibleRows + 1));
+    const std::uint32_t stored = storedAdapter();
+    int selected = 0;
+    for (int i = 0; i < getLocalAddressCount(); ++i) {
+        const std::uint32_t value = getLocalAddress(i);  // host order
+        char dotted[kIpv4TextSize];
+        auto* row = new QListWidgetItem(QString::fromLatin1(formatIpv4(htonl(value), dotted)));
+        row->setData(Qt::UserRole, value);
+        m_list->addItem(row);
+        // Unsorted, so row i holds address i; the last of equal addresses wins.
+        if (value == stored) selected = i;
+    }
+    m_list->setCurrentRow(selected);
+    connect(m_list, &QListWidget::itemDoubleClicked, this, &AdapterDialog::accept);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->setCenterButtons(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &AdapterDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(text);
+    layout->addWidget(m_list, 1);
+    layout->addWidget(buttons);
+    m_list->setFocus();
+}
+
+void AdapterDialog::accept() {
+    const QList<QListWidgetItem*> selected = m_list->selectedItems();
+    if (!selected.isEmpty()) {
+        const auto value = selected.first()->data(Qt::UserRole).value<std::uint32_t>();
+        setChosenAdapter(value);
+        storeAdapter(value);
+    }
+    QDialog::accept();
+}
+
+void runAdapterDialog(QWidget* owner) {
+    AdapterDialog dialog(owner);
+    dialog.exec();
+}
+
+}  // namespace zelk

@@ -1,0 +1,32 @@
+// The Choose Adapter for Discovery dialog: asked by the discovery worker, once at its
+// start, when the computer has several IPv4 addresses. It lists them in the system's order,
+// preselects the one confirmed last time (General/LastAdapter), and on OK (or a double
+// click) makes the selected one the chosen adapter and stores it. Cancel, Esc, the close
+// box and OK without a selection change nothing.
+//
+// Threads: UI thread; the worker waits meanwhile (DiscoveryBridge::runAdapterDialog).
+#pragma once
+
+#include <QDialog>
+
+class QListWidget;
+
+namespace zelk {
+
+class AdapterDialog : public QDialog {
+    Q_OBJECT
+
+  public:
+    explicit AdapterDialog(QWidget* parent = nullptr);
+
+    QListWidget* addressList() const { return m_list; }
+    void accept() override;
+
+  private:
+    QListWidget* m_list;
+};
+
+// Runs the dialog modally over owner (the main window; may be null).
+void runAdapterDialog(QWidget* owner);
+
+}  // namespace zelk

@@ -1,0 +1,170 @@
+#include "ui/device_table_model.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <numeric>
+
+#include "ui/ui_images.h"
+
+namespace zelk {
+namespace {
+
+struct Column {
+    const char* heading;
+    int width;  // pixels at 96 dots per inch
+};
+constexpr Column kColumns[] = {
+    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "IP Address"), 150},
+    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "MAC Address"), 130},
+    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Name"), 150},
+    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Product"), 201},
+};
+constexpr int kColumnCount = static_cast<int>(std::size(kColumns));
+
+const std::vector<DeviceRecord>& noDevices() {
+    static const std::vector<DeviceRecord> none;
+    return none;
+}
+
+QString cellText(const DeviceRecord& device, int column) {
+    char text[kMacTextSize > kIpv4TextSize ? kMacTextSize : kIpv4TextSize];
+    switch (column) {
+        case ColumnAddress:
+            return QString::fromLatin1(formatIpv4(device.ip, text));
+        case ColumnMac:
+            return QString::fromLatin1(formatMac(device.mac, text));
+        case ColumnName:
+            // The record's text is NUL-terminated within its array; a device's bytes that
+            // are not UTF-8 show as replacement characters.
+            return QString::fromUtf8(device.name, qstrnlen(device.name, sizeof device.name));
+        case ColumnModel: {
+            const char* model = modelName(device);
+            return model ? QString::fromLatin1(model) : QString();
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+DeviceTableModel::DeviceTableModel(QObject* parent) : QAbstractTableModel(parent) {
+    for (RowImage image :
+         {RowImage::Device, RowImage::NoAddress, RowImage::Searching, RowImage::NothingFound})
+        m_icons[static_cast<std::size_t>(image)] = rowIcon(image);
+}
+
+const QIcon& DeviceTableModel::icon(RowImage image) const {
+    return m_icons[static_cast<std::size_t>(image)];
+}
+
+int DeviceTableModel::defaultColumnWidth(int column) {
+    return column >= 0 && column < kColumnCount ? kColumns[column].width : 0;
+}
+
+int DeviceTableModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid()) return 0;
+    if (m_placeholder != Placeholder::None) return 1;
+    return static_cast<int>(m_order.size());
+}
+
+int DeviceTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kColumnCount;
+}
+
+QVariant DeviceTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) return {};
+    const int column = index.column();
+    if (role == Qt::DecorationRole) {
+        const std::optional<RowImage> image = column == 0 ? imageAt(index.row()) : std::nullopt;
+        return image ? QVariant(icon(*image)) : QVariant();
+    }
+    if (role != Qt::DisplayRole) return {};
+    if (m_placeholder != Placeholder::None) {
+        if (column != 0) return {};
+        return m_placeholder == Placeholder::Searching ? tr("Searching...")
+                                                       : tr("No devices found.");
+    }
+    const DeviceRecord* device = deviceAt(index.row());
+    return device ? cellText(*device, column) : QVariant();
+}
+
+std::optional<RowImage> DeviceTableModel::imageAt(int row) const {
+    if (row < 0 || row >= rowCount()) return std::nullopt;
+    switch (m_placeholder) {
+        case Placeholder::Searching:
+            return RowImage::Searching;
+        case Placeholder::NothingFound:
+            return RowImage::NothingFound;
+        case Placeholder::None:
+            break;
+    }
+    return deviceAt(row)->ip == 0 ? RowImage::NoAddress : RowImage::Device;
+}
+
+QVariant DeviceTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount) return {};
+    if (role == Qt::DisplayRole) return tr(kColumns[section].heading);
+    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    return {};
+}
+
+void DeviceTableModel::sort(int column, Qt::SortOrder order) {
+    if (column < 0 || column >= kColumnCount) return;
+    beginResetModel();
+    m_sortColumn = column;
+    m_sortOrder = order;
+    sortRows();
+    endResetModel();
+}
+
+void DeviceTableModel::showPlaceholder(Placeholder placeholder) {
+    beginResetModel();
+    m_placeholder = placeholder;
+    m_devices.reset();
+    m_order.clear();
+    endResetModel();
+}
+
+void DeviceTableModel::showDevices(Devices devices) {
+    beginResetModel();
+    m_placeholder = Placeholder::None;
+    m_devices = std::move(devices);
+    m_order.resize(m_devices ? m_devices->size() : 0);
+    std::iota(m_order.begin(), m_order.end(), 0);
+    sortRows();
+    endResetModel();
+}
+
+void DeviceTableModel::sortRows() {
+    if (!m_devices) return;
+    const std::vector<DeviceRecord>& devices = *m_devices;
+    const int column = m_sortColumn;
+    // compareDevices ends every chain in the MAC text, unique in a pass's list, so the
+    // order is total and the reversed comparison gives exactly the reversed rows.
+    const int wanted = m_sortOrder == Qt::AscendingOrder ? -1 : 1;
+    std::sort(m_order.begin(), m_order.end(), [&](int a, int b) {
+        return compareDevices(&devices[static_cast<std::size_t>(a)],
+                              &devices[static_cast<std::size_t>(b)], column) == wanted;
+    });
+}
+
+const std::vector<DeviceRecord>& DeviceTableModel::devices() const {
+    return m_devices ? *m_devices : noDevices();
+}
+
+const DeviceRecord* DeviceTableModel::deviceAt(int row) const {
+    if (m_placeholder != Placeholder::None || !m_devices || row < 0 ||
+        row >= static_cast<int>(m_order.size()))
+        return nullptr;
+    return &(*m_devices)[static_cast<std::size_t>(m_order[static_cast<std::size_t>(row)])];
+}
+
+int DeviceTableModel::rowOf(const MacAddress& mac) const {
+    if (m_placeholder != Placeholder::None || !m_devices) return -1;
+    for (std::size_t row = 0; row < m_order.size(); ++row)
+        if ((*m_devices)[static_cast<std::size_t>(m_order[row])].mac == mac)
+            return static_cast<int>(row);
+    return -1;
+}
+
+}  // namespace zelk

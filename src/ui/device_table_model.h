@@ -1,0 +1,69 @@
+// The main window's rows: the window's own copy of the devices one discovery pass found, in
+// the order of the sort column, or one placeholder row ("Searching...", "No devices
+// found."). The copy is never shared with the device list, so no row can lead to a record
+// the list has replaced or freed, and nothing here takes g_deviceLock.
+//
+// Threads: UI thread only.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QIcon>
+#include <array>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "protocol/device_record.h"
+#include "registry/device_ordering.h"
+#include "ui/ui_images.h"
+
+namespace zelk {
+
+class DeviceTableModel : public QAbstractTableModel {
+    Q_OBJECT
+
+  public:
+    enum class Placeholder { None, Searching, NothingFound };
+    using Devices = std::shared_ptr<const std::vector<DeviceRecord>>;
+
+    explicit DeviceTableModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // Sorts by compareDevices for the column; descending is the ascending order reversed.
+    void sort(int column, Qt::SortOrder order) override;
+
+    void showPlaceholder(Placeholder placeholder);
+    // Replaces every row by these devices, sorted by the current column and order.
+    void showDevices(Devices devices);
+
+    Placeholder placeholder() const { return m_placeholder; }
+    int sortColumn() const { return m_sortColumn; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+    // The devices shown, in the order they were found (not the rows' order).
+    const std::vector<DeviceRecord>& devices() const;
+    // The device a row shows; null for a placeholder row or a row that does not exist.
+    const DeviceRecord* deviceAt(int row) const;
+    // The picture in a row's first column; none for a row that does not exist.
+    std::optional<RowImage> imageAt(int row) const;
+    // The row showing the device with this MAC address, or -1.
+    int rowOf(const MacAddress& mac) const;
+
+    // The headings' default widths in pixels at 96 dots per inch.
+    static int defaultColumnWidth(int column);
+
+  private:
+    void sortRows();
+    const QIcon& icon(RowImage image) const;
+
+    std::array<QIcon, 4> m_icons;  // by RowImage
+    Placeholder m_placeholder = Placeholder::Searching;
+    Devices m_devices;
+    std::vector<int> m_order;  // row -> index into *m_devices
+    int m_sortColumn = ColumnAddress;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+};
+
+}  // namespace zelk

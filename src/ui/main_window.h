@@ -1,0 +1,118 @@
+// The main window: the devices the last discovery pass found, with Configure..., Set IP
+// Address..., Refresh and Help....
+//
+// Threads: UI thread only. The engine reaches the window through the DiscoveryBridge's
+// queued calls (handleUpdateDiscovery, showPassResult); the window never takes
+// g_deviceLock, and Refresh clears the list from a helper thread (DeviceListClearer).
+//
+// The rows are the window's own copy of a pass's devices. The selected device is the
+// record of the selected row in that copy; Configure and Set IP Address hand a copy of it
+// to the device actions, which work on it to their end, whatever the rows do meanwhile.
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+#include <optional>
+
+#include "protocol/device_record.h"
+#include "ui/device_table_model.h"
+
+class QLabel;
+class QProgressDialog;
+class QPushButton;
+class QTableView;
+class QTimer;
+
+namespace zelk {
+
+class DeviceListClearer;
+struct PassResult;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+  public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Called when the user closes the window (close box, Ctrl+Q). The program's handler
+    // stops the worker and ends the process; without one the window just closes.
+    void setCloseHandler(std::function<void()> handler) { m_closeHandler = std::move(handler); }
+
+    // From the bridge.
+    void handleUpdateDiscovery();
+    void showPassResult(const PassResult& result);
+    // The device list was emptied for a new search (an address change did it).
+    void showSearching();
+    // While an action on a device runs, Configure... and Set IP Address... are off.
+    void setActionsBusy(bool busy);
+
+    // The device of the selected row; null when none or a placeholder row is selected.
+    const DeviceRecord* selectedDevice() const;
+    const DeviceTableModel& model() const { return *m_model; }
+    QTableView* deviceView() const { return m_view; }
+
+    void refresh();
+    void showAbout();
+    void configureSelectedDevice();
+    void setIpAddressOfSelectedDevice();
+    void sortByColumn(int column);
+
+    // For tests and the benchmark.
+    long rebuildCount() const { return m_rebuildCount; }
+    long updatesHandled() const { return m_updatesHandled; }
+    bool refreshPending() const { return m_refreshPending; }
+
+  signals:
+    // The actions on one device, with the window's copy of its record.
+    void configureRequested(const zelk::DeviceRecord& device);
+    void setIpAddressRequested(const zelk::DeviceRecord& device);
+    // The rows were replaced by a pass's devices (model().devices()).
+    void devicesListed();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void buildWindow();
+    void addShortcuts();
+    void updateMinimumSize();
+    void updateButtons();
+    // Selects and shows the row, or clears the selection for -1.
+    void selectRow(int row);
+    int selectedRow() const;
+    void selectFirstRowIfNone();
+    void showDevices(const PassResult& result);
+    void startClear();
+    void onCleared(quint64 clears);
+    void onClearCancelled();
+    void endRefreshWait();
+
+    DeviceTableModel* m_model;
+    QTableView* m_view = nullptr;
+    QLabel* m_logo = nullptr;
+    QLabel* m_intro = nullptr;
+    QPushButton* m_configureButton = nullptr;
+    QPushButton* m_setIpButton = nullptr;
+    QPushButton* m_refreshButton = nullptr;
+    QPushButton* m_helpButton = nullptr;
+    std::function<void()> m_closeHandler;
+
+    DeviceListClearer* m_clearer;
+    QTimer* m_refreshPause;
+    QTimer* m_waitNotice;
+    QProgressDialog* m_waitDialog = nullptr;
+    bool m_refreshPending = false;
+    std::uint64_t m_acceptFromClears = 0;      // pass results copied before this clear are stale
+    std::unique_ptr<PassResult> m_heldResult;  // arrived while a Refresh waited
+
+    bool m_laidOut = false;
+    bool m_actionsBusy = false;
+    long m_rebuildCount = 0;
+    long m_updatesHandled = 0;
+};
+
+}  // namespace zelk

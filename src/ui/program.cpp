@@ -1,0 +1,108 @@
+#include "ui/program.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QTranslator>
+#include <cstdio>
+#include <cstdlib>
+
+#include "net/discovery_worker.h"
+#include "net/ui_bridge.h"
+#include "ui/device_actions.h"
+#include "ui/discovery_bridge.h"
+#include "ui/main_window.h"
+#include "ui/password_setting.h"
+#include "ui/product_info.h"
+
+namespace zelk {
+namespace {
+
+bool probeSocketLayer() {
+    const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (probe < 0) return false;
+    ::close(probe);
+    return true;
+}
+
+SocketLayerCheck g_socketLayerCheck = &probeSocketLayer;
+
+void closeProgram() {
+    stopDiscoveryWorker();
+    endProcess(0);
+}
+
+}  // namespace
+
+void setProgramNames() {
+    QCoreApplication::setOrganizationName(QString::fromLatin1(kOrganizationName));
+    QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationName));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(kProductVersion));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kApplicationName));
+}
+
+void installTranslations(QCoreApplication& application) {
+    const QLocale locale;
+    auto* qt = new QTranslator(&application);
+    if (qt->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qt);
+    auto* own = new QTranslator(&application);
+    if (own->load(locale, QString::fromLatin1(kApplicationName), QStringLiteral("_"),
+                  QStringLiteral(":/i18n")))
+        QCoreApplication::installTranslator(own);
+    loadDeviceActionsTranslation(locale);
+}
+
+bool socketLayerAvailable() {
+    return g_socketLayerCheck();
+}
+
+void setSocketLayerCheck(SocketLayerCheck check) {
+    g_socketLayerCheck = check ? check : &probeSocketLayer;
+}
+
+void connectDeviceActions(MainWindow* window, DeviceActions* actions) {
+    QObject::connect(window, &MainWindow::configureRequested, actions, &DeviceActions::configure);
+    QObject::connect(window, &MainWindow::setIpAddressRequested, actions,
+                     &DeviceActions::setIpAddress);
+    QObject::connect(window, &MainWindow::devicesListed, actions,
+                     [window, actions] { actions->setListedDevices(window->model().devices()); });
+    QObject::connect(actions, &DeviceActions::searchRestarted, window, &MainWindow::showSearching);
+    QObject::connect(actions, &DeviceActions::busyChanged, window, &MainWindow::setActionsBusy);
+}
+
+MainWindow* startProgram() {
+    if (!socketLayerAvailable()) {
+        QMessageBox box(
+            QMessageBox::Warning, QCoreApplication::applicationName(),
+            QCoreApplication::translate("Program", "Windows sockets initialization failed."),
+            QMessageBox::Ok);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+        return nullptr;
+    }
+    installPasswordSetting();
+
+    auto* window = new MainWindow;  // lives until the process ends
+    connectDeviceActions(window, new DeviceActions(window, window));
+    window->setCloseHandler(&closeProgram);
+
+    discoveryBridge().setWindow(window);
+    setUiBridge(&discoveryBridge());
+    window->show();
+    startDiscoveryWorker();
+    return window;
+}
+
+void endProcess(int code) {
+    // Every settings write is synced when it is made; what stdio holds goes out here.
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
+}  // namespace zelk

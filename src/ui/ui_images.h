@@ -1,0 +1,17 @@
+// The program's pictures: the application icon, the logo and the four row images, each
+// with a picture for screens scaled 2x, so nothing is blurred there.
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+
+namespace zelk {
+
+enum class RowImage { Device, NoAddress, Searching, NothingFound };
+
+QIcon applicationIcon();
+QIcon rowIcon(RowImage image);
+// 99 x 95 logical pixels, drawn for the given device pixel ratio.
+QPixmap logoPixmap(qreal devicePixelRatio);
+
+}  // namespace zelk
