@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
@@ -332,10 +333,14 @@ TEST_F(MainWindowTest, KeyboardFollowsTheVisualOrderMnemonicsAndKeys) {
     QWidget* list = m_window->deviceView();
     list->setFocus();
     ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == list; }, 2s));
-    for (const char* name : {"configureButton", "setIpButton", "refreshButton", "helpButton"}) {
+    for (const char* name :
+         {"changeAdapterButton", "configureButton", "setIpButton", "refreshButton", "helpButton"}) {
         QTest::keyClick(focused(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), button(*m_window, name)) << name;
     }
+    // Around to the filter field above the list, then the list.
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(m_window->filterField()));
     QTest::keyClick(focused(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), list);
 
