@@ -4,6 +4,32 @@
 #include "ui/device_table_model.h"
 
 namespace zelk {
+namespace {
+
+// The texts the rows show (DeviceTableModel), formatted straight from the record: the
+// first keystroke makes every row's key, and this is several times faster than asking the
+// model for each cell.
+DeviceFilterModel::RowKey rowKeyOf(const DeviceRecord& device) {
+    char ip[kIpv4TextSize], mac[kMacTextSize];
+    const char* model = modelName(device);
+    DeviceFilterModel::RowKey key;
+    const QString macText = QString::fromLatin1(formatMac(device.mac, mac)).toLower();
+    key.columns.reserve(64);
+    key.columns += QLatin1String(formatIpv4(device.ip, ip));
+    key.columns += QChar(0);
+    key.columns += macText;
+    key.columns += QChar(0);
+    key.columns +=
+        QString::fromUtf8(device.name, qstrnlen(device.name, sizeof device.name)).toLower();
+    key.columns += QChar(0);
+    key.columns += QString::fromLatin1(model ? model : "").toLower();
+    key.columns += QChar(0);
+    key.plainMac = macText;
+    key.plainMac.remove(QLatin1Char(':'));
+    return key;
+}
+
+}  // namespace
 
 DeviceFilterModel::DeviceFilterModel(QObject* parent) : QSortFilterProxyModel(parent) {
     // The proxy never sorts: the source's order is the window's.
@@ -66,17 +92,8 @@ const DeviceFilterModel::RowKey* DeviceFilterModel::keyOf(int sourceRow) const {
         const int rows = m_source->rowCount();
         m_keys.assign(static_cast<std::size_t>(rows), RowKey{});
         for (int row = 0; row < rows; ++row) {
-            if (!m_source->deviceAt(row)) continue;
-            RowKey& key = m_keys[static_cast<std::size_t>(row)];
-            for (int column : {ColumnAddress, ColumnMac, ColumnName, ColumnModel}) {
-                key.columns += m_source->index(row, column).data().toString().toLower();
-                key.columns += QChar(0);
-            }
-            key.plainMac = m_source->index(row, ColumnMac)
-                               .data()
-                               .toString()
-                               .toLower()
-                               .remove(QLatin1Char(':'));
+            const DeviceRecord* device = m_source->deviceAt(row);
+            if (device) m_keys[static_cast<std::size_t>(row)] = rowKeyOf(*device);
         }
     }
     if (sourceRow < 0 || static_cast<std::size_t>(sourceRow) >= m_keys.size()) return nullptr;

@@ -34,16 +34,17 @@ class DeviceFilterModel : public QSortFilterProxyModel {
     // The row of this model that shows the source's row, or -1 when the filter hides it.
     int rowOfSourceRow(int sourceRow) const;
 
-  protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
-
-  private:
     // A device row's texts in lower case, made once per set of rows: typing then costs a
     // search per row and no formatting.
     struct RowKey {
         QString columns;   // IP, MAC, name and product, each followed by a NUL
         QString plainMac;  // the MAC address without colons
     };
+
+  protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+
+  private:
     const RowKey* keyOf(int sourceRow) const;
     void forgetKeys();
 

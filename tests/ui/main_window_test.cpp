@@ -415,7 +415,7 @@ TEST_F(MainWindowTest, HelpShowsTheAboutBoxWithTheProductsTexts) {
     bool okHasFocus = false;
     ModalAnswer answer([&](QWidget& box) {
         caption = box.windowTitle().toStdString();
-        for (const char* name : {"productName", "version", "copyright", "summary"})
+        for (const char* name : {"productName", "version", "copyright", "summary", "firewallHint"})
             texts[name] = box.findChild<QLabel*>(name)->text().toStdString();
         // The box's focus, which the keyboard gets once the box is active.
         auto* ok = qobject_cast<QPushButton*>(box.focusWidget());
@@ -433,6 +433,12 @@ TEST_F(MainWindowTest, HelpShowsTheAboutBoxWithTheProductsTexts) {
               "Most importantly it allows you to assign the initial IP address to make it "
               "available for use on the network.\n\nFor more information, contact Zelk Systems "
               "at https://www.example.com.");
+    // Where the status line's hint for an empty search points.
+    EXPECT_NE(texts["firewallHint"].find("A firewall must let in UDP from port 2362"),
+              std::string::npos);
+    EXPECT_NE(texts["firewallHint"].find("\"Running it on a real network\" of the README (/"),
+              std::string::npos)
+        << texts["firewallHint"];
     EXPECT_TRUE(okHasFocus);
 }
 
