@@ -27,6 +27,7 @@ StatusLine::StatusLine(QWidget* parent)
       m_adapter(plainLabel(QStringLiteral("statusAdapter"), this)),
       m_change(new QPushButton(tr("Change &Adapter..."), this)),
       m_hint(plainLabel(QStringLiteral("statusHint"), this)) {
+    m_adapter->setWordWrap(false);  // one line beside its button; the summary wraps instead
     m_summary->setAccessibleName(tr("Discovery status"));
     m_adapter->setAccessibleName(tr("Adapter in use"));
     m_hint->setAccessibleName(tr("What to check"));
