@@ -13,3 +13,13 @@ if(ZELK_BUILD_GUI)
     add_executable(zelk_bench_ui ${CMAKE_CURRENT_LIST_DIR}/ui_main_window_bench.cpp)
     target_link_libraries(zelk_bench_ui PRIVATE zelk_ui zelk_test_support benchmark::benchmark)
 endif()
+
+# Many devices in the window, on the offscreen platform, no network (bench/ui_lists_bench.cpp):
+# one keystroke in the filter field over 10,000 rows (target 30 ms) and Save list of 10,000
+# rows as CSV and JSON (100 ms):
+#   build/bench/bench/zelk_bench_ui_lists
+if(ZELK_BUILD_GUI)
+    find_package(Qt6 REQUIRED COMPONENTS Test)
+    add_executable(zelk_bench_ui_lists ${CMAKE_CURRENT_LIST_DIR}/ui_lists_bench.cpp)
+    target_link_libraries(zelk_bench_ui_lists PRIVATE zelk_ui Qt6::Test benchmark::benchmark)
+endif()

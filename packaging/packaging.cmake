@@ -22,7 +22,7 @@ foreach(entry ${man_pages})
 endforeach()
 add_custom_target(zelk_man_pages ALL DEPENDS ${compressed_pages})
 
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${PROJECT_SOURCE_DIR}/README.md
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zelk-node-setup COMPONENT application)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zelk-devsim COMPONENT devsim)

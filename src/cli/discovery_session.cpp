@@ -7,7 +7,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "cli/device_text.h"
+#include "export/device_text.h"
 #include "net/discovery_pass.h"
 #include "net/discovery_socket.h"
 #include "net/discovery_worker.h"

@@ -1,9 +1,13 @@
 #include "net/discovery_worker.h"
 
+#include <arpa/inet.h>
+
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 
 #include "net/discovery_pass.h"
 #include "net/discovery_socket.h"
@@ -37,6 +41,68 @@ struct WorkerState {
 WorkerState& workerState() {
     static auto* state = new WorkerState;
     return *state;
+}
+
+// A change of adapter asked for and not yet taken: its host-order address, or kNoRequest.
+constexpr std::int64_t kNoRequest = -1;
+std::atomic<std::int64_t> g_requestedAdapter{kNoRequest};
+
+struct ChangeFailureSlot {
+    std::mutex lock;
+    std::optional<AdapterChangeFailure> failure;
+};
+ChangeFailureSlot& changeFailureSlot() {
+    static auto* slot = new ChangeFailureSlot;
+    return *slot;
+}
+
+void recordChangeFailure(std::optional<AdapterChangeFailure> failure) {
+    ChangeFailureSlot& slot = changeFailureSlot();
+    std::lock_guard lock(slot.lock);
+    slot.failure = std::move(failure);
+}
+
+// A socket bound to the adapter (host order; 0: unbound), or why there is none.
+std::optional<DiscoverySocketFailure> openBoundSocket(std::uint32_t hostOrder, int& socket) {
+    if (auto failure = openDiscoverySocket(socket)) return failure;
+    if (hostOrder == 0) return std::nullopt;
+    if (auto failure = bindDiscoverySocket(socket, htonl(hostOrder))) {
+        socketApi().closeSocket(socket);
+        socket = -1;
+        return failure;
+    }
+    return std::nullopt;
+}
+
+// Before a pass: takes a pending change of adapter. boundTo is the host-order address the
+// socket is bound to (0: none).
+void applyAdapterChange(int& socket, std::uint32_t& boundTo) {
+    const std::int64_t request = g_requestedAdapter.exchange(kNoRequest);
+    if (request == kNoRequest) return;
+    const auto wanted = static_cast<std::uint32_t>(request);
+    if (wanted == boundTo) {
+        setChosenAdapter(boundTo);
+        recordChangeFailure(std::nullopt);
+        return;
+    }
+    int fresh = -1;
+    if (auto failure = openBoundSocket(wanted, fresh)) {
+        // The probe binds to the chosen adapter too: keep it on the one discovery uses.
+        setChosenAdapter(boundTo);
+        recordChangeFailure(AdapterChangeFailure{wanted, std::move(*failure)});
+        return;
+    }
+    {
+        // An address assignment uses the socket under the lock; it never sees the old one
+        // closed under it.
+        std::lock_guard lock(g_deviceLock);
+        g_discoverySocket = fresh;
+    }
+    socketApi().closeSocket(socket);
+    socket = fresh;
+    boundTo = wanted;
+    setChosenAdapter(wanted);
+    recordChangeFailure(std::nullopt);
 }
 
 void signalRefresh() {
@@ -73,8 +139,10 @@ int discoveryWorkerMain() {
 
     if (getLocalAddressCount() > 1) uiBridge().runAdapterDialog();
 
+    std::uint32_t boundTo = 0;
     if (const auto chosen = getChosenAdapter()) {
         if (const auto failure = bindDiscoverySocket(socket, *chosen)) failSetUp(*failure);
+        boundTo = ntohl(*chosen);
     }
 
     for (;;) {
@@ -82,6 +150,7 @@ int discoveryWorkerMain() {
         g_refreshEvent.wait();
         // The stop wakes the worker too; a close must not cost another pass.
         if (stopRequested()) return 0;
+        applyAdapterChange(socket, boundTo);
         runDiscoveryPass(socket);
         uiBridge().postMessage(FinishedDiscovery);
     }
@@ -115,6 +184,16 @@ void stopDiscoveryWorker() {
     g_refreshEvent.set();
 }
 
+void requestAdapterChange(std::uint32_t hostOrder) {
+    g_requestedAdapter.store(hostOrder);
+}
+
+std::optional<AdapterChangeFailure> takeAdapterChangeFailure() {
+    ChangeFailureSlot& slot = changeFailureSlot();
+    std::lock_guard lock(slot.lock);
+    return std::exchange(slot.failure, std::nullopt);
+}
+
 bool waitForDiscoveryWorkerEnd(std::chrono::milliseconds timeout) {
     WorkerState& state = workerState();
     std::unique_lock lock(state.lock);
@@ -127,6 +206,8 @@ void resetDiscoveryWorkerForTest() {
     g_discoverySocket = -1;
     g_refreshEvent.reset();
     setChosenAdapter(0);
+    g_requestedAdapter.store(kNoRequest);
+    recordChangeFailure(std::nullopt);
 }
 
 }  // namespace zelk

@@ -8,6 +8,12 @@
 // g_discoverySocket is set once during set-up (under g_deviceLock); afterwards it and
 // g_packetBuffer are used only under g_deviceLock.
 //
+// Changing the adapter: requestAdapterChange may be called from any thread at any time and
+// returns at once. The worker takes the request before its next pass: it opens a new socket
+// bound to the new choice, swaps it in under g_deviceLock and closes the old one (a bound
+// socket cannot be unbound or bound again). A failure is not fatal: the worker goes on
+// through the socket it had, and the window reads the failure at the pass's end.
+//
 // Stopping: stopDiscoveryWorker releases g_stopMutex and wakes the worker, which then ends
 // at its stop test without running another pass. It does not wait: a pass under way at
 // close runs on. The objects the worker uses are never destroyed, so the application may
@@ -17,9 +23,11 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <thread>
 
 #include "net/auto_reset_event.h"
+#include "net/discovery_socket.h"
 #include "net/stop_mutex.h"
 #include "protocol/packet_format.h"
 
@@ -46,6 +54,18 @@ inline constexpr int kDiscoveryReceiveBufferRequest = 8 << 20;
 void startDiscoveryWorker();
 void stopDiscoveryWorker();
 int discoveryWorkerMain();
+
+// The next pass goes out through this adapter (host order; 0: the system's choice). Does not
+// start a pass; a later request replaces one not yet taken.
+void requestAdapterChange(std::uint32_t hostOrder);
+
+struct AdapterChangeFailure {
+    std::uint32_t requested;  // host order; 0 for the system's choice
+    DiscoverySocketFailure failure;
+};
+// The failure of the last change the worker took, once; none when it succeeded or was
+// taken already. Set before the FinishedDiscovery of the pass that followed it.
+std::optional<AdapterChangeFailure> takeAdapterChangeFailure();
 
 // For tests and orderly shutdowns: waits up to timeout for the last started worker to
 // return; true when it has (or none was started).

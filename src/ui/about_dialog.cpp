@@ -55,6 +55,14 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     summary->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     summary->setMargin(fontMetrics().averageCharWidth());
     summary->setMinimumWidth(fontMetrics().averageCharWidth() * kSummaryMinimumChars);
+    // Where the status line's hint sends a user whose search finds nothing.
+    QLabel* firewall = addLabel(
+        texts,
+        tr("No devices found? A firewall must let in UDP from port 2362: the section \"Running "
+           "it on a real network\" of the README (%1) gives the rules.")
+            .arg(QString::fromUtf8(ZELK_README_PATH)),
+        "firewallHint");
+    firewall->setWordWrap(true);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, Qt::Vertical);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -10,6 +10,7 @@
 
 #include "net/local_adapters.h"
 #include "protocol/device_record.h"
+#include "ui/adapter_names.h"
 #include "ui/program_settings.h"
 
 namespace zelk {
@@ -36,14 +37,15 @@ AdapterDialog::AdapterDialog(QWidget* parent) : QDialog(parent), m_list(new QLis
     m_list->setMinimumHeight(fontMetrics().height() * (kVisibleRows + 1));
     const std::uint32_t stored = storedAdapter();
     int selected = 0;
-    for (int i = 0; i < getLocalAddressCount(); ++i) {
-        const std::uint32_t value = getLocalAddress(i);  // host order
-        char dotted[kIpv4TextSize];
-        auto* row = new QListWidgetItem(QString::fromLatin1(formatIpv4(htonl(value), dotted)));
+    // One reading of the interfaces gives the addresses and their names alike.
+    const std::vector<LocalAdapter> adapters = getLocalAdapters();
+    for (std::size_t i = 0; i < adapters.size(); ++i) {
+        const std::uint32_t value = adapters[i].hostOrder;
+        auto* row = new QListWidgetItem(adapterListLabel(adapters[i]));
         row->setData(Qt::UserRole, value);
         m_list->addItem(row);
         // Unsorted, so row i holds address i; the last of equal addresses wins.
-        if (value == stored) selected = i;
+        if (value == stored) selected = static_cast<int>(i);
     }
     m_list->setCurrentRow(selected);
     connect(m_list, &QListWidget::itemDoubleClicked, this, &AdapterDialog::accept);
@@ -70,9 +72,9 @@ void AdapterDialog::accept() {
     QDialog::accept();
 }
 
-void runAdapterDialog(QWidget* owner) {
+bool runAdapterDialog(QWidget* owner) {
     AdapterDialog dialog(owner);
-    dialog.exec();
+    return dialog.exec() == QDialog::Accepted;
 }
 
 }  // namespace zelk

@@ -1,5 +1,7 @@
 // The Choose Adapter for Discovery dialog: asked by the discovery worker, once at its
-// start, when the computer has several IPv4 addresses. It lists them in the system's order,
+// start, when the computer has several IPv4 addresses, and by the main window's Change
+// Adapter... at any time. It lists them in the system's order, each with its interface's
+// name,
 // preselects the one confirmed last time (General/LastAdapter), and on OK (or a double
 // click) makes the selected one the chosen adapter and stores it. Cancel, Esc, the close
 // box and OK without a selection change nothing.
@@ -26,7 +28,8 @@ class AdapterDialog : public QDialog {
     QListWidget* m_list;
 };
 
-// Runs the dialog modally over owner (the main window; may be null).
-void runAdapterDialog(QWidget* owner);
+// Runs the dialog modally over owner (the main window; may be null); true when it ended
+// with OK.
+bool runAdapterDialog(QWidget* owner);
 
 }  // namespace zelk

@@ -109,6 +109,7 @@ void DiscoveryBridge::postMessage(unsigned message) {
         QMetaObject::invokeMethod(receiver, "takeUpdate", Qt::QueuedConnection);
     } else if (message == FinishedDiscovery) {
         auto result = std::make_unique<PassResult>(copyDeviceList());
+        result->stats = lastDiscoveryPassStats();  // set before the worker posted
         {
             std::lock_guard lock(m_resultLock);
             m_result = std::move(result);

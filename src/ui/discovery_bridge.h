@@ -20,6 +20,7 @@
 #include <mutex>
 #include <vector>
 
+#include "net/discovery_pass.h"
 #include "net/ui_bridge.h"
 #include "protocol/device_record.h"
 
@@ -49,6 +50,7 @@ class BridgeReceiver : public QObject {
 struct PassResult {
     std::shared_ptr<const std::vector<DeviceRecord>> devices;
     std::uint64_t clears = 0;  // deviceListClears() when the copy was made
+    DiscoveryPassStats stats;  // what the pass received
 };
 
 class DiscoveryBridge : public UiBridge {

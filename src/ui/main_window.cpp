@@ -1,12 +1,19 @@
 #include "ui/main_window.h"
 
+#include <arpa/inet.h>
+
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
@@ -17,10 +24,16 @@
 #include <cmath>
 #include <utility>
 
+#include "net/discovery_worker.h"
+#include "net/local_adapters.h"
 #include "ui/about_dialog.h"
+#include "ui/adapter_dialog.h"
+#include "ui/adapter_names.h"
 #include "ui/device_list_clearer.h"
 #include "ui/discovery_bridge.h"
+#include "ui/message_box.h"
 #include "ui/product_info.h"
+#include "ui/tab_separated_rows.h"
 #include "ui/ui_images.h"
 
 namespace zelk {
@@ -39,6 +52,8 @@ constexpr int kButtonGapChars = 12;
 // The text beside the logo never gets narrower than this many average characters.
 constexpr int kIntroMinimumChars = 36;
 constexpr int kMinimumVisibleRows = 4;
+// The filter field is at least this many average characters wide.
+constexpr int kFilterMinimumChars = 28;
 
 QSize dialogUnitsToPixels(const QFontMetrics& metrics, int width, int height) {
     const int average = (metrics.horizontalAdvance(QStringLiteral(
@@ -54,13 +69,16 @@ QSize dialogUnitsToPixels(const QFontMetrics& metrics, int width, int height) {
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent),
       m_model(new DeviceTableModel(this)),
+      m_filter(new DeviceFilterModel(this)),
       m_clearer(new DeviceListClearer(this)),
       m_refreshPause(new QTimer(this)),
       m_waitNotice(new QTimer(this)) {
     setWindowTitle(QString::fromUtf8(kProductTitle));
     setWindowIcon(applicationIcon());
+    m_filter->setSourceModel(m_model);
     buildWindow();
     addShortcuts();
+    addListActions();
 
     m_refreshPause->setSingleShot(true);
     m_refreshPause->setInterval(kRefreshPauseMs);
@@ -103,12 +121,17 @@ void MainWindow::buildWindow() {
     top->addWidget(m_logo, 0, Qt::AlignTop);
     top->addWidget(m_intro, 1);
     layout->addLayout(top);
+    buildFilterField(central);
+    layout->addWidget(m_filterField->parentWidget());
 
     m_view = new QTableView(central);
-    m_view->setModel(m_model);
+    m_view->setModel(m_filter);
     m_view->setAccessibleName(tr("Devices"));
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { showRowMenu(m_view->indexAt(at).row(), at); });
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setShowGrid(false);
     m_view->setWordWrap(false);
@@ -128,6 +151,8 @@ void MainWindow::buildWindow() {
     connect(m_view, &QTableView::doubleClicked, this, &MainWindow::configureSelectedDevice);
     m_view->installEventFilter(this);
     layout->addWidget(m_view, 1);
+    buildStatusLine(central);
+    layout->addWidget(m_statusLine);
 
     m_configureButton = new QPushButton(tr("&Configure..."), central);
     m_setIpButton = new QPushButton(tr("&Set IP Address..."), central);
@@ -155,8 +180,11 @@ void MainWindow::buildWindow() {
     buttons->addWidget(m_helpButton);
     layout->addLayout(buttons);
 
-    // The visual order: the list, then the buttons from left to right.
-    setTabOrder(m_view, m_configureButton);
+    // The visual order: the filter, the list, the status line's button, then the buttons
+    // from left to right.
+    setTabOrder(m_filterField, m_view);
+    setTabOrder(m_view, m_statusLine->changeAdapterButton());
+    setTabOrder(m_statusLine->changeAdapterButton(), m_configureButton);
     setTabOrder(m_configureButton, m_setIpButton);
     setTabOrder(m_setIpButton, m_refreshButton);
     setTabOrder(m_refreshButton, m_helpButton);
@@ -235,6 +263,9 @@ void MainWindow::updateMinimumSize() {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress &&
+        eventFilterKeys(watched, static_cast<QKeyEvent*>(event)))
+        return true;
     if (watched == m_view) {
         if (event->type() == QEvent::FocusIn) selectFirstRowIfNone();
         if (event->type() == QEvent::KeyPress) {
@@ -262,22 +293,34 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (m_closeHandler) m_closeHandler();
 }
 
+// The current row when it is selected (the one clicked last), else the first selected one.
 int MainWindow::selectedRow() const {
-    const QModelIndexList rows = m_view->selectionModel()->selectedRows();
+    const QItemSelectionModel* selection = m_view->selectionModel();
+    const QModelIndex current = selection->currentIndex();
+    if (current.isValid() && selection->isRowSelected(current.row(), {})) return current.row();
+    const QModelIndexList rows = selection->selectedRows();
     return rows.isEmpty() ? -1 : rows.first().row();
 }
 
+QList<int> MainWindow::selectedRows() const {
+    QList<int> rows;
+    for (const QModelIndex& index : m_view->selectionModel()->selectedRows())
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
 const DeviceRecord* MainWindow::selectedDevice() const {
-    return m_model->deviceAt(selectedRow());
+    return m_filter->deviceAt(selectedRow());
 }
 
 void MainWindow::selectRow(int row) {
     QItemSelectionModel* selection = m_view->selectionModel();
-    if (row < 0 || row >= m_model->rowCount()) {
+    if (row < 0 || row >= m_filter->rowCount()) {
         selection->clearSelection();
         return;
     }
-    const QModelIndex index = m_model->index(row, 0);
+    const QModelIndex index = m_filter->index(row, 0);
     selection->setCurrentIndex(index,
                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_view->scrollTo(index, QAbstractItemView::EnsureVisible);
@@ -291,7 +334,7 @@ void MainWindow::updateButtons() {
     // With no row selected the buttons first select the first row (and so act on a device
     // the user then sees selected); a selected placeholder row is no device.
     const bool device =
-        selectedRow() < 0 ? m_model->deviceAt(0) != nullptr : selectedDevice() != nullptr;
+        selectedRow() < 0 ? m_filter->deviceAt(0) != nullptr : selectedDevice() != nullptr;
     m_configureButton->setEnabled(device);
     m_setIpButton->setEnabled(device);
 }
@@ -303,6 +346,16 @@ void MainWindow::handleUpdateDiscovery() {
 }
 
 void MainWindow::showPassResult(const PassResult& result) {
+    // Whatever happens to the rows, a pass has ended: the status line tells of it.
+    m_status.lastSearchEnded = QDateTime::currentDateTime();
+    m_status.ignoredBeyondCap = result.stats.ignoredBeyondCap;
+    m_status.malformed = result.stats.malformed;
+    m_status.nothingFound = !result.devices || result.devices->empty();
+    const auto adapter = getChosenAdapter();
+    m_status.adapter = adapterInUseText(adapter);
+    updateStatus();
+    // After this call: the box must not run inside the bridge's delivery.
+    QTimer::singleShot(0, this, &MainWindow::showAdapterChangeFailure);
     if (m_refreshPending) {
         // The list is about to be emptied; kept in case the user cancels the Refresh.
         m_heldResult = std::make_unique<PassResult>(result);
@@ -316,6 +369,7 @@ void MainWindow::showDevices(const PassResult& result) {
     if (!result.devices || result.devices->empty()) {
         m_model->showPlaceholder(DeviceTableModel::Placeholder::NothingFound);
         updateButtons();
+        updateStatus();
         return;
     }
     const DeviceRecord* before = selectedDevice();
@@ -327,8 +381,9 @@ void MainWindow::showDevices(const PassResult& result) {
     m_model->showDevices(result.devices);
     // The same device stays selected; with none selected before, the first row is. A
     // device that is gone leaves nothing selected rather than another device.
-    selectRow(hadDevice ? m_model->rowOf(mac) : 0);
+    selectRow(hadDevice ? m_filter->rowOfSourceRow(m_model->rowOf(mac)) : 0);
     updateButtons();
+    updateStatus();
     emit devicesListed();
 }
 
@@ -341,6 +396,7 @@ void MainWindow::showSearching() {
     if (const DeviceRecord* device = selectedDevice()) m_macBeforeSearch = device->mac;
     m_model->showPlaceholder(DeviceTableModel::Placeholder::Searching);
     updateButtons();
+    updateStatus();
 }
 
 void MainWindow::sortByColumn(int column) {
@@ -357,7 +413,7 @@ void MainWindow::sortByColumn(int column) {
     const QSignalBlocker block(header);
     header->setSortIndicator(column, order);
     // A placeholder row stays what it was, selected or not.
-    selectRow(mac ? m_model->rowOf(*mac) : previous);
+    selectRow(mac ? m_filter->rowOfSourceRow(m_model->rowOf(*mac)) : previous);
     updateButtons();
 }
 
@@ -414,6 +470,204 @@ void MainWindow::setIpAddressOfSelectedDevice() {
 void MainWindow::showAbout() {
     AboutDialog about(this);
     about.exec();
+}
+
+void MainWindow::buildFilterField(QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* label = new QLabel(tr("Fi&lter:"), row);
+    m_filterField = new QLineEdit(row);
+    m_filterField->setObjectName(QStringLiteral("filterField"));
+    m_filterField->setAccessibleName(tr("Filter devices"));
+    m_filterField->setPlaceholderText(tr("IP, MAC, name or product"));
+    m_filterField->setToolTip(
+        tr("Shows the devices whose IP address, MAC address, name or "
+           "product contains this text (Ctrl+F; Esc clears it)"));
+    m_filterField->setClearButtonEnabled(true);
+    m_filterField->setMinimumWidth(fontMetrics().averageCharWidth() * kFilterMinimumChars);
+    m_filterField->installEventFilter(this);
+    label->setBuddy(m_filterField);
+    connect(m_filterField, &QLineEdit::textChanged, this, &MainWindow::applyFilter);
+    layout->addStretch(1);
+    layout->addWidget(label);
+    layout->addWidget(m_filterField);
+}
+
+void MainWindow::buildStatusLine(QWidget* parent) {
+    m_statusLine = new StatusLine(parent);
+    m_statusLine->setObjectName(QStringLiteral("statusLine"));
+    m_status.adapter = adapterInUseText(getChosenAdapter());
+    connect(m_statusLine, &StatusLine::changeAdapterRequested, this, &MainWindow::changeAdapter);
+}
+
+void MainWindow::addListActions() {
+    auto* find = new QAction(tr("Filter"), this);
+    find->setShortcut(QKeySequence::Find);
+    find->setShortcutContext(Qt::WindowShortcut);
+    connect(find, &QAction::triggered, this, [this] {
+        m_filterField->setFocus(Qt::ShortcutFocusReason);
+        m_filterField->selectAll();
+    });
+    addAction(find);
+
+    auto* save = new QAction(tr("Save list..."), this);
+    save->setShortcut(QKeySequence::Save);
+    save->setShortcutContext(Qt::WindowShortcut);
+    connect(save, &QAction::triggered, this, &MainWindow::saveList);
+    addAction(save);
+
+    // On the list only: in the filter field Ctrl+C copies its text.
+    auto* copy = new QAction(tr("Copy"), m_view);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    connect(copy, &QAction::triggered, this, &MainWindow::copySelectedRows);
+    m_view->addAction(copy);
+}
+
+void MainWindow::applyFilter(const QString& text) {
+    const DeviceRecord* before = selectedDevice();
+    const std::optional<MacAddress> mac =
+        before ? std::optional<MacAddress>(before->mac) : std::nullopt;
+    m_filter->setFilterText(text);
+    // The selected device stays selected while the filter shows it; a hidden one is not.
+    selectRow(mac ? m_filter->rowOfSourceRow(m_model->rowOf(*mac)) : -1);
+    updateButtons();
+    updateStatus();
+}
+
+void MainWindow::updateStatus() {
+    const bool placeholder = m_model->placeholder() != DeviceTableModel::Placeholder::None;
+    m_status.listed = placeholder ? 0 : m_model->rowCount();
+    m_status.shown = placeholder ? 0 : m_filter->rowCount();
+    m_status.filtering = m_filter->isFiltering() && !placeholder;
+    // The hint belongs to the "No devices found." row; a new search takes it away.
+    const bool searching = m_model->placeholder() == DeviceTableModel::Placeholder::Searching;
+    DiscoveryStatus shown = m_status;
+    shown.nothingFound = m_status.nothingFound && !searching && placeholder;
+    m_statusLine->showStatus(shown);
+}
+
+void MainWindow::showAdapterChangeFailure() {
+    const auto failure = takeAdapterChangeFailure();
+    if (!failure) return;
+    const QString wanted = failure->requested ? adapterInUseText(htonl(failure->requested))
+                                              : tr("the system's choice");
+    showMessage(this,
+                tr("Discovery could not change to the adapter %1:\n%2\n\nIt goes on through %3.")
+                    .arg(wanted, QString::fromStdString(failure->failure.text).trimmed(),
+                         adapterInUseText(getChosenAdapter())),
+                QString::fromUtf8(kProductTitle));
+}
+
+bool MainWindow::eventFilterKeys(QObject* watched, QKeyEvent* key) {
+    if (watched == m_filterField && key->key() == Qt::Key_Escape &&
+        key->modifiers() == Qt::NoModifier) {
+        m_filterField->clear();
+        return true;
+    }
+    if (watched == m_view) {
+        const bool menuKey = key->key() == Qt::Key_Menu ||
+                             (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier);
+        if (menuKey) {
+            const int row = selectedRow();
+            const QRect cell = m_view->visualRect(m_filter->index(std::max(row, 0), 0));
+            showRowMenu(row, cell.isValid() ? cell.center() : QPoint(0, 0));
+            return true;
+        }
+    }
+    return false;
+}
+
+void MainWindow::showRowMenu(int row, const QPoint& at) {
+    if (row >= 0 && !m_view->selectionModel()->isRowSelected(row, {})) selectRow(row);
+    if (row >= 0) {
+        // The row the menu is for becomes the current one: its entries act on it.
+        m_view->selectionModel()->setCurrentIndex(m_filter->index(row, 0),
+                                                  QItemSelectionModel::NoUpdate);
+    }
+    const DeviceRecord* device = m_filter->deviceAt(row);
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("rowMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const bool actionsFree = device && m_configureButton->isEnabled();
+    menu->addAction(tr("Configure..."), this, &MainWindow::configureSelectedDevice)
+        ->setEnabled(actionsFree);
+    menu->addAction(tr("Set IP Address..."), this, &MainWindow::setIpAddressOfSelectedDevice)
+        ->setEnabled(actionsFree);
+    menu->addSeparator();
+    const QString ip = device ? m_filter->index(row, ColumnAddress).data().toString() : QString();
+    const QString mac = device ? m_filter->index(row, ColumnMac).data().toString() : QString();
+    menu->addAction(tr("Copy IP address"), this, [this, ip] { copyText(ip); })
+        ->setEnabled(device != nullptr);
+    menu->addAction(tr("Copy MAC address"), this, [this, mac] { copyText(mac); })
+        ->setEnabled(device != nullptr);
+    menu->addAction(tr("Copy row"), this,
+                    [this, row] { copyText(tabSeparatedRows(*m_filter, {row})); })
+        ->setEnabled(device != nullptr);
+    menu->addSeparator();
+    menu->addAction(tr("Save list..."), this, &MainWindow::saveList)
+        ->setEnabled(!m_model->devices().empty());
+    menu->popup(m_view->viewport()->mapToGlobal(at));
+}
+
+void MainWindow::copyText(const QString& text) {
+    QGuiApplication::clipboard()->setText(text);
+}
+
+void MainWindow::copySelectedRows() {
+    QList<int> rows;
+    for (int row : selectedRows())
+        if (m_filter->deviceAt(row)) rows.append(row);
+    if (!rows.isEmpty()) copyText(tabSeparatedRows(*m_filter, rows));
+}
+
+std::vector<DeviceRecord> MainWindow::listedDevicesInShownOrder() const {
+    std::vector<DeviceRecord> devices;
+    devices.reserve(m_model->devices().size());
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        if (const DeviceRecord* device = m_model->deviceAt(row)) devices.push_back(*device);
+    return devices;
+}
+
+void MainWindow::saveList() {
+    if (m_model->devices().empty()) return;
+    const QString csv = tr("CSV files (*.csv)");
+    const QString json = tr("JSON files (*.json)");
+    QFileDialog dialog(this, tr("Save list"));
+    dialog.setObjectName(QStringLiteral("saveListDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters({csv, json});
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& filter) {
+        dialog.setDefaultSuffix(filter == json ? QStringLiteral("json") : QStringLiteral("csv"));
+    });
+    dialog.selectFile(QStringLiteral("devices.csv"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const DeviceListFormat chosen =
+        dialog.selectedNameFilter() == json ? DeviceListFormat::Json : DeviceListFormat::Csv;
+    const QString path = dialog.selectedFiles().first();
+    saveListTo(path, deviceListFormatFor(path, chosen));
+}
+
+bool MainWindow::saveListTo(const QString& path, DeviceListFormat format) {
+    const std::optional<QString> failure =
+        saveDeviceList(path, listedDevicesInShownOrder(), format);
+    if (!failure) return true;
+    showMessage(this,
+                tr("The list could not be saved as %1:\n%2\n\nAn existing file of that name "
+                   "was left as it was.")
+                    .arg(QDir::toNativeSeparators(path), *failure),
+                QString::fromUtf8(kProductTitle));
+    return false;
+}
+
+void MainWindow::changeAdapter() {
+    if (!runAdapterDialog(this)) return;
+    const auto chosen = getChosenAdapter();
+    requestAdapterChange(chosen ? ntohl(*chosen) : 0);
+    refresh();
 }
 
 }  // namespace zelk

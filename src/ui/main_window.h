@@ -1,5 +1,6 @@
 // The main window: the devices the last discovery pass found, with Configure..., Set IP
-// Address..., Refresh and Help....
+// Address..., Refresh and Help...; a filter field over the rows, copying and saving them, a
+// context menu on a row, and the status line with the adapter in use (and a way to change it).
 //
 // Threads: UI thread only. The engine reaches the window through the DiscoveryBridge's
 // queued calls (handleUpdateDiscovery, showPassResult); the window never takes
@@ -8,6 +9,10 @@
 // The rows are the window's own copy of a pass's devices. The selected device is the
 // record of the selected row in that copy; Configure and Set IP Address hand a copy of it
 // to the device actions, which work on it to their end, whatever the rows do meanwhile.
+//
+// The view shows the rows through the filter (shownRows()): every row number the window
+// selects, copies or acts on is one of those, so a row the filter hides is never acted on.
+// With several rows selected, the actions act on the current one (the one clicked last).
 #pragma once
 
 #include <QMainWindow>
@@ -15,9 +20,14 @@
 #include <optional>
 
 #include "protocol/device_record.h"
+#include "ui/device_filter_model.h"
+#include "ui/device_list_file.h"
 #include "ui/device_table_model.h"
+#include "ui/status_line.h"
 
 class QLabel;
+class QKeyEvent;
+class QLineEdit;
 class QProgressDialog;
 class QPushButton;
 class QTableView;
@@ -50,13 +60,27 @@ class MainWindow : public QMainWindow {
     // The device of the selected row; null when none or a placeholder row is selected.
     const DeviceRecord* selectedDevice() const;
     const DeviceTableModel& model() const { return *m_model; }
+    // The rows as the filter leaves them: the view's model.
+    const DeviceFilterModel& shownRows() const { return *m_filter; }
     QTableView* deviceView() const { return m_view; }
+    QLineEdit* filterField() const { return m_filterField; }
+    StatusLine* statusLine() const { return m_statusLine; }
 
     void refresh();
     void showAbout();
     void configureSelectedDevice();
     void setIpAddressOfSelectedDevice();
     void sortByColumn(int column);
+    // Ctrl+C: the selected rows, tab-separated under a heading line.
+    void copySelectedRows();
+    // Ctrl+S: asks for the file, then saveListTo.
+    void saveList();
+    // Every listed device in the shown order, whatever the filter hides; a failure is
+    // shown in a box. True when the file was written.
+    bool saveListTo(const QString& path, DeviceListFormat format);
+    // The Choose Adapter dialog at run time; on OK the next search goes out through the
+    // choice, and one starts at once.
+    void changeAdapter();
 
     // For tests and the benchmark.
     long rebuildCount() const { return m_rebuildCount; }
@@ -90,9 +114,27 @@ class MainWindow : public QMainWindow {
     void onCleared(quint64 clears);
     void onClearCancelled();
     void endRefreshWait();
+    void buildFilterField(QWidget* parent);
+    void buildStatusLine(QWidget* parent);
+    void addListActions();
+    // The row's context menu, at a point of the view's viewport.
+    void showRowMenu(int row, const QPoint& at);
+    // Esc in the filter field; the menu keys on the list. True when the key was taken.
+    bool eventFilterKeys(QObject* watched, QKeyEvent* key);
+    void copyText(const QString& text);
+    void applyFilter(const QString& text);
+    void updateStatus();
+    void showAdapterChangeFailure();
+    // Selected rows in the shown order.
+    QList<int> selectedRows() const;
+    std::vector<DeviceRecord> listedDevicesInShownOrder() const;
 
     DeviceTableModel* m_model;
+    DeviceFilterModel* m_filter;
     QTableView* m_view = nullptr;
+    QLineEdit* m_filterField = nullptr;
+    StatusLine* m_statusLine = nullptr;
+    DiscoveryStatus m_status;
     QLabel* m_logo = nullptr;
     QLabel* m_intro = nullptr;
     QPushButton* m_configureButton = nullptr;

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "csv_reader.h"
+#include "support/csv_reader.h"
 
 namespace zelk::cli {
 namespace {

@@ -7,9 +7,9 @@
 #include <fstream>
 
 #include "cli/exit_codes.h"
-#include "csv_reader.h"
 #include "fake_socket_api.h"
 #include "net/socket_api.h"
+#include "support/csv_reader.h"
 #include "zelkctl_fixture.h"
 
 namespace zelk::test {

@@ -71,5 +71,37 @@ TEST_F(AdaptersOverSockets, TheProbeConnectsFromTheChosenAdapter) {
     EXPECT_TRUE(m_sim.waitForLine("connection from=10.200.1.1:", 2s));
 }
 
+// Without a restart: the pass after the change goes out from the new adapter, and the
+// devices that joined the group there answer it.
+TEST_F(AdaptersOverSockets, AChangeOfAdapterAtRunTimeMovesTheNextRequest) {
+    ASSERT_TRUE(m_sim.start({"--devices", "2", "--interface-address", "10.200.1.1"}));
+    m_ui.answerAdapterDialog(kAdapter0);
+    startWorker();
+    EXPECT_EQ(getDeviceCount(), 0);
+
+    std::size_t from = m_sim.lineCount();
+    requestAdapterChange(kAdapter1);
+    refresh();
+    EXPECT_EQ(getDeviceCount(), 2);
+    auto requests = loggedLines(m_sim, "DiscoveryRequest", from);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(requests[0].find("recv 10.200.1.1:"), std::string::npos) << requests[0];
+    EXPECT_FALSE(takeAdapterChangeFailure());
+
+    // An address the host does not have: reported, and discovery stays where it was.
+    from = m_sim.lineCount();
+    requestAdapterChange(0x0AC80909);  // 10.200.9.9
+    refresh();
+    const auto failure = takeAdapterChangeFailure();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->failure.step, DiscoverySocketStep::Bind);
+    EXPECT_EQ(failure->failure.systemError, EADDRNOTAVAIL);
+    EXPECT_EQ(getDeviceCount(), 2);
+    requests = loggedLines(m_sim, "DiscoveryRequest", from);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(requests[0].find("recv 10.200.1.1:"), std::string::npos) << requests[0];
+    EXPECT_EQ(m_ui.adapterDialogRuns(), 1);
+}
+
 }  // namespace
 }  // namespace zelk::test

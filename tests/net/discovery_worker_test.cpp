@@ -7,6 +7,7 @@
 #include <cstring>
 #include <future>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "engine_test_support.h"
@@ -161,6 +162,70 @@ TEST_F(DiscoveryWorkerTest, StoppingAnIdleWorkerEndsItWithoutAnotherPass) {
     EXPECT_EQ(m_ui.postCount(FinishedDiscovery), 1);
     EXPECT_TRUE(g_stopMutex.try_lock());  // released for good
     g_stopMutex.unlock();
+}
+
+// The pass after a change of adapter goes out on a new socket bound to it, and the old
+// socket is closed; the system's choice is an unbound socket.
+TEST_F(DiscoveryWorkerTest, AChangeOfAdapterReopensTheSocketBeforeTheNextPass) {
+    setChosenAdapter(0x0AC80001);  // 10.200.0.1
+    startDiscoveryWorker();
+    ASSERT_TRUE(m_ui.waitForPosts(FinishedDiscovery, 1));
+    const int first = m_net.sent().back().fd;
+
+    struct Step {
+        std::uint32_t adapter;  // host order
+        std::size_t binds;      // binds seen after the pass
+    };
+    int previous = first;
+    int passes = 1;
+    for (const Step step : {Step{0x0AC80101, 2}, Step{0, 2}, Step{0x0AC80001, 3}}) {
+        requestAdapterChange(step.adapter);
+        EXPECT_EQ(m_net.sent().back().fd, previous) << "taken before a pass only";
+        clearDeviceList();
+        ASSERT_TRUE(m_ui.waitForPosts(FinishedDiscovery, ++passes));
+        const int now = m_net.sent().back().fd;
+        EXPECT_NE(now, previous) << std::hex << step.adapter;
+        EXPECT_EQ(m_net.socketsOpen(), std::set<int>{now});
+        EXPECT_EQ(g_discoverySocket, now);
+        const auto binds = m_net.binds();
+        ASSERT_EQ(binds.size(), step.binds);
+        if (step.adapter) {
+            EXPECT_EQ(binds.back().sin_addr.s_addr, htonl(step.adapter));
+        }
+        EXPECT_EQ(getChosenAdapter().value_or(0), htonl(step.adapter));
+        EXPECT_FALSE(takeAdapterChangeFailure());
+        previous = now;
+    }
+
+    // The adapter already in use: nothing is reopened.
+    requestAdapterChange(0x0AC80001);
+    clearDeviceList();
+    ASSERT_TRUE(m_ui.waitForPosts(FinishedDiscovery, ++passes));
+    EXPECT_EQ(m_net.sent().back().fd, previous);
+    EXPECT_EQ(m_net.socketsOpened(), 4);
+}
+
+TEST_F(DiscoveryWorkerTest, AChangeThatFailsKeepsTheOldSocketAndIsReportedNotFatal) {
+    setChosenAdapter(0x0AC80001);
+    startDiscoveryWorker();
+    ASSERT_TRUE(m_ui.waitForPosts(FinishedDiscovery, 1));
+    const int kept = m_net.sent().back().fd;
+
+    m_net.bindErrno = EADDRNOTAVAIL;  // ordered before the worker's read by the refresh signal
+    requestAdapterChange(0x0AC80901);
+    clearDeviceList();
+    ASSERT_TRUE(m_ui.waitForPosts(FinishedDiscovery, 2));
+    EXPECT_EQ(m_net.sent().back().fd, kept);
+    EXPECT_EQ(m_net.socketsOpen(), std::set<int>{kept});
+    EXPECT_EQ(getChosenAdapter().value_or(0), htonl(0x0AC80001));
+    EXPECT_TRUE(m_ui.boxes().empty());
+    EXPECT_FALSE(m_ui.exitCode());
+    const auto failure = takeAdapterChangeFailure();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->requested, 0x0AC80901u);
+    EXPECT_EQ(failure->failure.step, DiscoverySocketStep::Bind);
+    EXPECT_EQ(failure->failure.systemError, EADDRNOTAVAIL);
+    EXPECT_FALSE(takeAdapterChangeFailure()) << "reported once";
 }
 
 }  // namespace

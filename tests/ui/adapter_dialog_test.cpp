@@ -8,11 +8,13 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <cstdlib>
 
 #include "program_fixture.h"
 #include "ui/program_settings.h"
+#include "ui/status_line.h"
 
 namespace zelk::test {
 namespace {
@@ -67,9 +69,10 @@ TEST_F(AdapterDialogTest, ListsTheAddressesAndPreselectsTheStoredOne) {
         run([&](AdapterDialog& dialog) {
             QListWidget* list = dialog.addressList();
             ASSERT_EQ(list->count(), 3);
-            EXPECT_EQ(list->item(0)->text().toStdString(), "10.200.0.1");
-            EXPECT_EQ(list->item(1)->text().toStdString(), "10.200.1.1");
-            EXPECT_EQ(list->item(2)->text().toStdString(), "192.168.77.1");
+            // Each address with its interface's name, in the system's order.
+            EXPECT_EQ(list->item(0)->text().toStdString(), "10.200.0.1  (zelkadapter0)");
+            EXPECT_EQ(list->item(1)->text().toStdString(), "10.200.1.1  (zelkadapter1)");
+            EXPECT_EQ(list->item(2)->text().toStdString(), "192.168.77.1  (zelkadapter1)");
             EXPECT_EQ(list->currentRow(), row) << std::hex << value;
             EXPECT_EQ(dialog.focusWidget(), list);
             EXPECT_EQ(dialog.windowTitle().toStdString(), "Choose Adapter for Discovery");
@@ -164,6 +167,94 @@ TEST_F(AdapterDialogTest, TheWorkerAsksOnceAtItsStartAndDiscoversThroughTheChoic
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(chosen(), kAdapter1);
     EXPECT_EQ(storedAdapter(), kAdapter1);
+}
+
+}  // namespace
+}  // namespace zelk::test
+
+namespace zelk::test {
+namespace {
+
+// The devices are on the second adapter; the program starts on the first and is moved
+// over with Change Adapter..., without a restart.
+TEST_F(AdapterDialogTest, ChangeAdapterMovesTheNextRequestToTheNewChoice) {
+    ASSERT_TRUE(m_sim.start({"--devices", "2", "--interface-address", "10.200.1.1"}));
+    auto answerWithRow = [](int row) {
+        return [row](QWidget& widget) {
+            auto* dialog = qobject_cast<AdapterDialog*>(&widget);
+            ASSERT_NE(dialog, nullptr);
+            dialog->addressList()->setCurrentRow(row);
+            dialog->accept();
+        };
+    };
+    {
+        ModalAnswer first(answerWithRow(0));
+        ASSERT_TRUE(startTheProgram());
+        ASSERT_TRUE(waitUntil([&] { return rowsOf(window())[0].ip == "No devices found."; }));
+    }
+    const std::string before = window().statusLine()->text().toStdString();
+    EXPECT_NE(before.find("Adapter: 10.200.0.1 (zelkadapter0)"), std::string::npos) << before;
+    EXPECT_NE(before.find("No device answered through the adapter 10.200.0.1 (zelkadapter0)."),
+              std::string::npos)
+        << before;
+
+    const std::size_t from = m_sim.lineCount();
+    {
+        ModalAnswer second(answerWithRow(1));
+        window().statusLine()->changeAdapterButton()->click();
+        EXPECT_TRUE(second.answered());
+    }
+    ASSERT_TRUE(waitForRows(2));
+    const auto requests = m_sim.linesContaining("DiscoveryRequest", from);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(requests[0].find("recv 10.200.1.1:"), std::string::npos) << requests[0];
+    EXPECT_EQ(chosen(), kAdapter1);
+    EXPECT_EQ(storedAdapter(), kAdapter1);  // still remembered as the address
+    const std::string after = window().statusLine()->text().toStdString();
+    EXPECT_NE(after.find("Adapter: 10.200.1.1 (zelkadapter1)"), std::string::npos) << after;
+    EXPECT_EQ(after.find("firewall"), std::string::npos) << after;
+
+    // Cancel changes nothing and starts no search.
+    const std::size_t later = m_sim.lineCount();
+    {
+        ModalAnswer cancel([](QWidget& widget) { static_cast<QDialog&>(widget).reject(); });
+        window().statusLine()->changeAdapterButton()->click();
+        EXPECT_TRUE(cancel.answered());
+    }
+    EXPECT_FALSE(window().refreshPending());
+    EXPECT_EQ(chosen(), kAdapter1);
+    EXPECT_TRUE(m_sim.linesContaining("DiscoveryRequest", later).empty());
+}
+
+// An adapter that has left the host by the time the worker takes the change: said in a
+// box, and discovery goes on where it was.
+TEST_F(AdapterDialogTest, AChangeTheWorkerCannotMakeIsShownAndDiscoveryStaysWhereItWas) {
+    ASSERT_TRUE(m_sim.start({"--devices", "2", "--interface-address", "10.200.1.1"}));
+    {
+        ModalAnswer first([](QWidget& widget) {
+            auto* dialog = qobject_cast<AdapterDialog*>(&widget);
+            dialog->addressList()->setCurrentRow(1);
+            dialog->accept();
+        });
+        ASSERT_TRUE(startTheProgram());
+        ASSERT_TRUE(waitForRows(2));
+    }
+    std::string box;
+    ModalAnswer boxAnswer([&](QWidget& widget) {
+        auto* message = qobject_cast<QMessageBox*>(&widget);
+        ASSERT_NE(message, nullptr);
+        box = message->text().toStdString();
+        message->accept();
+    });
+    requestAdapterChange(0x0AC80909);  // 10.200.9.9: no interface has it
+    window().refresh();
+    ASSERT_TRUE(waitUntil([&] { return boxAnswer.answered(); }));
+    EXPECT_NE(box.find("Discovery could not change to the adapter 10.200.9.9"), std::string::npos)
+        << box;
+    EXPECT_NE(box.find("Binding socket failed! Error: 99"), std::string::npos) << box;
+    EXPECT_NE(box.find("It goes on through 10.200.1.1 (zelkadapter1)."), std::string::npos) << box;
+    ASSERT_TRUE(waitForRows(2));
+    EXPECT_EQ(chosen(), kAdapter1);
 }
 
 }  // namespace

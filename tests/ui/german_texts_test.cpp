@@ -4,6 +4,7 @@
 
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QTableView>
@@ -30,6 +31,8 @@ TEST(GermanTexts, TheMainWindowTheAboutBoxAndQtsOwnButtonsAreInGerman) {
     EXPECT_EQ(button(window, "helpButton")->text().toStdString(), "&Hilfe...");
     EXPECT_TRUE(window.findChild<QLabel*>("introduction")->text().startsWith("Damit Ihr Gerät"));
     EXPECT_EQ(window.deviceView()->accessibleName().toStdString(), "Geräte");
+    EXPECT_EQ(button(window, "changeAdapterButton")->text().toStdString(), "Adapter &wechseln...");
+    EXPECT_EQ(window.filterField()->accessibleName().toStdString(), "Geräte filtern");
     deliverPass(window, {});
     EXPECT_EQ(rowsOf(window)[0].ip, "Keine Geräte gefunden.");
 

@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
@@ -356,10 +357,14 @@ TEST_F(MainWindowTest, KeyboardFollowsTheVisualOrderMnemonicsAndKeys) {
     QWidget* list = m_window->deviceView();
     list->setFocus();
     ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == list; }, 2s));
-    for (const char* name : {"configureButton", "setIpButton", "refreshButton", "helpButton"}) {
+    for (const char* name :
+         {"changeAdapterButton", "configureButton", "setIpButton", "refreshButton", "helpButton"}) {
         QTest::keyClick(focused(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), button(*m_window, name)) << name;
     }
+    // Around to the filter field above the list, then the list.
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(m_window->filterField()));
     QTest::keyClick(focused(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), list);
 
@@ -434,7 +439,7 @@ TEST_F(MainWindowTest, HelpShowsTheAboutBoxWithTheProductsTexts) {
     bool okHasFocus = false;
     ModalAnswer answer([&](QWidget& box) {
         caption = box.windowTitle().toStdString();
-        for (const char* name : {"productName", "version", "copyright", "summary"})
+        for (const char* name : {"productName", "version", "copyright", "summary", "firewallHint"})
             texts[name] = box.findChild<QLabel*>(name)->text().toStdString();
         // The box's focus, which the keyboard gets once the box is active.
         auto* ok = qobject_cast<QPushButton*>(box.focusWidget());
@@ -452,6 +457,12 @@ TEST_F(MainWindowTest, HelpShowsTheAboutBoxWithTheProductsTexts) {
               "Most importantly it allows you to assign the initial IP address to make it "
               "available for use on the network.\n\nFor more information, contact Zelk Systems "
               "at https://www.example.com.");
+    // Where the status line's hint for an empty search points.
+    EXPECT_NE(texts["firewallHint"].find("A firewall must let in UDP from port 2362"),
+              std::string::npos);
+    EXPECT_NE(texts["firewallHint"].find("\"Running it on a real network\" of the README (/"),
+              std::string::npos)
+        << texts["firewallHint"];
     EXPECT_TRUE(okHasFocus);
 }
 

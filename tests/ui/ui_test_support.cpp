@@ -64,13 +64,14 @@ void deliverPass(MainWindow& window, const std::vector<DeviceRecord>& devices,
 
 std::vector<Row> rowsOf(const MainWindow& window) {
     std::vector<Row> rows;
-    const DeviceTableModel& model = window.model();
+    const DeviceFilterModel& shown = window.shownRows();
     const QItemSelectionModel* selection = window.deviceView()->selectionModel();
-    for (int i = 0; i < model.rowCount(); ++i) {
+    for (int i = 0; i < shown.rowCount(); ++i) {
         auto text = [&](int column) {
-            return model.data(model.index(i, column), Qt::DisplayRole).toString().toStdString();
+            return shown.data(shown.index(i, column), Qt::DisplayRole).toString().toStdString();
         };
-        rows.push_back({text(0), text(1), text(2), text(3), model.imageAt(i),
+        const int sourceRow = shown.mapToSource(shown.index(i, 0)).row();
+        rows.push_back({text(0), text(1), text(2), text(3), window.model().imageAt(sourceRow),
                         selection->isRowSelected(i, {})});
     }
     return rows;

@@ -33,6 +33,7 @@ std::uint64_t currentClears();
 void deliverPass(MainWindow& window, const std::vector<DeviceRecord>& devices,
                  std::optional<std::uint64_t> clears = std::nullopt);
 
+// The rows as the view shows them (through the filter).
 struct Row {
     std::string ip, mac, name, product;
     std::optional<RowImage> image;

@@ -41,6 +41,10 @@
         <source>Version %1</source>
         <translation>Version %1</translation>
     </message>
+    <message>
+        <source>No devices found? A firewall must let in UDP from port 2362: the section &quot;Running it on a real network&quot; of the README (%1) gives the rules.</source>
+        <translation>Keine Geräte gefunden? Eine Firewall muss UDP von Port 2362 hereinlassen: Der Abschnitt „Running it on a real network“ der README (%1) nennt die Regeln.</translation>
+    </message>
 </context>
 <context>
     <name>zelk::AdapterDialog</name>
@@ -133,6 +137,145 @@ Für Geräte, die bereits eine IP-Adresse haben, klicken Sie auf Konfigurieren, 
     <message>
         <source>Quit</source>
         <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>Fi&amp;lter:</source>
+        <translation>Fi&amp;lter:</translation>
+    </message>
+    <message>
+        <source>Filter devices</source>
+        <translation>Geräte filtern</translation>
+    </message>
+    <message>
+        <source>IP, MAC, name or product</source>
+        <translation>IP, MAC, Name oder Produkt</translation>
+    </message>
+    <message>
+        <source>Shows the devices whose IP address, MAC address, name or product contains this text (Ctrl+F; Esc clears it)</source>
+        <translation>Zeigt die Geräte, deren IP-Adresse, MAC-Adresse, Name oder Produkt diesen Text enthält (Strg+F; Esc leert das Feld)</translation>
+    </message>
+    <message>
+        <source>Filter</source>
+        <translation>Filtern</translation>
+    </message>
+    <message>
+        <source>Save list...</source>
+        <translation>Liste speichern...</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Kopieren</translation>
+    </message>
+    <message>
+        <source>the system&apos;s choice</source>
+        <translation>die Wahl des Systems</translation>
+    </message>
+    <message>
+        <source>Discovery could not change to the adapter %1:
+%2
+
+It goes on through %3.</source>
+        <translation>Die Suche konnte nicht zum Adapter %1 wechseln:
+%2
+
+Sie läuft weiter über %3.</translation>
+    </message>
+    <message>
+        <source>Configure...</source>
+        <translation>Konfigurieren...</translation>
+    </message>
+    <message>
+        <source>Set IP Address...</source>
+        <translation>IP-Adresse setzen...</translation>
+    </message>
+    <message>
+        <source>Copy IP address</source>
+        <translation>IP-Adresse kopieren</translation>
+    </message>
+    <message>
+        <source>Copy MAC address</source>
+        <translation>MAC-Adresse kopieren</translation>
+    </message>
+    <message>
+        <source>Copy row</source>
+        <translation>Zeile kopieren</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation>CSV-Dateien (*.csv)</translation>
+    </message>
+    <message>
+        <source>JSON files (*.json)</source>
+        <translation>JSON-Dateien (*.json)</translation>
+    </message>
+    <message>
+        <source>Save list</source>
+        <translation>Liste speichern</translation>
+    </message>
+    <message>
+        <source>The list could not be saved as %1:
+%2
+
+An existing file of that name was left as it was.</source>
+        <translation>Die Liste konnte nicht als %1 gespeichert werden:
+%2
+
+Eine vorhandene Datei dieses Namens blieb unverändert.</translation>
+    </message>
+</context>
+<context>
+    <name>zelk::StatusLine</name>
+    <message>
+        <source>chosen by the system</source>
+        <translation>vom System gewählt</translation>
+    </message>
+    <message>
+        <source>Change &amp;Adapter...</source>
+        <translation>Adapter &amp;wechseln...</translation>
+    </message>
+    <message>
+        <source>Discovery status</source>
+        <translation>Stand der Suche</translation>
+    </message>
+    <message>
+        <source>Adapter in use</source>
+        <translation>Verwendeter Adapter</translation>
+    </message>
+    <message>
+        <source>What to check</source>
+        <translation>Was zu prüfen ist</translation>
+    </message>
+    <message>
+        <source>Choose the adapter the next search goes out through</source>
+        <translation>Den Adapter wählen, über den die nächste Suche läuft</translation>
+    </message>
+    <message>
+        <source>Devices listed: %1, shown: %2</source>
+        <translation>Geräte in der Liste: %1, angezeigt: %2</translation>
+    </message>
+    <message>
+        <source>Devices listed: %1</source>
+        <translation>Geräte in der Liste: %1</translation>
+    </message>
+    <message>
+        <source>last search ended: %1</source>
+        <translation>letzte Suche beendet: %1</translation>
+    </message>
+    <message>
+        <source>devices ignored beyond the list&apos;s limit: %1</source>
+        <translation>über die Grenze der Liste hinaus übergangene Geräte: %1</translation>
+    </message>
+    <message>
+        <source>malformed replies: %1</source>
+        <translation>fehlerhafte Antworten: %1</translation>
+    </message>
+    <message>
+        <source>No device answered through the adapter %1. A firewall on this computer must let in UDP from port %2; Help... names the README&apos;s section on it.</source>
+        <translation>Über den Adapter %1 hat kein Gerät geantwortet. Eine Firewall auf diesem Computer muss UDP von Port %2 hereinlassen; Hilfe... nennt den Abschnitt der README dazu.</translation>
+    </message>
+    <message>
+        <source>Adapter: %1</source>
+        <translation>Adapter: %1</translation>
     </message>
 </context>
 </TS>

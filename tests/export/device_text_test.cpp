@@ -1,13 +1,13 @@
-#include "cli/device_text.h"
+#include "export/device_text.h"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "csv_reader.h"
+#include "support/csv_reader.h"
 
-namespace zelk::cli {
+namespace zelk {
 namespace {
 
 // True when no byte of text is a C0 control, DEL, or the UTF-8 form of a C1 control.
@@ -91,4 +91,4 @@ TEST(DeviceText, CsvFieldsReadBackExactlyThroughAStrictReader) {
 }
 
 }  // namespace
-}  // namespace zelk::cli
+}  // namespace zelk

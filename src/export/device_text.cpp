@@ -1,9 +1,9 @@
-#include "cli/device_text.h"
+#include "export/device_text.h"
 
 #include <cstdint>
 #include <cstdio>
 
-namespace zelk::cli {
+namespace zelk {
 namespace {
 
 // The length of the valid UTF-8 sequence at the start of text and its code point; 0 when
@@ -161,4 +161,4 @@ std::string csvField(std::string_view utf8, bool forTerminal) {
     return out;
 }
 
-}  // namespace zelk::cli
+}  // namespace zelk

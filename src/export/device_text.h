@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace zelk::cli {
+namespace zelk {
 
 // Valid UTF-8 as the window shows it: each byte that starts no valid sequence becomes U+FFFD.
 std::string toValidUtf8(std::string_view bytes);
@@ -24,4 +24,4 @@ std::string jsonString(std::string_view utf8);
 // forTerminal the control characters are made visible first (the data is then for reading).
 std::string csvField(std::string_view utf8, bool forTerminal);
 
-}  // namespace zelk::cli
+}  // namespace zelk

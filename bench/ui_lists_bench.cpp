@@ -1,0 +1,111 @@
+// The main window's work on many devices, on the offscreen platform (see ui.cmake):
+//   - one keystroke in the filter field over 10,000 rows, handled and painted (target:
+//     30 ms), as the mean and as the slowest keystroke of typing and erasing "kestrel 16";
+//   - Save list of 10,000 rows as CSV and as JSON, written whole into place (100 ms).
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "ui/device_list_file.h"
+#include "ui/discovery_bridge.h"
+#include "ui/main_window.h"
+#include "ui/program.h"
+
+namespace {
+
+constexpr int kRows = 10000;
+
+std::shared_ptr<std::vector<zelk::DeviceRecord>> makeDevices(int count) {
+    auto devices = std::make_shared<std::vector<zelk::DeviceRecord>>();
+    devices->reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        zelk::DeviceRecord record{};
+        std::copy(zelk::kMagic.begin(), zelk::kMagic.end(), record.magic.begin());
+        record.messageType = 2;
+        record.mac = {0x02,           0x5A, 0x00, std::uint8_t(i >> 16), std::uint8_t(i >> 8),
+                      std::uint8_t(i)};
+        record.modelCode = static_cast<std::uint8_t>(1 + i % 16);
+        record.ip = htonl(0x7F000000u + static_cast<std::uint32_t>(i) * 7919u % 16777216u);
+        std::snprintf(record.name, sizeof record.name, "Device \"%d\", hall %d", i, i % 40);
+        record.mask = htonl(0xFF000000u);
+        devices->push_back(record);
+    }
+    return devices;
+}
+
+struct BenchWindow {
+    BenchWindow() {
+        window.resize(900, 600);
+        window.show();
+        zelk::PassResult result;
+        result.devices = makeDevices(kRows);
+        window.showPassResult(result);
+        QCoreApplication::processEvents();
+    }
+    zelk::MainWindow window;
+};
+
+// Typing "kestrel 16" and erasing it again, one key per iteration: each key is handled
+// by the field, the rows are filtered and the list is painted.
+void BM_FilterKeystroke(benchmark::State& state) {
+    BenchWindow bench;
+    QLineEdit* field = bench.window.filterField();
+    field->setFocus();
+    const QString text = QStringLiteral("kestrel 16");
+    int step = 0;
+    double slowest = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const int position = step % (2 * text.size());
+        if (position < text.size())
+            QTest::keyClick(field, text[position].toLatin1());
+        else
+            QTest::keyClick(field, Qt::Key_Backspace);
+        bench.window.deviceView()->viewport()->repaint();
+        slowest = std::max(slowest, timer.nsecsElapsed() / 1e6);
+        ++step;
+    }
+    state.counters["slowest_ms"] = slowest;
+    state.counters["rows"] = kRows;
+}
+BENCHMARK(BM_FilterKeystroke)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+void BM_SaveList(benchmark::State& state) {
+    BenchWindow bench;
+    QTemporaryDir dir;
+    const auto format = state.range(0) ? zelk::DeviceListFormat::Json : zelk::DeviceListFormat::Csv;
+    const QString path = dir.filePath(state.range(0) ? "devices.json" : "devices.csv");
+    for (auto _ : state) {
+        if (!bench.window.saveListTo(path, format)) state.SkipWithError("the save failed");
+    }
+    state.counters["rows"] = kRows;
+    state.counters["bytes"] = static_cast<double>(QFileInfo(path).size());
+}
+BENCHMARK(BM_SaveList)->ArgName("json")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QTemporaryDir config(QDir::tempPath() + "/zelk-ui-bench-XXXXXX");
+    setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    zelk::setProgramNames();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

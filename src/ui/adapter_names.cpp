@@ -1,0 +1,35 @@
+#include "ui/adapter_names.h"
+
+#include <arpa/inet.h>
+
+#include <QCoreApplication>
+
+#include "protocol/device_record.h"
+
+namespace zelk {
+namespace {
+
+QString dotted(std::uint32_t hostOrder) {
+    char text[kIpv4TextSize];
+    return QString::fromLatin1(formatIpv4(htonl(hostOrder), text));
+}
+
+}  // namespace
+
+QString adapterListLabel(const LocalAdapter& adapter) {
+    return QStringLiteral("%1  (%2)")
+        .arg(dotted(adapter.hostOrder), QString::fromLocal8Bit(adapter.name.c_str()));
+}
+
+QString adapterInUseText(std::optional<std::uint32_t> networkOrder) {
+    if (!networkOrder)
+        return QCoreApplication::translate("zelk::StatusLine", "chosen by the system");
+    const std::uint32_t hostOrder = ntohl(*networkOrder);
+    for (const LocalAdapter& adapter : getLocalAdapters())
+        if (adapter.hostOrder == hostOrder)
+            return QStringLiteral("%1 (%2)").arg(dotted(hostOrder),
+                                                 QString::fromLocal8Bit(adapter.name.c_str()));
+    return dotted(hostOrder);
+}
+
+}  // namespace zelk

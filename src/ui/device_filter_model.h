@@ -1,0 +1,59 @@
+// The main window's rows as the filter field leaves them: a device row stays when its IP
+// address, MAC address, name or product contains the filter text, ignoring case; the MAC
+// address matches with its colons or, for a text without colons, without them
+// ("025a00" finds 02:5A:00:...). The placeholder row ("Searching...", "No devices found.")
+// always stays, so that its text is never hidden. The rows keep the source's order: the
+// window sorts the DeviceTableModel itself (compareDevices), never this proxy.
+//
+// Threads: UI thread only.
+#pragma once
+
+#include <QSortFilterProxyModel>
+#include <QString>
+#include <vector>
+
+namespace zelk {
+
+class DeviceTableModel;
+struct DeviceRecord;
+
+class DeviceFilterModel : public QSortFilterProxyModel {
+    Q_OBJECT
+
+  public:
+    explicit DeviceFilterModel(QObject* parent = nullptr);
+
+    // The source must be a DeviceTableModel (or null).
+    void setSourceModel(QAbstractItemModel* source) override;
+    void setFilterText(const QString& text);
+    QString filterText() const { return m_text; }
+    bool isFiltering() const { return !m_needle.isEmpty(); }
+
+    // The device a row of this model shows; null for a placeholder row or none.
+    const DeviceRecord* deviceAt(int row) const;
+    // The row of this model that shows the source's row, or -1 when the filter hides it.
+    int rowOfSourceRow(int sourceRow) const;
+
+    // A device row's texts in lower case, made once per set of rows: typing then costs a
+    // search per row and no formatting.
+    struct RowKey {
+        QString columns;   // IP, MAC, name and product, each followed by a NUL
+        QString plainMac;  // the MAC address without colons
+    };
+
+  protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+
+  private:
+    const RowKey* keyOf(int sourceRow) const;
+    void forgetKeys();
+
+    DeviceTableModel* m_source = nullptr;
+    QString m_text;
+    QString m_needle;  // the text trimmed and in lower case
+    bool m_needleHasColon = false;
+    mutable std::vector<RowKey> m_keys;  // by source row; empty until the filter first asks
+    mutable bool m_keysBuilt = false;
+};
+
+}  // namespace zelk

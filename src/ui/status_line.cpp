@@ -1,0 +1,92 @@
+#include "ui/status_line.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+
+namespace zelk {
+namespace {
+
+constexpr int kDiscoveryPort = 2362;
+
+QLabel* plainLabel(const QString& objectName, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+}  // namespace
+
+StatusLine::StatusLine(QWidget* parent)
+    : QWidget(parent),
+      m_summary(plainLabel(QStringLiteral("statusSummary"), this)),
+      m_adapter(plainLabel(QStringLiteral("statusAdapter"), this)),
+      m_change(new QPushButton(tr("Change &Adapter..."), this)),
+      m_hint(plainLabel(QStringLiteral("statusHint"), this)) {
+    m_adapter->setWordWrap(false);  // one line beside its button; the summary wraps instead
+    m_summary->setAccessibleName(tr("Discovery status"));
+    m_adapter->setAccessibleName(tr("Adapter in use"));
+    m_hint->setAccessibleName(tr("What to check"));
+    m_change->setObjectName(QStringLiteral("changeAdapterButton"));
+    m_change->setAutoDefault(false);
+    m_change->setToolTip(tr("Choose the adapter the next search goes out through"));
+    connect(m_change, &QPushButton::clicked, this, &StatusLine::changeAdapterRequested);
+
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_summary, 0, 0);
+    layout->addWidget(m_adapter, 0, 1, Qt::AlignRight | Qt::AlignVCenter);
+    layout->addWidget(m_change, 0, 2);
+    layout->addWidget(m_hint, 1, 0, 1, 3);
+    layout->setColumnStretch(0, 1);
+    m_hint->hide();
+    showStatus({});
+}
+
+// Counts as "label: number", so that no text needs plural forms.
+QString StatusLine::summaryText(const DiscoveryStatus& status) {
+    const QLocale locale;
+    QStringList parts;
+    parts << (status.filtering
+                  ? tr("Devices listed: %1, shown: %2")
+                        .arg(locale.toString(status.listed), locale.toString(status.shown))
+                  : tr("Devices listed: %1").arg(locale.toString(status.listed)));
+    if (status.lastSearchEnded.isValid())
+        parts << tr("last search ended: %1")
+                     .arg(status.lastSearchEnded.time().toString(QStringLiteral("HH:mm:ss")));
+    if (status.ignoredBeyondCap)
+        parts << tr("devices ignored beyond the list's limit: %1")
+                     .arg(locale.toString(static_cast<qulonglong>(status.ignoredBeyondCap)));
+    if (status.malformed)
+        parts << tr("malformed replies: %1")
+                     .arg(locale.toString(static_cast<qulonglong>(status.malformed)));
+    return parts.join(QStringLiteral("; "));
+}
+
+QString StatusLine::hintText(const DiscoveryStatus& status) {
+    if (!status.nothingFound) return {};
+    return tr("No device answered through the adapter %1. A firewall on this computer must let "
+              "in UDP from port %2; Help... names the README's section on it.")
+        .arg(status.adapter)
+        .arg(kDiscoveryPort);
+}
+
+void StatusLine::showStatus(const DiscoveryStatus& status) {
+    m_summary->setText(summaryText(status));
+    m_adapter->setText(tr("Adapter: %1").arg(status.adapter));
+    const QString hint = hintText(status);
+    m_hint->setText(hint);
+    m_hint->setVisible(!hint.isEmpty());
+}
+
+QString StatusLine::text() const {
+    QStringList lines = {m_summary->text(), m_adapter->text()};
+    if (!m_hint->isHidden()) lines << m_hint->text();
+    return lines.join(QLatin1Char('\n'));
+}
+
+}  // namespace zelk

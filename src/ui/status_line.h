@@ -1,0 +1,54 @@
+// The line under the device list: how many devices are listed (and shown, when the filter
+// hides some), the adapter discovery goes out through with a button to change it, when the
+// last search ended, what the engine had to leave out, and, when nothing answered, what to
+// check.
+//
+// Threads: UI thread only.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QWidget>
+#include <cstddef>
+
+class QLabel;
+class QPushButton;
+
+namespace zelk {
+
+struct DiscoveryStatus {
+    int listed = 0;
+    int shown = 0;
+    bool filtering = false;
+    bool nothingFound = false;  // the last pass ended with an empty list
+    QString adapter;            // adapterInUseText()
+    QDateTime lastSearchEnded;  // invalid before the first pass has ended
+    std::size_t ignoredBeyondCap = 0;
+    std::size_t malformed = 0;
+};
+
+class StatusLine : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit StatusLine(QWidget* parent = nullptr);
+
+    void showStatus(const DiscoveryStatus& status);
+    // What the line says, as one text (its labels joined by line feeds, hidden ones left out).
+    QString text() const;
+    QPushButton* changeAdapterButton() const { return m_change; }
+
+    static QString summaryText(const DiscoveryStatus& status);
+    static QString hintText(const DiscoveryStatus& status);
+
+  signals:
+    void changeAdapterRequested();
+
+  private:
+    QLabel* m_summary;
+    QLabel* m_adapter;
+    QPushButton* m_change;
+    QLabel* m_hint;
+};
+
+}  // namespace zelk

@@ -1,0 +1,92 @@
+#include "export/device_export.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+#include "support/csv_reader.h"
+
+namespace zelk {
+namespace {
+
+DeviceRecord device(std::uint8_t last, const char* ip, const std::string& name,
+                    std::uint8_t model) {
+    DeviceRecord record{};
+    std::memcpy(record.magic.data(), "ZELK", 4);
+    record.messageType = 2;
+    record.mac = {0x02, 0x5A, 0, 0, 0, last};
+    record.modelCode = model;
+    record.ip = inet_addr(ip);
+    std::snprintf(record.name, sizeof record.name, "%s", name.c_str());
+    record.mask = inet_addr("255.0.0.0");
+    record.gateway = inet_addr("127.0.0.1");
+    return record;
+}
+
+// The exact bytes: other programs read these files, so a change of quoting, spacing or
+// line ends is a change of format.
+TEST(DeviceExport, WritesTheKnownBytes) {
+    const std::vector<DeviceRecord> devices = {device(1, "127.1.0.1", "Comma, Inc.", 1),
+                                               device(0xAB, "0.0.0.0", "", 99)};
+    EXPECT_EQ(devicesAsCsv(devices, CsvControls::Keep),
+              "ip,mac,name,product,mask,gateway\r\n"
+              "127.1.0.1,02:5A:00:00:00:01,\"Comma, Inc.\",Kestrel 8,255.0.0.0,127.0.0.1\r\n"
+              "0.0.0.0,02:5A:00:00:00:AB,,Unknown,255.0.0.0,127.0.0.1\r\n");
+    EXPECT_EQ(devicesAsJson(devices, JsonFields::Columns),
+              "[\n"
+              "  {\"ip\": \"127.1.0.1\", \"mac\": \"02:5A:00:00:00:01\", \"name\": \"Comma, "
+              "Inc.\", \"product\": \"Kestrel 8\", \"mask\": \"255.0.0.0\", \"gateway\": "
+              "\"127.0.0.1\"},\n"
+              "  {\"ip\": \"0.0.0.0\", \"mac\": \"02:5A:00:00:00:AB\", \"name\": \"\", "
+              "\"product\": \"Unknown\", \"mask\": \"255.0.0.0\", \"gateway\": \"127.0.0.1\"}\n"
+              "]\n");
+    EXPECT_EQ(devicesAsJson({}, JsonFields::Columns), "[]\n");
+    EXPECT_EQ(devicesAsCsv({}, CsvControls::Keep), "ip,mac,name,product,mask,gateway\r\n");
+}
+
+TEST(DeviceExport, EveryNameReadsBackThroughIndependentParsers) {
+    const std::vector<std::string> names = {
+        "Comma, Inc.",
+        "Say \"hi\"",
+        "two\nlines",
+        "cr\r\nlf",
+        " edge ",
+        "del\x7F",
+        "Gr\xC3\xB6\xC3\x9F"
+        "e \xE6\x97\xA5",
+        "caf\xE9"};  // Latin-1: read back as the window shows it
+    const auto expected = [&](std::size_t i) {
+        return i + 1 < names.size() ? names[i] : std::string("caf\xEF\xBF\xBD");
+    };
+    std::vector<DeviceRecord> devices;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        devices.push_back(device(static_cast<std::uint8_t>(i), "127.1.0.1", names[i], 16));
+
+    const auto rows = test::readCsvStrictly(devicesAsCsv(devices, CsvControls::Keep));
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), names.size() + 1);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        ASSERT_EQ((*rows)[i + 1].size(), 6u);
+        EXPECT_EQ((*rows)[i + 1][2], expected(i));
+        EXPECT_EQ((*rows)[i + 1][3], "Zelk Solo Module");
+    }
+
+    for (JsonFields fields : {JsonFields::Columns, JsonFields::WithModelCode}) {
+        const auto parsed = nlohmann::ordered_json::parse(devicesAsJson(devices, fields));
+        ASSERT_EQ(parsed.size(), names.size());
+        for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(parsed[i]["name"], expected(i));
+        std::vector<std::string> keys;
+        for (const auto& [key, value] : parsed[0].items()) keys.push_back(key);
+        if (fields == JsonFields::Columns)
+            EXPECT_EQ(keys, (std::vector<std::string>{"ip", "mac", "name", "product", "mask",
+                                                      "gateway"}));
+        else
+            EXPECT_EQ(keys, (std::vector<std::string>{"ip", "mac", "name", "product", "model_code",
+                                                      "mask", "gateway"}));
+    }
+}
+
+}  // namespace
+}  // namespace zelk

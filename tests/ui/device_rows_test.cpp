@@ -1,0 +1,200 @@
+// The filter, the copied text and the saved list on their own, over a DeviceTableModel:
+// the window's tests (main_window_lists_test.cpp) then show them wired to its keys.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <nlohmann/json.hpp>
+
+#include "support/csv_reader.h"
+#include "ui/device_filter_model.h"
+#include "ui/device_list_file.h"
+#include "ui/device_table_model.h"
+#include "ui/tab_separated_rows.h"
+#include "ui_test_support.h"
+
+namespace zelk::test {
+namespace {
+
+std::vector<std::string> shownMacs(const DeviceFilterModel& filter) {
+    std::vector<std::string> macs;
+    for (int row = 0; row < filter.rowCount(); ++row)
+        macs.push_back(filter.index(row, ColumnMac).data().toString().toStdString());
+    return macs;
+}
+
+class DeviceRows : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        m_filter.setSourceModel(&m_model);
+        m_model.showDevices(std::make_shared<const std::vector<DeviceRecord>>(m_devices));
+    }
+
+    const std::vector<DeviceRecord> m_devices = {
+        makeDevice(0x0B, "127.1.0.2", "Hall 3", 1),  // Kestrel 8
+        makeDevice(0x1C, "127.1.0.12",
+                   "Gr\xC3\xB6\xC3\x9F"
+                   "e",
+                   2),                                // Kestrel 16
+        makeDevice(0xA1, "0.0.0.0", "tab\there", 5),  // Harrier
+    };
+    DeviceTableModel m_model;
+    DeviceFilterModel m_filter;
+};
+
+TEST_F(DeviceRows, TheFilterKeepsRowsWhoseTextHoldsItInAnyColumn) {
+    const std::string b = macText(0x0B), c = macText(0x1C), a = macText(0xA1);
+    struct Case {
+        const char* text;
+        std::vector<std::string> shown;  // in the source's order (by IP address)
+    };
+    const Case cases[] = {
+        {"127.1.0.2", {b}},                                 // IP address
+        {"127.1.0.1", {c}},                                 // ...part of 127.1.0.12 only
+        {"0.0.0.0", {a}},      {"02:5a:00:00:00:0b", {b}},  // MAC with colons, any case
+        {"025A0000001C", {c}},                              // ...and without
+        {"00:a1", {a}},        {"hall", {b}},               // name
+        {"GR\xC3\x96", {c}},                                // non-ASCII, case-insensitive
+        {"kestrel", {b, c}},                                // product
+        {"KESTREL 16", {c}},   {"  harrier  ", {a}},  // blanks around the text are not searched for
+        {"", {a, b, c}},       {"nowhere", {}},
+        {"0b:1c", {}},  // colons do not join two devices' MACs
+    };
+    for (const Case& test : cases) {
+        m_filter.setFilterText(QString::fromUtf8(test.text));
+        EXPECT_EQ(shownMacs(m_filter), test.shown) << test.text;
+    }
+}
+
+TEST_F(DeviceRows, TheFilterFollowsNewRowsAndTheSourcesOrder) {
+    m_filter.setFilterText("kestrel");
+    ASSERT_EQ(shownMacs(m_filter).size(), 2u);
+    m_model.sort(ColumnAddress, Qt::DescendingOrder);
+    EXPECT_EQ(shownMacs(m_filter), (std::vector{macText(0x1C), macText(0x0B)}));
+
+    // A new pass: the rows' texts it keeps are those of the new devices.
+    m_model.showDevices(std::make_shared<const std::vector<DeviceRecord>>(
+        std::vector{makeDevice(0x0B, "127.1.0.2", "Kestrel's hall", 0)}));
+    EXPECT_EQ(shownMacs(m_filter), (std::vector{macText(0x0B)}));
+    EXPECT_EQ(m_filter.deviceAt(0)->mac, m_devices[0].mac);
+
+    // The placeholder row is never filtered away.
+    for (auto placeholder :
+         {DeviceTableModel::Placeholder::Searching, DeviceTableModel::Placeholder::NothingFound}) {
+        m_model.showPlaceholder(placeholder);
+        ASSERT_EQ(m_filter.rowCount(), 1);
+        EXPECT_FALSE(m_filter.index(0, 0).data().toString().isEmpty());
+        EXPECT_EQ(m_filter.deviceAt(0), nullptr);
+    }
+}
+
+TEST_F(DeviceRows, CopiedRowsAreTabSeparatedWithAHeading) {
+    EXPECT_EQ(tabSeparatedRows(m_filter, {2, 0}).toStdString(),
+              "IP Address\tMAC Address\tName\tProduct\n"
+              "127.1.0.12\t" +
+                  macText(0x1C) +
+                  "\tGr\xC3\xB6\xC3\x9F"
+                  "e\tKestrel 16\n"
+                  "0.0.0.0\t" +
+                  macText(0xA1) + "\ttab here\tHarrier\n");
+}
+
+class SavedList : public ::testing::Test {
+  protected:
+    QString path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+    static QByteArray contents(const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
+    }
+    QTemporaryDir m_dir;
+    const std::vector<DeviceRecord> m_devices = {
+        makeDevice(2, "127.1.0.2", "Comma, Inc.", 1),
+        makeDevice(1, "127.1.0.1", "Say \"hi\"\nand bye", 16),
+        makeDevice(3, "0.0.0.0",
+                   "Gr\xC3\xB6\xC3\x9F"
+                   "e \xE6\x97\xA5",
+                   2),
+    };
+};
+
+TEST_F(SavedList, ReadsBackInTheOrderGivenThroughIndependentParsers) {
+    ASSERT_FALSE(saveDeviceList(path("list.csv"), m_devices, DeviceListFormat::Csv));
+    const auto rows = readCsvStrictly(contents(path("list.csv")).toStdString());
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 4u);
+    EXPECT_EQ((*rows)[0],
+              (std::vector<std::string>{"ip", "mac", "name", "product", "mask", "gateway"}));
+    EXPECT_EQ((*rows)[1], (std::vector<std::string>{"127.1.0.2", macText(2), "Comma, Inc.",
+                                                    "Kestrel 8", "255.0.0.0", "0.0.0.0"}));
+    EXPECT_EQ((*rows)[2][2], "Say \"hi\"\nand bye");
+    EXPECT_EQ((*rows)[3][2],
+              "Gr\xC3\xB6\xC3\x9F"
+              "e \xE6\x97\xA5");
+
+    ASSERT_FALSE(saveDeviceList(path("list.json"), m_devices, DeviceListFormat::Json));
+    const auto json = nlohmann::json::parse(contents(path("list.json")).toStdString());
+    ASSERT_EQ(json.size(), 3u);
+    EXPECT_EQ(json[0], (nlohmann::json{{"ip", "127.1.0.2"},
+                                       {"mac", macText(2)},
+                                       {"name", "Comma, Inc."},
+                                       {"product", "Kestrel 8"},
+                                       {"mask", "255.0.0.0"},
+                                       {"gateway", "0.0.0.0"}}));
+    EXPECT_EQ(json[1]["name"], "Say \"hi\"\nand bye");
+    EXPECT_EQ(json[2]["name"],
+              "Gr\xC3\xB6\xC3\x9F"
+              "e \xE6\x97\xA5");
+}
+
+TEST_F(SavedList, TheFormatFollowsTheExtensionElseTheDialogsChoice) {
+    using F = DeviceListFormat;
+    struct Case {
+        const char* name;
+        F chosen, written;
+    };
+    for (const Case& c : {Case{"a.csv", F::Json, F::Csv}, Case{"a.JSON", F::Csv, F::Json},
+                          Case{"a.txt", F::Json, F::Json}, Case{"devices", F::Csv, F::Csv},
+                          Case{"a.json.csv", F::Json, F::Csv}})
+        EXPECT_EQ(deviceListFormatFor(QString::fromLatin1(c.name), c.chosen), c.written) << c.name;
+}
+
+// A save that fails halfway (here the file size limit, which holds even for root) leaves
+// the file that was there as it was, and says why.
+TEST_F(SavedList, AFailedSaveLeavesAnExistingFileUntouched) {
+    const QString target = path("list.csv");
+    {
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the old list\n");
+    }
+    std::vector<DeviceRecord> many;
+    for (unsigned i = 0; i < 200; ++i) many.push_back(makeDevice(i, "127.1.0.1", "a device", 1));
+
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldSignal = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::optional<QString> failure = saveDeviceList(target, many, DeviceListFormat::Csv);
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, oldSignal);
+
+    ASSERT_TRUE(failure);
+    EXPECT_FALSE(failure->isEmpty());
+    EXPECT_EQ(contents(target), QByteArray("the old list\n"));
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{"list.csv"})
+        << "no temporary file left";
+
+    // A folder that does not exist: nothing is made, and the reason is given.
+    const auto missing = saveDeviceList(path("gone/list.csv"), many, DeviceListFormat::Csv);
+    ASSERT_TRUE(missing);
+    EXPECT_FALSE(missing->isEmpty());
+}
+
+}  // namespace
+}  // namespace zelk::test
