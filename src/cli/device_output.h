@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -18,7 +19,10 @@ std::optional<OutputFormat> parseOutputFormat(std::string_view name);
 OutputFormat defaultOutputFormat(bool toTerminal);
 
 // toTerminal: whether out is a terminal (CSV then shows control characters escaped; the
-// table always does, JSON escapes them in any case).
+// table always does, JSON escapes them in any case). CSV and JSON go out in one pass through
+// one buffer, with no allocation per device.
+void writeDevices(std::ostream& out, std::span<const DeviceRecord* const> devices,
+                  OutputFormat format, bool toTerminal);
 void writeDevices(std::ostream& out, const std::vector<DeviceRecord>& devices, OutputFormat format,
                   bool toTerminal);
 

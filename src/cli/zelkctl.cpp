@@ -191,7 +191,7 @@ int Commands::list() {
     if (!adapterChoice(adapter)) return ExitNetworkSetUp;
     DiscoverySession session(m_io.err);
     if (!session.open(adapter)) return ExitNetworkSetUp;
-    std::vector<DeviceRecord> devices;
+    std::vector<const DeviceRecord*> devices;
     const bool passed = session.discover(devices, sortColumn(m_options.sort));
     const OutputFormat format = m_options.format.empty() ? defaultOutputFormat(m_io.outIsTerminal)
                                                          : *parseOutputFormat(m_options.format);

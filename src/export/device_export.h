@@ -31,4 +31,13 @@ std::string devicesAsCsv(const std::vector<DeviceRecord>& devices, CsvControls c
 // An array of objects, one per line; "[]" for none. Ends in a line feed.
 std::string devicesAsJson(const std::vector<DeviceRecord>& devices, JsonFields fields);
 
+// The same bytes a piece at a time, appended to out with no allocation per field, for a
+// writer that passes out on as it fills: the heading (CSV) or the opening (JSON), each
+// device's line, then the end (JSON; count is how many devices there were).
+void appendCsvHeading(std::string& out);
+void appendCsvRow(std::string& out, const DeviceRecord& record, CsvControls controls);
+void appendJsonOpening(std::string& out, std::size_t count);
+void appendJsonRow(std::string& out, const DeviceRecord& record, JsonFields fields, bool last);
+void appendJsonEnd(std::string& out, std::size_t count);
+
 }  // namespace zelk
