@@ -234,8 +234,7 @@ bool bookFromJson(std::string_view text, DeviceBook& book, std::string& problem)
         problem = "it is not JSON";
         return false;
     }
-    if (!document.is_object() || !document.contains("devices") ||
-        !document["devices"].is_array()) {
+    if (!document.is_object() || !document.contains("devices") || !document["devices"].is_array()) {
         problem = "it holds no list of devices";
         return false;
     }

@@ -31,7 +31,8 @@ void DeviceBook::recordSeen(const DeviceRecord& device, std::int64_t when,
     entry.ip = device.ip;
     entry.mask = device.mask;
     entry.gateway = device.gateway;
-    entry.name = toValidUtf8(std::string_view(device.name, strnlen(device.name, sizeof device.name)));
+    entry.name =
+        toValidUtf8(std::string_view(device.name, strnlen(device.name, sizeof device.name)));
     const char* product = modelName(device);
     entry.product = product ? product : "";
     entry.adapter = adapter;

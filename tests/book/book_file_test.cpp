@@ -121,7 +121,10 @@ TEST_F(BookFileTest, ADamagedFileIsKeptAsideAndReported) {
 
         DeviceBook book;
         const BookUpdate update = BookFile(m_path).update(
-            [](DeviceBook& b) { b.setLabel({0x02, 0x5A, 0, 0, 0, 9}, "new"); }, book);
+            [](DeviceBook& b) {
+                b.setLabel({0x02, 0x5A, 0, 0, 0, 9}, "new");
+            },
+            book);
         EXPECT_EQ(update.read.result, BookRead::Result::Damaged);
         EXPECT_NE(update.read.problem.find("is damaged"), std::string::npos) << update.read.problem;
         ASSERT_FALSE(update.read.keptAside.empty());
@@ -180,8 +183,7 @@ TEST_F(BookFileTest, AFileSizeLimitLeavesTheOldBook) {
     std::signal(SIGXFSZ, oldSignal);
 
     EXPECT_FALSE(update.written);
-    EXPECT_NE(update.writeFailure.find("File too large"), std::string::npos)
-        << update.writeFailure;
+    EXPECT_NE(update.writeFailure.find("File too large"), std::string::npos) << update.writeFailure;
     EXPECT_EQ(result.size(), 200u);  // the program keeps what it meant to write
     EXPECT_EQ(contentOf(m_path), before);
     EXPECT_EQ(folderListing(), std::vector<std::string>{"devices.json"});
@@ -190,11 +192,17 @@ TEST_F(BookFileTest, AFileSizeLimitLeavesTheOldBook) {
 TEST_F(BookFileTest, AnUpdateKeepsWhatAnotherProgramWroteMeanwhile) {
     const BookFile window(m_path), zelkctl(m_path);
     DeviceBook seen;
-    window.update([](DeviceBook& b) { b.setLabel({0x02, 0x5A, 0, 0, 0, 1}, "from the window"); },
-                  seen);
+    window.update(
+        [](DeviceBook& b) {
+            b.setLabel({0x02, 0x5A, 0, 0, 0, 1}, "from the window");
+        },
+        seen);
     DeviceBook other;
-    zelkctl.update([](DeviceBook& b) { b.setNote({0x02, 0x5A, 0, 0, 0, 2}, "from zelkctl"); },
-                   other);
+    zelkctl.update(
+        [](DeviceBook& b) {
+            b.setNote({0x02, 0x5A, 0, 0, 0, 2}, "from zelkctl");
+        },
+        other);
     window.update([](DeviceBook& b) { b.setNote({0x02, 0x5A, 0, 0, 0, 1}, "note"); }, seen);
     EXPECT_EQ(seen.labelOf({0x02, 0x5A, 0, 0, 0, 1}), "from the window");
     EXPECT_EQ(seen.noteOf({0x02, 0x5A, 0, 0, 0, 2}), "from zelkctl");
