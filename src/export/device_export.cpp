@@ -35,29 +35,39 @@ DeviceTexts deviceTexts(const DeviceRecord& record) {
             record.modelCode};
 }
 
-std::string devicesAsCsv(const std::vector<DeviceRecord>& devices, CsvControls controls) {
+std::string devicesAsCsv(const std::vector<DeviceRecord>& devices, CsvControls controls,
+                         const UserTextsOf& userTexts) {
     std::string out;
     out.reserve((devices.size() + 1) * kTypicalRowBytes);
-    appendCsvHeading(out);
-    for (const DeviceRecord& record : devices) appendCsvRow(out, record, controls);
+    appendCsvHeading(out, static_cast<bool>(userTexts));
+    for (const DeviceRecord& record : devices) {
+        const UserTexts texts = userTexts ? userTexts(record.mac) : UserTexts{};
+        appendCsvRow(out, record, controls, userTexts ? &texts : nullptr);
+    }
     return out;
 }
 
-std::string devicesAsJson(const std::vector<DeviceRecord>& devices, JsonFields fields) {
+std::string devicesAsJson(const std::vector<DeviceRecord>& devices, JsonFields fields,
+                          const UserTextsOf& userTexts) {
     std::string out;
     out.reserve(devices.size() * kTypicalRowBytes * 3 / 2 + 3);
     appendJsonOpening(out, devices.size());
-    for (std::size_t i = 0; i < devices.size(); ++i)
-        appendJsonRow(out, devices[i], fields, i + 1 == devices.size());
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        const UserTexts texts = userTexts ? userTexts(devices[i].mac) : UserTexts{};
+        appendJsonRow(out, devices[i], fields, userTexts ? &texts : nullptr,
+                      i + 1 == devices.size());
+    }
     appendJsonEnd(out, devices.size());
     return out;
 }
 
-void appendCsvHeading(std::string& out) {
-    out += "ip,mac,name,product,mask,gateway\r\n";
+void appendCsvHeading(std::string& out, bool withLabel) {
+    out += withLabel ? "ip,mac,name,product,mask,gateway,label\r\n"
+                     : "ip,mac,name,product,mask,gateway\r\n";
 }
 
-void appendCsvRow(std::string& out, const DeviceRecord& record, CsvControls controls) {
+void appendCsvRow(std::string& out, const DeviceRecord& record, CsvControls controls,
+                  const UserTexts* userTexts) {
     const bool visible = controls == CsvControls::MakeVisible;
     char text[kMacTextSize > kIpv4TextSize ? kMacTextSize : kIpv4TextSize];
     const char* product = modelName(record);
@@ -72,6 +82,10 @@ void appendCsvRow(std::string& out, const DeviceRecord& record, CsvControls cont
     out += formatIpv4(record.mask, text);
     out += ',';
     out += formatIpv4(record.gateway, text);
+    if (userTexts) {
+        out += ',';
+        appendCsvField(out, userTexts->label, visible);
+    }
     out += "\r\n";
 }
 
@@ -79,7 +93,8 @@ void appendJsonOpening(std::string& out, std::size_t count) {
     out += count == 0 ? "[" : "[\n";
 }
 
-void appendJsonRow(std::string& out, const DeviceRecord& record, JsonFields fields, bool last) {
+void appendJsonRow(std::string& out, const DeviceRecord& record, JsonFields fields,
+                   const UserTexts* userTexts, bool last) {
     char text[kMacTextSize > kIpv4TextSize ? kMacTextSize : kIpv4TextSize];
     const char* product = modelName(record);
     const auto quoted = [&](const char* plain) {
@@ -104,6 +119,12 @@ void appendJsonRow(std::string& out, const DeviceRecord& record, JsonFields fiel
     quoted(formatIpv4(record.mask, text));
     out += ", \"gateway\": ";
     quoted(formatIpv4(record.gateway, text));
+    if (userTexts) {
+        out += ", \"label\": ";
+        appendJsonString(out, userTexts->label);
+        out += ", \"note\": ";
+        appendJsonString(out, userTexts->note);
+    }
     out += last ? "}\n" : "},\n";
 }
 
