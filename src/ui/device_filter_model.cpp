@@ -13,21 +13,46 @@ char lowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-void appendLowerAscii(std::string& out, const char* text) {
-    for (; *text != '\0'; ++text) out += lowerAscii(*text);
+// Writes text in lower case and a NUL at out; returns the end.
+char* putLowerAscii(char* out, const char* text) {
+    for (; *text != '\0'; ++text) *out++ = lowerAscii(*text);
+    *out++ = '\0';
+    return out;
 }
 
-// The name as the row shows it (UTF-8 made valid, replacement characters for the rest),
-// in lower case: ASCII by hand, anything else through QString as the needle goes.
-void appendLowerName(std::string& out, const DeviceRecord& device) {
+// One row's key, written by hand into a buffer of the largest size a row can need (the name
+// aside): at 50,000 rows an append per character cost the first keystroke more than all
+// its searching.
+void appendRowKey(std::string& keys, const DeviceRecord& device, std::uint32_t& plainMac) {
+    char row[2 * kIpv4TextSize + 2 * kMacTextSize + 64];
+    char ip[kIpv4TextSize], mac[kMacTextSize];
+    char* out = putLowerAscii(row, formatIpv4(device.ip, ip));
+    out = putLowerAscii(out, formatMac(device.mac, mac));
+    keys.append(row, static_cast<std::size_t>(out - row));
+    // The name as the row shows it (UTF-8 made valid, replacement characters for the rest),
+    // in lower case: ASCII by hand, anything else through QString as the needle goes.
     const std::size_t length = qstrnlen(device.name, sizeof device.name);
-    const bool ascii = std::all_of(device.name, device.name + length,
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii) {
-        for (std::size_t i = 0; i < length; ++i) out += lowerAscii(device.name[i]);
-        return;
+    const std::size_t at = keys.size();
+    keys.resize(at + length + 1);
+    bool ascii = true;
+    for (std::size_t i = 0; i < length && ascii; ++i) {
+        ascii = static_cast<unsigned char>(device.name[i]) < 0x80;
+        keys[at + i] = lowerAscii(device.name[i]);
     }
-    out += QString::fromUtf8(device.name, static_cast<qsizetype>(length)).toLower().toStdString();
+    if (!ascii) {
+        keys.resize(at);
+        keys +=
+            QString::fromUtf8(device.name, static_cast<qsizetype>(length)).toLower().toStdString();
+        keys += '\0';
+    }
+    const char* model = modelName(device);
+    out = putLowerAscii(row, model ? model : "");
+    keys.append(row, static_cast<std::size_t>(out - row));
+    plainMac = static_cast<std::uint32_t>(keys.size());
+    out = row;
+    for (const char* c = mac; *c != '\0'; ++c)
+        if (*c != ':') *out++ = lowerAscii(*c);
+    keys.append(row, static_cast<std::size_t>(out - row));
 }
 
 }  // namespace
@@ -82,9 +107,9 @@ int DeviceFilterModel::rowOfSourceRow(int sourceRow) const {
 bool DeviceFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
     if (sourceParent.isValid() || m_needle.isEmpty() || !m_source) return true;
     if (!m_keysBuilt) buildKeys();
-    if (sourceRow < 0 || static_cast<std::size_t>(sourceRow) >= m_keys.size()) return true;
-    const RowKey& key = m_keys[static_cast<std::size_t>(sourceRow)];
-    if (key.end == key.start) return true;  // the placeholder row
+    const int index = m_source->deviceIndexAt(sourceRow);
+    if (index < 0 || static_cast<std::size_t>(index) >= m_keys.size()) return true;  // placeholder
+    const RowKey& key = m_keys[static_cast<std::size_t>(index)];
     const std::string_view text(m_keyText);
     if (text.substr(key.start, key.plainMac - key.start).find(m_needleUtf8) != std::string::npos)
         return true;
@@ -95,29 +120,17 @@ bool DeviceFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourc
 
 void DeviceFilterModel::buildKeys() const {
     m_keysBuilt = true;
-    const int rows = m_source->rowCount();
-    m_keys.assign(static_cast<std::size_t>(rows), RowKey{});
+    // In the devices' own order, not the rows': the records are then read one after the
+    // other instead of across the whole list, which at 50,000 rows was most of the time.
+    const std::vector<DeviceRecord>& devices = m_source->devices();
+    m_keys.assign(devices.size(), RowKey{});
     m_keyText.clear();
-    m_keyText.reserve(static_cast<std::size_t>(rows) * 80);
-    for (int row = 0; row < rows; ++row) {
-        const DeviceRecord* device = m_source->deviceAt(row);
-        if (!device) continue;
+    m_keyText.reserve(devices.size() * 96);
+    for (std::size_t index = 0; index < devices.size(); ++index) {
         // The texts the rows show (DeviceTableModel), formatted straight from the record.
-        char ip[kIpv4TextSize], mac[kMacTextSize];
-        RowKey& key = m_keys[static_cast<std::size_t>(row)];
+        RowKey& key = m_keys[index];
         key.start = static_cast<std::uint32_t>(m_keyText.size());
-        appendLowerAscii(m_keyText, formatIpv4(device->ip, ip));
-        m_keyText += '\0';
-        appendLowerAscii(m_keyText, formatMac(device->mac, mac));
-        m_keyText += '\0';
-        appendLowerName(m_keyText, *device);
-        m_keyText += '\0';
-        const char* model = modelName(*device);
-        appendLowerAscii(m_keyText, model ? model : "");
-        m_keyText += '\0';
-        key.plainMac = static_cast<std::uint32_t>(m_keyText.size());
-        for (const char* c = mac; *c != '\0'; ++c)
-            if (*c != ':') m_keyText += lowerAscii(*c);
+        appendRowKey(m_keyText, devices[index], key.plainMac);
         key.end = static_cast<std::uint32_t>(m_keyText.size());
     }
 }

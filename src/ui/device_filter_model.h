@@ -56,7 +56,7 @@ class DeviceFilterModel : public QSortFilterProxyModel {
     std::string m_needleUtf8;
     bool m_needleHasColon = false;
     mutable std::string m_keyText;
-    mutable std::vector<RowKey> m_keys;  // by source row; empty until the filter first asks
+    mutable std::vector<RowKey> m_keys;  // by place in the devices; empty until first asked
     mutable bool m_keysBuilt = false;
 };
 

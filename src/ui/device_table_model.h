@@ -50,6 +50,8 @@ class DeviceTableModel : public QAbstractTableModel {
     const Devices& sharedDevices() const { return m_devices; }
     // The device a row shows; null for a placeholder row or a row that does not exist.
     const DeviceRecord* deviceAt(int row) const;
+    // Its place in devices(); -1 for a placeholder row or a row that does not exist.
+    int deviceIndexAt(int row) const;
     // The picture in a row's first column; none for a row that does not exist.
     std::optional<RowImage> imageAt(int row) const;
     // The row showing the device with this MAC address, or -1.
