@@ -6,7 +6,6 @@
 #include "export/device_text.h"
 #include "net/address_conflict.h"
 #include "protocol/address_text.h"
-#include "protocol/reply_decoder.h"
 
 namespace zelk::cli {
 namespace {
@@ -72,19 +71,6 @@ std::string verdictText(const ChangeVerdict& verdict, const AddressSettings& set
             break;
     }
     return "The device accepted the settings, but it does not answer any more.";
-}
-
-std::string_view failedResultName(int code) {
-    switch (code) {
-        case ReplyResult::Refused:
-            return change_result::kRefused;
-        case ReplyResult::NoReply:
-            return change_result::kNoAnswer;
-        case ReplyResult::BadReply:
-            return change_result::kBadReply;
-        default:
-            return change_result::kNetworkError;
-    }
 }
 
 ChangeEntry changeEntry(const DeviceRecord& before, const AddressSettings& after,

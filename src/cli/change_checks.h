@@ -32,9 +32,6 @@ std::string verdictText(const ChangeVerdict& verdict, const AddressSettings& set
 // The address (and mask and gateway, where they differ) a device answered with instead.
 std::string seenText(const ChangeVerdict& verdict, const AddressSettings& settings);
 
-// The journal's name of an assignment's result code that is not Ok.
-std::string_view failedResultName(int code);
-
 ChangeEntry changeEntry(const DeviceRecord& before, const AddressSettings& after,
                         std::string_view result, std::string_view via, std::string seen = {});
 // Appends the entry; a journal that cannot be written is a warning (the change is made).

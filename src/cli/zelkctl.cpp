@@ -289,7 +289,7 @@ int Commands::changeAddress(const MacAddress& mac, std::uint32_t ip,
     const int result = assignAddress(settings, secret.c_str(), message, followUp);
     std::fill(secret.begin(), secret.end(), '\0');
     if (result != ReplyResult::Ok) {
-        journalChange(m_io.err, changeEntry(device, settings, failedResultName(result), via));
+        journalChange(m_io.err, changeEntry(device, settings, failedAssignmentResult(result), via));
         m_io.err << "zelkctl: " << name << ": " << failureText(result, message) << '\n';
         if (result == ReplyResult::Refused && !given)
             m_io.err << "zelkctl: the default password was sent; give the device's own with "

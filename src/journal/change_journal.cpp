@@ -13,6 +13,7 @@
 
 #include "protocol/address_text.h"
 #include "protocol/device_record.h"
+#include "protocol/reply_decoder.h"
 
 namespace zelk {
 namespace {
@@ -78,6 +79,19 @@ bool writeAll(int fd, const std::string& bytes) {
 }
 
 }  // namespace
+
+std::string_view failedAssignmentResult(int code) {
+    switch (code) {
+        case ReplyResult::Refused:
+            return change_result::kRefused;
+        case ReplyResult::NoReply:
+            return change_result::kNoAnswer;
+        case ReplyResult::BadReply:
+            return change_result::kBadReply;
+        default:
+            return change_result::kNetworkError;
+    }
+}
 
 bool changeAccepted(const ChangeEntry& entry) {
     return entry.result == change_result::kVerified || entry.result == change_result::kUnverified ||

@@ -47,6 +47,9 @@ struct ChangeEntry {
     std::string seen;    // for unverified: the address the device answered with, or empty
 };
 
+// The result an address assignment's failed ReplyResult code is journalled as.
+std::string_view failedAssignmentResult(int code);
+
 // True for the results after which the device may have new settings (so undo may go back).
 bool changeAccepted(const ChangeEntry& entry);
 
