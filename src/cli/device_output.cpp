@@ -4,33 +4,56 @@
 #include <array>
 #include <string>
 
+#include "book/device_book.h"
 #include "export/device_export.h"
 #include "export/device_text.h"
 
 namespace zelk::cli {
 namespace {
 
-void writeTable(std::ostream& out, const std::vector<DeviceRecord>& devices) {
+void writeTable(std::ostream& out, std::span<const DeviceRecord* const> devices,
+                const DeviceBook* book) {
     // The window's column headings.
-    std::array<std::string, 4> heading = {"IP address", "MAC address", "Name", "Product"};
-    std::vector<std::array<std::string, 4>> cells;
-    std::array<std::size_t, 4> width{};
-    for (int c = 0; c < 4; ++c) width[c] = displayWidth(heading[c]);
-    for (const DeviceRecord& record : devices) {
-        const DeviceTexts row = deviceTexts(record);
-        cells.push_back({row.ip, row.mac, visibleText(row.name), visibleText(row.product)});
-        for (int c = 0; c < 4; ++c) width[c] = std::max(width[c], displayWidth(cells.back()[c]));
+    constexpr int kMostColumns = 5;
+    const int columns = book ? kMostColumns : 4;
+    std::array<std::string, kMostColumns> heading = {"IP address", "MAC address", "Name", "Product",
+                                                     "Label"};
+    std::vector<std::array<std::string, kMostColumns>> cells;
+    std::array<std::size_t, kMostColumns> width{};
+    for (int c = 0; c < columns; ++c) width[c] = displayWidth(heading[c]);
+    for (const DeviceRecord* record : devices) {
+        const DeviceTexts row = deviceTexts(*record);
+        cells.push_back({row.ip, row.mac, visibleText(row.name), visibleText(row.product),
+                         book ? visibleText(book->labelOf(record->mac)) : std::string()});
+        for (int c = 0; c < columns; ++c)
+            width[c] = std::max(width[c], displayWidth(cells.back()[c]));
     }
-    auto line = [&](const std::array<std::string, 4>& values) {
+    auto line = [&](const std::array<std::string, kMostColumns>& values) {
         std::string text;
-        for (int c = 0; c < 4; ++c) {
+        for (int c = 0; c < columns; ++c) {
             text += values[c];
-            if (c < 3) text.append(width[c] - displayWidth(values[c]) + 2, ' ');
+            if (c < columns - 1) text.append(width[c] - displayWidth(values[c]) + 2, ' ');
         }
+        while (!text.empty() && text.back() == ' ') text.pop_back();
         out << text << '\n';
     };
     line(heading);
     for (const auto& row : cells) line(row);
+}
+
+// Passed on to out whenever this much is waiting: the output of any number of devices costs
+// one buffer, not a copy of its whole text.
+constexpr std::size_t kFlushBytes = 64 * 1024;
+
+template <typename AppendRow>
+void writeBuffered(std::ostream& out, std::string& buffer, std::size_t count, AppendRow appendRow) {
+    for (std::size_t i = 0; i < count; ++i) {
+        appendRow(i);
+        if (buffer.size() >= kFlushBytes) {
+            out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+            buffer.clear();
+        }
+    }
 }
 
 }  // namespace
@@ -46,19 +69,48 @@ OutputFormat defaultOutputFormat(bool toTerminal) {
     return toTerminal ? OutputFormat::Table : OutputFormat::Csv;
 }
 
-void writeDevices(std::ostream& out, const std::vector<DeviceRecord>& devices, OutputFormat format,
-                  bool toTerminal) {
-    switch (format) {
-        case OutputFormat::Table:
-            writeTable(out, devices);
-            break;
-        case OutputFormat::Json:
-            out << devicesAsJson(devices, JsonFields::WithModelCode);
-            break;
-        case OutputFormat::Csv:
-            out << devicesAsCsv(devices, toTerminal ? CsvControls::MakeVisible : CsvControls::Keep);
-            break;
+UserTextsOf userTextsIn(const DeviceBook& book) {
+    return [&book](const MacAddress& mac) -> UserTexts {
+        const BookEntry* entry = book.find(mac);
+        return entry ? UserTexts{entry->label, entry->note} : UserTexts{};
+    };
+}
+
+void writeDevices(std::ostream& out, std::span<const DeviceRecord* const> devices,
+                  OutputFormat format, bool toTerminal, const DeviceBook* book) {
+    if (format == OutputFormat::Table) {
+        writeTable(out, devices, book);
+        return;
     }
+    const UserTextsOf userTexts = book ? userTextsIn(*book) : UserTextsOf();
+    std::string buffer;
+    buffer.reserve(kFlushBytes + 4096);
+    const std::size_t count = devices.size();
+    if (format == OutputFormat::Json) {
+        appendJsonOpening(buffer, count);
+        writeBuffered(out, buffer, count, [&](std::size_t i) {
+            const UserTexts texts = book ? userTexts(devices[i]->mac) : UserTexts{};
+            appendJsonRow(buffer, *devices[i], JsonFields::WithModelCode, book ? &texts : nullptr,
+                          i + 1 == count);
+        });
+        appendJsonEnd(buffer, count);
+    } else {
+        const CsvControls controls = toTerminal ? CsvControls::MakeVisible : CsvControls::Keep;
+        appendCsvHeading(buffer, book != nullptr);
+        writeBuffered(out, buffer, count, [&](std::size_t i) {
+            const UserTexts texts = book ? userTexts(devices[i]->mac) : UserTexts{};
+            appendCsvRow(buffer, *devices[i], controls, book ? &texts : nullptr);
+        });
+    }
+    out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+}
+
+void writeDevices(std::ostream& out, const std::vector<DeviceRecord>& devices, OutputFormat format,
+                  bool toTerminal, const DeviceBook* book) {
+    std::vector<const DeviceRecord*> rows;
+    rows.reserve(devices.size());
+    for (const DeviceRecord& record : devices) rows.push_back(&record);
+    writeDevices(out, rows, format, toTerminal, book);
 }
 
 }  // namespace zelk::cli

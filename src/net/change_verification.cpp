@@ -36,7 +36,7 @@ std::vector<DeviceRecord> searchForVerification() {
     runDiscoveryPass(socket);
     std::lock_guard lock(g_deviceLock);
     devices.reserve(g_deviceList.count());
-    for (const auto& record : g_deviceList) devices.push_back(*record);
+    for (const DeviceRecord& record : g_deviceList) devices.push_back(record);
     return devices;
 }
 
