@@ -11,7 +11,9 @@
 #include "net/local_adapters.h"
 #include "protocol/device_record.h"
 #include "ui/adapter_names.h"
+#include "ui/message_box.h"
 #include "ui/program_settings.h"
+#include "ui/setting_texts.h"
 
 namespace zelk {
 namespace {
@@ -67,7 +69,11 @@ void AdapterDialog::accept() {
     if (!selected.isEmpty()) {
         const auto value = selected.first()->data(Qt::UserRole).value<std::uint32_t>();
         setChosenAdapter(value);
-        storeAdapter(value);
+        QString error;
+        if (!storeAdapter(value, &error))
+            showProductMessage(this, tr("The chosen adapter is used now, but it could not be "
+                                        "remembered in %1: %2")
+                                         .arg(shownSettingsFilePath(), error));
     }
     QDialog::accept();
 }
