@@ -4,29 +4,37 @@
 #include <array>
 #include <string>
 
+#include "book/device_book.h"
 #include "export/device_export.h"
 #include "export/device_text.h"
 
 namespace zelk::cli {
 namespace {
 
-void writeTable(std::ostream& out, const std::vector<DeviceRecord>& devices) {
+void writeTable(std::ostream& out, const std::vector<DeviceRecord>& devices,
+                const DeviceBook* book) {
     // The window's column headings.
-    std::array<std::string, 4> heading = {"IP address", "MAC address", "Name", "Product"};
-    std::vector<std::array<std::string, 4>> cells;
-    std::array<std::size_t, 4> width{};
-    for (int c = 0; c < 4; ++c) width[c] = displayWidth(heading[c]);
+    constexpr int kMostColumns = 5;
+    const int columns = book ? kMostColumns : 4;
+    std::array<std::string, kMostColumns> heading = {"IP address", "MAC address", "Name", "Product",
+                                                     "Label"};
+    std::vector<std::array<std::string, kMostColumns>> cells;
+    std::array<std::size_t, kMostColumns> width{};
+    for (int c = 0; c < columns; ++c) width[c] = displayWidth(heading[c]);
     for (const DeviceRecord& record : devices) {
         const DeviceTexts row = deviceTexts(record);
-        cells.push_back({row.ip, row.mac, visibleText(row.name), visibleText(row.product)});
-        for (int c = 0; c < 4; ++c) width[c] = std::max(width[c], displayWidth(cells.back()[c]));
+        cells.push_back({row.ip, row.mac, visibleText(row.name), visibleText(row.product),
+                         book ? visibleText(book->labelOf(record.mac)) : std::string()});
+        for (int c = 0; c < columns; ++c)
+            width[c] = std::max(width[c], displayWidth(cells.back()[c]));
     }
-    auto line = [&](const std::array<std::string, 4>& values) {
+    auto line = [&](const std::array<std::string, kMostColumns>& values) {
         std::string text;
-        for (int c = 0; c < 4; ++c) {
+        for (int c = 0; c < columns; ++c) {
             text += values[c];
-            if (c < 3) text.append(width[c] - displayWidth(values[c]) + 2, ' ');
+            if (c < columns - 1) text.append(width[c] - displayWidth(values[c]) + 2, ' ');
         }
+        while (!text.empty() && text.back() == ' ') text.pop_back();
         out << text << '\n';
     };
     line(heading);
@@ -46,17 +54,26 @@ OutputFormat defaultOutputFormat(bool toTerminal) {
     return toTerminal ? OutputFormat::Table : OutputFormat::Csv;
 }
 
+UserTextsOf userTextsIn(const DeviceBook& book) {
+    return [&book](const MacAddress& mac) -> UserTexts {
+        const BookEntry* entry = book.find(mac);
+        return entry ? UserTexts{entry->label, entry->note} : UserTexts{};
+    };
+}
+
 void writeDevices(std::ostream& out, const std::vector<DeviceRecord>& devices, OutputFormat format,
-                  bool toTerminal) {
+                  bool toTerminal, const DeviceBook* book) {
+    const UserTextsOf texts = book ? userTextsIn(*book) : UserTextsOf();
     switch (format) {
         case OutputFormat::Table:
-            writeTable(out, devices);
+            writeTable(out, devices, book);
             break;
         case OutputFormat::Json:
-            out << devicesAsJson(devices, JsonFields::WithModelCode);
+            out << devicesAsJson(devices, JsonFields::WithModelCode, texts);
             break;
         case OutputFormat::Csv:
-            out << devicesAsCsv(devices, toTerminal ? CsvControls::MakeVisible : CsvControls::Keep);
+            out << devicesAsCsv(devices, toTerminal ? CsvControls::MakeVisible : CsvControls::Keep,
+                                texts);
             break;
     }
 }

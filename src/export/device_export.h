@@ -1,12 +1,15 @@
 // A device list as a file: CSV (RFC 4180) and JSON with the columns ip, mac, name,
-// product, mask, gateway, one row or object per device in the order given. zelkctl prints
-// these and the window saves them, so both write the same bytes for the same devices.
+// product, mask, gateway (and label, note: below), one row or object per device in the order given.
+// zelkctl prints these and the window saves them, so both write the same bytes for the same
+// devices.
 //
 // Names and model names are device data (any bytes): they are made valid UTF-8 first, as
 // the window shows them, then quoted or escaped for the format (export/device_text.h).
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "protocol/device_record.h"
@@ -26,9 +29,19 @@ enum class CsvControls { Keep, MakeVisible };
 // zelkctl's JSON carries the model's number too.
 enum class JsonFields { Columns, WithModelCode };
 
+// The user's own texts for a device (the device book's label and note; valid UTF-8), empty
+// for none. With a lookup the files gain the column label (CSV) or the fields label and
+// note (JSON), after the others; without one they are as before.
+struct UserTexts {
+    std::string_view label, note;
+};
+using UserTextsOf = std::function<UserTexts(const MacAddress&)>;
+
 // A heading line, then one line per device; every line ends in CRLF, as RFC 4180 has it.
-std::string devicesAsCsv(const std::vector<DeviceRecord>& devices, CsvControls controls);
+std::string devicesAsCsv(const std::vector<DeviceRecord>& devices, CsvControls controls,
+                         const UserTextsOf& userTexts = {});
 // An array of objects, one per line; "[]" for none. Ends in a line feed.
-std::string devicesAsJson(const std::vector<DeviceRecord>& devices, JsonFields fields);
+std::string devicesAsJson(const std::vector<DeviceRecord>& devices, JsonFields fields,
+                          const UserTextsOf& userTexts = {});
 
 }  // namespace zelk
