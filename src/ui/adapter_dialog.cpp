@@ -69,18 +69,22 @@ void AdapterDialog::accept() {
     if (!selected.isEmpty()) {
         const auto value = selected.first()->data(Qt::UserRole).value<std::uint32_t>();
         setChosenAdapter(value);
-        QString error;
-        if (!storeAdapter(value, &error))
-            showProductMessage(this, tr("The chosen adapter is used now, but it could not be "
-                                        "remembered in %1: %2")
-                                         .arg(shownSettingsFilePath(), error));
+        m_storeError.clear();
+        if (!storeAdapter(value, &m_storeError) && m_storeError.isEmpty())
+            m_storeError = QStringLiteral("?");
     }
     QDialog::accept();
 }
 
 bool runAdapterDialog(QWidget* owner) {
     AdapterDialog dialog(owner);
-    return dialog.exec() == QDialog::Accepted;
+    if (dialog.exec() != QDialog::Accepted) return false;
+    // Told once the dialog is gone, so that the box stands over the window it concerns.
+    if (!dialog.storeError().isEmpty())
+        showProductMessage(owner, AdapterDialog::tr("The chosen adapter is used now, but it could "
+                                                    "not be remembered in %1: %2")
+                                      .arg(shownSettingsFilePath(), dialog.storeError()));
+    return true;
 }
 
 }  // namespace zelk

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "program_fixture.h"
 #include "settings/settings_file.h"
@@ -125,15 +126,17 @@ TEST_F(AdapterDialogTest, AChoiceThatCannotBeRememberedIsUsedAndReported) {
     std::filesystem::remove(path);
     std::filesystem::create_directories(path);  // a folder in the file's place
     QString shown;
+    std::optional<ModalAnswer> box;  // armed once the dialog is answered: the box follows it
     run([&](AdapterDialog& dialog) {
         dialog.addressList()->setCurrentRow(1);
-        ModalAnswer box([&](QWidget& widget) {
+        standardButton(dialog, QDialogButtonBox::Ok)->click();
+        box.emplace([&](QWidget& widget) {
             if (auto* message = qobject_cast<QMessageBox*>(&widget)) shown = message->text();
             widget.close();
         });
-        standardButton(dialog, QDialogButtonBox::Ok)->click();
-        EXPECT_TRUE(box.answered());
     });
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->answered());
     std::filesystem::remove(path);
     EXPECT_EQ(chosen(), kAdapter1);
     EXPECT_EQ(shown.toStdString(),
