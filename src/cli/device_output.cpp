@@ -11,7 +11,7 @@
 namespace zelk::cli {
 namespace {
 
-void writeTable(std::ostream& out, const std::vector<DeviceRecord>& devices,
+void writeTable(std::ostream& out, std::span<const DeviceRecord* const> devices,
                 const DeviceBook* book) {
     // The window's column headings.
     constexpr int kMostColumns = 5;
@@ -21,10 +21,10 @@ void writeTable(std::ostream& out, const std::vector<DeviceRecord>& devices,
     std::vector<std::array<std::string, kMostColumns>> cells;
     std::array<std::size_t, kMostColumns> width{};
     for (int c = 0; c < columns; ++c) width[c] = displayWidth(heading[c]);
-    for (const DeviceRecord& record : devices) {
-        const DeviceTexts row = deviceTexts(record);
+    for (const DeviceRecord* record : devices) {
+        const DeviceTexts row = deviceTexts(*record);
         cells.push_back({row.ip, row.mac, visibleText(row.name), visibleText(row.product),
-                         book ? visibleText(book->labelOf(record.mac)) : std::string()});
+                         book ? visibleText(book->labelOf(record->mac)) : std::string()});
         for (int c = 0; c < columns; ++c)
             width[c] = std::max(width[c], displayWidth(cells.back()[c]));
     }
@@ -39,6 +39,21 @@ void writeTable(std::ostream& out, const std::vector<DeviceRecord>& devices,
     };
     line(heading);
     for (const auto& row : cells) line(row);
+}
+
+// Passed on to out whenever this much is waiting: the output of any number of devices costs
+// one buffer, not a copy of its whole text.
+constexpr std::size_t kFlushBytes = 64 * 1024;
+
+template <typename AppendRow>
+void writeBuffered(std::ostream& out, std::string& buffer, std::size_t count, AppendRow appendRow) {
+    for (std::size_t i = 0; i < count; ++i) {
+        appendRow(i);
+        if (buffer.size() >= kFlushBytes) {
+            out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+            buffer.clear();
+        }
+    }
 }
 
 }  // namespace
@@ -61,21 +76,41 @@ UserTextsOf userTextsIn(const DeviceBook& book) {
     };
 }
 
+void writeDevices(std::ostream& out, std::span<const DeviceRecord* const> devices,
+                  OutputFormat format, bool toTerminal, const DeviceBook* book) {
+    if (format == OutputFormat::Table) {
+        writeTable(out, devices, book);
+        return;
+    }
+    const UserTextsOf userTexts = book ? userTextsIn(*book) : UserTextsOf();
+    std::string buffer;
+    buffer.reserve(kFlushBytes + 4096);
+    const std::size_t count = devices.size();
+    if (format == OutputFormat::Json) {
+        appendJsonOpening(buffer, count);
+        writeBuffered(out, buffer, count, [&](std::size_t i) {
+            const UserTexts texts = book ? userTexts(devices[i]->mac) : UserTexts{};
+            appendJsonRow(buffer, *devices[i], JsonFields::WithModelCode, book ? &texts : nullptr,
+                          i + 1 == count);
+        });
+        appendJsonEnd(buffer, count);
+    } else {
+        const CsvControls controls = toTerminal ? CsvControls::MakeVisible : CsvControls::Keep;
+        appendCsvHeading(buffer, book != nullptr);
+        writeBuffered(out, buffer, count, [&](std::size_t i) {
+            const UserTexts texts = book ? userTexts(devices[i]->mac) : UserTexts{};
+            appendCsvRow(buffer, *devices[i], controls, book ? &texts : nullptr);
+        });
+    }
+    out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+}
+
 void writeDevices(std::ostream& out, const std::vector<DeviceRecord>& devices, OutputFormat format,
                   bool toTerminal, const DeviceBook* book) {
-    const UserTextsOf texts = book ? userTextsIn(*book) : UserTextsOf();
-    switch (format) {
-        case OutputFormat::Table:
-            writeTable(out, devices, book);
-            break;
-        case OutputFormat::Json:
-            out << devicesAsJson(devices, JsonFields::WithModelCode, texts);
-            break;
-        case OutputFormat::Csv:
-            out << devicesAsCsv(devices, toTerminal ? CsvControls::MakeVisible : CsvControls::Keep,
-                                texts);
-            break;
-    }
+    std::vector<const DeviceRecord*> rows;
+    rows.reserve(devices.size());
+    for (const DeviceRecord& record : devices) rows.push_back(&record);
+    writeDevices(out, rows, format, toTerminal, book);
 }
 
 }  // namespace zelk::cli

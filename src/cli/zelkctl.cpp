@@ -205,7 +205,7 @@ int Commands::list() {
         return watchDevices(session,
                             std::chrono::milliseconds(std::llround(m_options.interval * 1000)),
                             adapterText, m_io);
-    std::vector<DeviceRecord> devices;
+    std::vector<const DeviceRecord*> devices;
     const bool passed = session.discover(devices, sortColumn(m_options.sort));
     const DeviceBook book = rememberSearch(devices, adapterText, m_io.err);
     const OutputFormat format = m_options.format.empty() ? defaultOutputFormat(m_io.outIsTerminal)

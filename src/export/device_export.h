@@ -44,4 +44,16 @@ std::string devicesAsCsv(const std::vector<DeviceRecord>& devices, CsvControls c
 std::string devicesAsJson(const std::vector<DeviceRecord>& devices, JsonFields fields,
                           const UserTextsOf& userTexts = {});
 
+// The same bytes a piece at a time, appended to out with no allocation per field, for a
+// writer that passes out on as it fills: the heading (CSV) or the opening (JSON), each
+// device's line, then the end (JSON; count is how many devices there were).
+// userTexts: the device's own texts, or null for files without them.
+void appendCsvHeading(std::string& out, bool withLabel);
+void appendCsvRow(std::string& out, const DeviceRecord& record, CsvControls controls,
+                  const UserTexts* userTexts);
+void appendJsonOpening(std::string& out, std::size_t count);
+void appendJsonRow(std::string& out, const DeviceRecord& record, JsonFields fields,
+                   const UserTexts* userTexts, bool last);
+void appendJsonEnd(std::string& out, std::size_t count);
+
 }  // namespace zelk

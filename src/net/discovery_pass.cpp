@@ -111,6 +111,8 @@ void runDiscoveryPass(int socket) {
         std::lock_guard lock(g_deviceLock);
         SocketApi& net = socketApi();
         const EngineTimings timings = engineTimings();
+        // A copy the window still shows is made here, not inside the burst that follows.
+        g_deviceList.prepareForChanges();
         sendDiscoveryRequest(socket, kAllDevicesMac);
         const Clock::time_point start = net.now();
         PassClock clock{start + timings.passDeadline, start + timings.quietPeriod};
