@@ -11,22 +11,30 @@ namespace zelk::cli {
 namespace {
 
 void writeTable(std::ostream& out, const std::vector<DeviceRecord>& devices) {
-    // The window's column headings.
-    std::array<std::string, 4> heading = {"IP address", "MAC address", "Name", "Product"};
-    std::vector<std::array<std::string, 4>> cells;
-    std::array<std::size_t, 4> width{};
-    for (int c = 0; c < 4; ++c) width[c] = displayWidth(heading[c]);
+    // The window's column headings; a warning column only when a device has one.
+    const bool warnings = std::any_of(devices.begin(), devices.end(),
+                                      [](const DeviceRecord& d) { return d.conflictingReply; });
+    const std::size_t columns = warnings ? 5 : 4;
+    std::array<std::string, 5> heading = {"IP address", "MAC address", "Name", "Product",
+                                          "Warning"};
+    std::vector<std::array<std::string, 5>> cells;
+    std::array<std::size_t, 5> width{};
+    for (std::size_t c = 0; c < columns; ++c) width[c] = displayWidth(heading[c]);
     for (const DeviceRecord& record : devices) {
         const DeviceTexts row = deviceTexts(record);
-        cells.push_back({row.ip, row.mac, visibleText(row.name), visibleText(row.product)});
-        for (int c = 0; c < 4; ++c) width[c] = std::max(width[c], displayWidth(cells.back()[c]));
+        cells.push_back(
+            {row.ip, row.mac, visibleText(row.name), visibleText(row.product), row.warning});
+        for (std::size_t c = 0; c < columns; ++c)
+            width[c] = std::max(width[c], displayWidth(cells.back()[c]));
     }
-    auto line = [&](const std::array<std::string, 4>& values) {
+    auto line = [&](const std::array<std::string, 5>& values) {
         std::string text;
-        for (int c = 0; c < 4; ++c) {
+        for (std::size_t c = 0; c < columns; ++c) {
             text += values[c];
-            if (c < 3) text.append(width[c] - displayWidth(values[c]) + 2, ' ');
+            if (c + 1 < columns) text.append(width[c] - displayWidth(values[c]) + 2, ' ');
         }
+        // A last cell that is empty leaves no blanks behind.
+        while (!text.empty() && text.back() == ' ') text.pop_back();
         out << text << '\n';
     };
     line(heading);

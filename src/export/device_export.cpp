@@ -27,14 +27,15 @@ DeviceTexts deviceTexts(const DeviceRecord& record) {
             toValidUtf8(product ? product : ""),
             dotted(record.mask),
             dotted(record.gateway),
-            record.modelCode};
+            record.modelCode,
+            record.conflictingReply ? kConflictingReplyWarning : ""};
 }
 
 std::string devicesAsCsv(const std::vector<DeviceRecord>& devices, CsvControls controls) {
     const bool visible = controls == CsvControls::MakeVisible;
     std::string out;
     out.reserve((devices.size() + 1) * kTypicalRowBytes);
-    out += "ip,mac,name,product,mask,gateway\r\n";
+    out += "ip,mac,name,product,mask,gateway,warning\r\n";
     for (const DeviceRecord& record : devices) {
         const DeviceTexts row = deviceTexts(record);
         out += row.ip;
@@ -48,6 +49,8 @@ std::string devicesAsCsv(const std::vector<DeviceRecord>& devices, CsvControls c
         out += row.mask;
         out += ',';
         out += row.gateway;
+        out += ',';
+        out += row.warning;
         out += "\r\n";
     }
     return out;
@@ -65,6 +68,7 @@ std::string devicesAsJson(const std::vector<DeviceRecord>& devices, JsonFields f
         if (fields == JsonFields::WithModelCode)
             out += ", \"model_code\": " + std::to_string(row.modelCode);
         out += ", \"mask\": " + jsonString(row.mask) + ", \"gateway\": " + jsonString(row.gateway);
+        if (!row.warning.empty()) out += ", \"warning\": " + jsonString(row.warning);
         out += i + 1 < devices.size() ? "},\n" : "}\n";
     }
     out += "]\n";

@@ -39,6 +39,15 @@ StoreResult DeviceList::addOrReplace(std::unique_ptr<DeviceRecord> copy) {
     return StoreResult::Added;
 }
 
+bool DeviceList::flagConflict(const MacAddress& mac) {
+    const auto found = m_indexByMac.find(keyOf(mac));
+    if (found == m_indexByMac.end()) return false;
+    DeviceRecord& record = *m_records[found->second];
+    if (record.conflictingReply) return false;
+    record.conflictingReply = 1;
+    return true;
+}
+
 void DeviceList::clear() {
     m_records.clear();
     m_indexByMac.clear();
@@ -49,6 +58,11 @@ StoreResult addOrReplaceDevice(const DeviceRecord& record) {
     auto copy = std::make_unique<DeviceRecord>(record);
     std::lock_guard lock(g_deviceLock);
     return g_deviceList.addOrReplace(std::move(copy));
+}
+
+bool flagConflictingDevice(const MacAddress& mac) {
+    std::lock_guard lock(g_deviceLock);
+    return g_deviceList.flagConflict(mac);
 }
 
 void clearDeviceList() {

@@ -37,6 +37,9 @@ class DeviceList {
     using Records = std::vector<std::unique_ptr<DeviceRecord>>;
 
     StoreResult addOrReplace(std::unique_ptr<DeviceRecord> copy);
+    // Marks the stored record of this MAC as having met a conflicting reply; true when it
+    // was listed and not marked before.
+    bool flagConflict(const MacAddress& mac);
     void clear();
     std::size_t count() const { return m_count.load(std::memory_order_acquire); }
 
@@ -57,6 +60,8 @@ extern std::recursive_mutex g_deviceLock;
 
 // Stores a heap copy of the record (made before the lock is taken).
 StoreResult addOrReplaceDevice(const DeviceRecord& record);
+// Takes g_deviceLock; see DeviceList::flagConflict.
+bool flagConflictingDevice(const MacAddress& mac);
 // Empties the list, then, with the lock released, asks for a new discovery pass.
 void clearDeviceList();
 // Safe without g_deviceLock: a count that was current at some moment.

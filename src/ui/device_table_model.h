@@ -58,7 +58,7 @@ class DeviceTableModel : public QAbstractTableModel {
     void sortRows();
     const QIcon& icon(RowImage image) const;
 
-    std::array<QIcon, 4> m_icons;  // by RowImage
+    std::array<QIcon, 5> m_icons;  // by RowImage
     Placeholder m_placeholder = Placeholder::Searching;
     Devices m_devices;
     std::vector<int> m_order;  // row -> index into *m_devices
