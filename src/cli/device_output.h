@@ -4,10 +4,16 @@
 
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string_view>
 #include <vector>
 
+#include "export/device_export.h"
 #include "protocol/device_record.h"
+
+namespace zelk {
+class DeviceBook;
+}
 
 namespace zelk::cli {
 
@@ -18,8 +24,15 @@ std::optional<OutputFormat> parseOutputFormat(std::string_view name);
 OutputFormat defaultOutputFormat(bool toTerminal);
 
 // toTerminal: whether out is a terminal (CSV then shows control characters escaped; the
-// table always does, JSON escapes them in any case).
+// table always does, JSON escapes them in any case). With a book, each device's label is a
+// column of the table and of CSV, and JSON has its label and note. CSV and JSON go out in
+// one pass through one buffer, with no allocation per field.
+void writeDevices(std::ostream& out, std::span<const DeviceRecord* const> devices,
+                  OutputFormat format, bool toTerminal, const DeviceBook* book = nullptr);
 void writeDevices(std::ostream& out, const std::vector<DeviceRecord>& devices, OutputFormat format,
-                  bool toTerminal);
+                  bool toTerminal, const DeviceBook* book = nullptr);
+
+// The book's label and note of each device, for the export functions.
+UserTextsOf userTextsIn(const DeviceBook& book);
 
 }  // namespace zelk::cli

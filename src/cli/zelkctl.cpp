@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "cli/book_commands.h"
 #include "cli/browser.h"
 #include "cli/default_password.h"
 #include "cli/device_output.h"
@@ -20,6 +21,7 @@
 #include "cli/exit_codes.h"
 #include "cli/password_input.h"
 #include "cli/provision_file.h"
+#include "cli/watch.h"
 #include "export/device_text.h"
 #include "net/address_assignment.h"
 #include "net/engine_timings.h"
@@ -102,6 +104,8 @@ struct Options {
     std::optional<double> timeout;
     std::string target;  // check, open
     std::string file;    // provision
+    bool watch = false;  // list
+    double interval = 5;
 };
 
 class Commands {
@@ -199,11 +203,22 @@ int Commands::list() {
     if (!adapterChoice(adapter)) return ExitNetworkSetUp;
     DiscoverySession session(m_io.err);
     if (!session.open(adapter)) return ExitNetworkSetUp;
-    std::vector<DeviceRecord> devices;
+    const std::string adapterText = adapter ? dotted(htonl(*adapter)) : std::string();
+    if (m_options.watch && !m_options.format.empty() && m_options.format != "json") {
+        m_io.err << "zelkctl: --watch prints JSON lines; --format " << m_options.format
+                 << " does not go with it\n";
+        return ExitUsage;
+    }
+    if (m_options.watch)
+        return watchDevices(session,
+                            std::chrono::milliseconds(std::llround(m_options.interval * 1000)),
+                            adapterText, m_io);
+    std::vector<const DeviceRecord*> devices;
     const bool passed = session.discover(devices, sortColumn(m_options.sort));
+    const DeviceBook book = rememberSearch(devices, adapterText, m_io.err);
     const OutputFormat format = m_options.format.empty() ? defaultOutputFormat(m_io.outIsTerminal)
                                                          : *parseOutputFormat(m_options.format);
-    writeDevices(m_io.out, devices, format, m_io.outIsTerminal);
+    writeDevices(m_io.out, devices, format, m_io.outIsTerminal, &book);
     m_io.out.flush();
     if (devices.empty())
         m_io.err << "zelkctl: no devices answered (check the firewall rule in zelkctl(1) and "
@@ -569,6 +584,13 @@ int runZelkctl(const std::vector<std::string>& args, CliStreams& io) {
     addFormat(*list, options);
     list->add_option("--sort", options.sort, "ip, mac, name or product (default ip)")
         ->check(CLI::IsMember({"ip", "mac", "name", "product"}));
+    auto* watch = list->add_flag("--watch", options.watch,
+                                 "search again and again; one JSON line per device added, changed "
+                                 "or gone, until Ctrl+C");
+    list->add_option("--interval", options.interval,
+                     "with --watch: seconds between searches (1 to 3600, default 5)")
+        ->check(CLI::Range(1.0, 3600.0))
+        ->needs(watch);
 
     CLI::App* setIp = app.add_subcommand("set-ip", "give the device with this MAC an address");
     setIp->add_option("MAC", options.mac, "the device's MAC address")->required();
@@ -601,6 +623,9 @@ int runZelkctl(const std::vector<std::string>& args, CliStreams& io) {
     provision->add_flag("--no-check", options.noCheck, "skip the reachability checks");
     addTimeout(*provision, options);
 
+    BookCommands book;
+    book.addTo(app);
+
     std::vector<std::string> reversed(args.size() > 1 ? args.begin() + 1 : args.end(), args.end());
     std::reverse(reversed.begin(), reversed.end());
     try {
@@ -615,6 +640,7 @@ int runZelkctl(const std::vector<std::string>& args, CliStreams& io) {
 
     Commands commands(io, options);
     if (list->parsed()) return commands.list();
+    if (book.parsed()) return book.run(io);
     if (setIp->parsed()) return commands.setIp();
     if (check->parsed()) return commands.check();
     if (open->parsed()) return commands.open();

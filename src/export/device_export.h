@@ -1,13 +1,15 @@
 // A device list as a file: CSV (RFC 4180) and JSON with the columns ip, mac, name,
-// product, mask, gateway, warning, one row or object per device in the order given (JSON
-// has "warning" only for a device that has one). zelkctl prints
-// these and the window saves them, so both write the same bytes for the same devices.
+// product, mask, gateway (and label, note: below), then warning, one row or object per device
+// in the order given (JSON has "warning" only for a device that has one). zelkctl prints these
+// and the window saves them, so both write the same bytes for the same devices.
 //
 // Names and model names are device data (any bytes): they are made valid UTF-8 first, as
 // the window shows them, then quoted or escaped for the format (export/device_text.h).
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "protocol/device_record.h"
@@ -17,9 +19,10 @@ namespace zelk {
 // What every output says of a device for which another, different reply came in the same
 // discovery pass (DeviceRecord::conflictingReply).
 inline constexpr char kConflictingReplyWarning[] = "two devices answered for this MAC";
+// kConflictingReplyWarning for a flagged record, else empty.
+const char* warningOf(const DeviceRecord& record);
 
-// One device's texts as every output shows them; warning is empty or
-// kConflictingReplyWarning.
+// One device's texts as every output shows them; warning as warningOf.
 struct DeviceTexts {
     std::string ip, mac, name, product, mask, gateway;
     int modelCode;
@@ -33,9 +36,31 @@ enum class CsvControls { Keep, MakeVisible };
 // zelkctl's JSON carries the model's number too.
 enum class JsonFields { Columns, WithModelCode };
 
+// The user's own texts for a device (the device book's label and note; valid UTF-8), empty
+// for none. With a lookup the files gain the column label (CSV) or the fields label and
+// note (JSON), after the others; without one they are as before.
+struct UserTexts {
+    std::string_view label, note;
+};
+using UserTextsOf = std::function<UserTexts(const MacAddress&)>;
+
 // A heading line, then one line per device; every line ends in CRLF, as RFC 4180 has it.
-std::string devicesAsCsv(const std::vector<DeviceRecord>& devices, CsvControls controls);
+std::string devicesAsCsv(const std::vector<DeviceRecord>& devices, CsvControls controls,
+                         const UserTextsOf& userTexts = {});
 // An array of objects, one per line; "[]" for none. Ends in a line feed.
-std::string devicesAsJson(const std::vector<DeviceRecord>& devices, JsonFields fields);
+std::string devicesAsJson(const std::vector<DeviceRecord>& devices, JsonFields fields,
+                          const UserTextsOf& userTexts = {});
+
+// The same bytes a piece at a time, appended to out with no allocation per field, for a
+// writer that passes out on as it fills: the heading (CSV) or the opening (JSON), each
+// device's line, then the end (JSON; count is how many devices there were).
+// userTexts: the device's own texts, or null for files without them.
+void appendCsvHeading(std::string& out, bool withLabel);
+void appendCsvRow(std::string& out, const DeviceRecord& record, CsvControls controls,
+                  const UserTexts* userTexts);
+void appendJsonOpening(std::string& out, std::size_t count);
+void appendJsonRow(std::string& out, const DeviceRecord& record, JsonFields fields,
+                   const UserTexts* userTexts, bool last);
+void appendJsonEnd(std::string& out, std::size_t count);
 
 }  // namespace zelk

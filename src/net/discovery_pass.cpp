@@ -126,6 +126,8 @@ void runDiscoveryPass(int socket) {
         SocketApi& net = socketApi();
         const EngineTimings timings = engineTimings();
         g_passAnswers.clear();
+        // A copy the window still shows is made here, not inside the burst that follows.
+        g_deviceList.prepareForChanges();
         sendDiscoveryRequest(socket, kAllDevicesMac);
         const Clock::time_point start = net.now();
         PassClock clock{start + timings.passDeadline, start + timings.quietPeriod};

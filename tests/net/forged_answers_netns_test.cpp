@@ -70,7 +70,7 @@ TEST_F(ForgedAnswers, AForgedDiscoveryReplyFlagsTheDeviceAndKeepsTheFirst) {
     EXPECT_GE(forger.sent(), 1);
     std::lock_guard lock(g_deviceLock);
     ASSERT_EQ(getDeviceCount(), 1);
-    const DeviceRecord& record = **g_deviceList.begin();
+    const DeviceRecord& record = *g_deviceList.begin();
     EXPECT_STREQ(record.name, "real");
     EXPECT_EQ(record.ip, netIp("127.1.0.1"));
     EXPECT_EQ(record.conflictingReply, 1);
