@@ -21,8 +21,8 @@
 #include "ui/browser_opener.h"
 #include "ui/message_box.h"
 #include "ui/password_dialog.h"
-#include "ui/password_setting.h"
 #include "ui/set_address_dialog.h"
+#include "ui/setting_texts.h"
 
 namespace zelk {
 namespace {
@@ -199,13 +199,13 @@ DeviceActions::Impl::Outcome DeviceActions::Impl::setAddress(DeviceRecord& devic
     const AddressSettings settings{typed.ip, typed.mask, typed.gateway, device.mac};
     const std::uint8_t followUp = hadNoAddress ? 0 : 1;
 
-    const DefaultPasswordSetting setting = readDefaultPasswordSetting();
+    const SettingValue setting = readSetting(kDefaultPasswordSetting);
     std::optional<AssignmentResult> first;
-    if (setting.state == DefaultPasswordSetting::State::Unreadable) {
+    if (setting.state == SettingValue::State::Unreadable) {
         show(DeviceActions::tr("The default device password of %1 (key Device/DefaultPassword) "
                                "was not sent, because %2. Type the device's password in the "
                                "next window, or correct the setting.")
-                 .arg(settingsFilePath(), setting.problem));
+                 .arg(shownSettingsFilePath(), shownSettingProblem(setting)));
         if (windowGone()) return Outcome::Stopped;
     } else {
         first = assign(device, settings, setting.value, followUp);
