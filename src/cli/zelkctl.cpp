@@ -45,7 +45,8 @@ std::chrono::milliseconds g_settlePause{2000};
 constexpr char kExitCodeHelp[] =
     "Exit codes (every command):\n"
     "  0  success\n"
-    "  1  a device refused, did not answer, did not take the settings or is unreachable\n"
+    "  1  a device refused, did not answer, answered in conflict, did not take the\n"
+    "     settings or is unreachable\n"
     "     (provision: any row not ok)\n"
     "  2  usage or input error; nothing was sent\n"
     "  3  network set-up failure (socket, bind, adapter)\n"
@@ -65,6 +66,11 @@ std::string macText(const MacAddress& mac) {
 std::string deviceMessage(const char* message) {
     return visibleText(
         toValidUtf8(std::string_view(message, strnlen(message, kMessageBufferSize))));
+}
+
+std::string conflictText(const AnswerConflict& conflict) {
+    return "conflicting answers from " + dotted(conflict.first) + " and " +
+           dotted(conflict.second) + ": the device may not have taken the settings";
 }
 
 // Puts the engine's timings back as they were when the command ends.
@@ -173,8 +179,10 @@ class Commands {
         return false;
     }
     // What a failed assignment's result means, in words.
-    std::string failureText(int result, const char* message) const {
+    std::string failureText(int result, const char* message, const AnswerConflict& conflict) const {
         switch (result) {
+            case ReplyResult::Conflict:
+                return conflictText(conflict);
             case ReplyResult::NoReply:
                 return "no answer within " + secondsText(engineTimings().replyWait);
             case ReplyResult::NetworkError:
@@ -301,11 +309,13 @@ int Commands::changeAddress(const MacAddress& mac, std::uint32_t ip,
     warnOfAddressConflicts(m_io.err, std::span(&planned, 1), devices);
     const std::uint8_t followUp = device.ip != 0 ? 1 : 0;
     char message[kMessageBufferSize] = "";
-    const int result = assignAddress(settings, secret.c_str(), message, followUp);
+    AnswerConflict conflict;
+    const int result =
+        assignAddress(settings, secret.c_str(), message, followUp, nullptr, &conflict);
     std::fill(secret.begin(), secret.end(), '\0');
     if (result != ReplyResult::Ok) {
         journalChange(m_io.err, changeEntry(device, settings, failedAssignmentResult(result), via));
-        m_io.err << "zelkctl: " << name << ": " << failureText(result, message) << '\n';
+        m_io.err << "zelkctl: " << name << ": " << failureText(result, message, conflict) << '\n';
         if (result == ReplyResult::Refused && !given)
             m_io.err << "zelkctl: the default password was sent; give the device's own with "
                         "--password-file or --password-stdin\n";
@@ -446,10 +456,11 @@ int Commands::open() {
 
 // One row's outcome, as the report words it.
 struct RowOutcome {
-    // ok, not-found, refused, no-answer, unverified, unreachable, bad-reply, network-error
+    // ok, not-found, refused, conflict, no-answer, unverified, unreachable, bad-reply,
+    // network-error
     std::string result;
-    // The device's, for refused; what the search saw, for unverified (valid UTF-8, not yet
-    // escaped).
+    // The device's, for refused; the senders, for conflict; what the search saw, for
+    // unverified (valid UTF-8, not yet escaped).
     std::string message;
     std::uint32_t mask = 0, gateway = 0;
     bool assigned = false;
@@ -547,11 +558,16 @@ int Commands::provision() {
         outcome.before = *device;
         outcome.settings = settings;
         char message[kMessageBufferSize] = "";
-        const int result =
-            assignAddress(settings, secret.c_str(), message, device->ip != 0 ? 1 : 0);
+        AnswerConflict conflict;
+        const int result = assignAddress(settings, secret.c_str(), message, device->ip != 0 ? 1 : 0,
+                                         nullptr, &conflict);
         switch (result) {
             case ReplyResult::Ok:
                 outcome.result = "ok", outcome.assigned = true;
+                break;
+            case ReplyResult::Conflict:
+                outcome.result = "conflict";
+                outcome.message = conflictText(conflict);
                 break;
             case ReplyResult::Refused:
                 outcome.result = "refused";

@@ -88,6 +88,8 @@ std::string_view failedAssignmentResult(int code) {
             return change_result::kNoAnswer;
         case ReplyResult::BadReply:
             return change_result::kBadReply;
+        case ReplyResult::Conflict:
+            return change_result::kConflict;
         default:
             return change_result::kNetworkError;
     }

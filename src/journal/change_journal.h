@@ -32,6 +32,7 @@ inline constexpr std::string_view kUnverified = "unverified";  // accepted, not 
 inline constexpr std::string_view kRefused = "refused";
 inline constexpr std::string_view kNoAnswer = "no-answer";
 inline constexpr std::string_view kBadReply = "bad-reply";
+inline constexpr std::string_view kConflict = "conflict";  // answers that contradict each other
 inline constexpr std::string_view kNetworkError = "network-error";
 inline constexpr std::string_view kCancelled = "cancelled";  // sent; whether it took is unknown
 }  // namespace change_result
