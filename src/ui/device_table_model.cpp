@@ -1,6 +1,9 @@
 #include "ui/device_table_model.h"
 
 #include <QCoreApplication>
+#include <QFont>
+#include <QGuiApplication>
+#include <QPalette>
 #include <algorithm>
 #include <numeric>
 
@@ -18,6 +21,8 @@ constexpr Column kColumns[] = {
     {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "MAC Address"), 130},
     {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Name"), 150},
     {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Product"), 201},
+    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Label"), 150},
+    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Seen"), 150},
 };
 constexpr int kColumnCount = static_cast<int>(std::size(kColumns));
 
@@ -26,7 +31,7 @@ const std::vector<DeviceRecord>& noDevices() {
     return none;
 }
 
-QString cellText(const DeviceRecord& device, int column) {
+QString cellText(const DeviceRecord& device, int column, const RowAnnotations* annotations) {
     char text[kMacTextSize > kIpv4TextSize ? kMacTextSize : kIpv4TextSize];
     switch (column) {
         case ColumnAddress:
@@ -41,6 +46,10 @@ QString cellText(const DeviceRecord& device, int column) {
             const char* model = modelName(device);
             return model ? QString::fromLatin1(model) : QString();
         }
+        case ColumnLabel:
+            return annotations ? annotations->label(device) : QString();
+        case ColumnSeen:
+            return annotations ? annotations->seen(device) : QString();
     }
     return {};
 }
@@ -78,6 +87,19 @@ QVariant DeviceTableModel::data(const QModelIndex& index, int role) const {
         const std::optional<RowImage> image = column == 0 ? imageAt(index.row()) : std::nullopt;
         return image ? QVariant(icon(*image)) : QVariant();
     }
+    if (role == Qt::FontRole && m_refreshing && m_placeholder == Placeholder::None) {
+        QFont font;
+        font.setItalic(true);
+        return font;
+    }
+    if (role == Qt::ForegroundRole || role == Qt::ToolTipRole || role == Qt::EditRole) {
+        const DeviceRecord* device = deviceAt(index.row());
+        if (!device || !m_annotations) return {};
+        if (role == Qt::ToolTipRole) return m_annotations->toolTip(*device);
+        if (role == Qt::EditRole) return column == ColumnLabel ? m_annotations->label(*device) : QVariant();
+        if (m_annotations->answering(*device)) return {};
+        return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+    }
     if (role != Qt::DisplayRole) return {};
     if (m_placeholder != Placeholder::None) {
         if (column != 0) return {};
@@ -85,7 +107,38 @@ QVariant DeviceTableModel::data(const QModelIndex& index, int role) const {
                                                        : tr("No devices found.");
     }
     const DeviceRecord* device = deviceAt(index.row());
-    return device ? cellText(*device, column) : QVariant();
+    return device ? cellText(*device, column, m_annotations) : QVariant();
+}
+
+Qt::ItemFlags DeviceTableModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (index.column() == ColumnLabel && deviceAt(index.row()) && m_annotations)
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool DeviceTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    const DeviceRecord* device = deviceAt(index.row());
+    if (role != Qt::EditRole || index.column() != ColumnLabel || !device) return false;
+    emit labelEdited(device->mac, value.toString());
+    return true;
+}
+
+QString DeviceTableModel::labelAt(int row) const {
+    const DeviceRecord* device = deviceAt(row);
+    return device && m_annotations ? m_annotations->label(*device) : QString();
+}
+
+void DeviceTableModel::annotationsChanged() {
+    if (rowCount() == 0) return;
+    emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
+}
+
+void DeviceTableModel::setRefreshing(bool refreshing) {
+    if (refreshing == m_refreshing) return;
+    m_refreshing = refreshing;
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1), {Qt::FontRole});
 }
 
 std::optional<RowImage> DeviceTableModel::imageAt(int row) const {
@@ -119,6 +172,7 @@ void DeviceTableModel::sort(int column, Qt::SortOrder order) {
 
 void DeviceTableModel::showPlaceholder(Placeholder placeholder) {
     beginResetModel();
+    m_refreshing = false;
     m_placeholder = placeholder;
     m_devices.reset();
     m_order.clear();
@@ -127,6 +181,7 @@ void DeviceTableModel::showPlaceholder(Placeholder placeholder) {
 
 void DeviceTableModel::showDevices(Devices devices) {
     beginResetModel();
+    m_refreshing = false;
     m_placeholder = Placeholder::None;
     m_devices = std::move(devices);
     m_order.resize(m_devices ? m_devices->size() : 0);
@@ -142,9 +197,28 @@ void DeviceTableModel::sortRows() {
     // compareDevices ends every chain in the MAC text, unique in a pass's list, so the
     // order is total and the reversed comparison gives exactly the reversed rows.
     const int wanted = m_sortOrder == Qt::AscendingOrder ? -1 : 1;
+    if (column >= ColumnLabel) {
+        sortByAnnotation(wanted);
+        return;
+    }
     std::sort(m_order.begin(), m_order.end(), [&](int a, int b) {
         return compareDevices(&devices[static_cast<std::size_t>(a)],
                               &devices[static_cast<std::size_t>(b)], column) == wanted;
+    });
+}
+
+// Each row's text made once, then compared locale-aware; ties (an empty label is the
+// common case) in the MAC's order, so the order is total as above.
+void DeviceTableModel::sortByAnnotation(int wanted) {
+    const std::vector<DeviceRecord>& devices = *m_devices;
+    std::vector<QString> texts(devices.size());
+    for (std::size_t i = 0; i < devices.size(); ++i)
+        texts[i] = cellText(devices[i], m_sortColumn, m_annotations);
+    std::sort(m_order.begin(), m_order.end(), [&](int a, int b) {
+        const auto ia = static_cast<std::size_t>(a), ib = static_cast<std::size_t>(b);
+        int order = QString::localeAwareCompare(texts[ia], texts[ib]);
+        if (order == 0) order = compareByMac(devices[ia], devices[ib]);
+        return (order < 0 ? -1 : order > 0 ? 1 : 0) == wanted;
     });
 }
 

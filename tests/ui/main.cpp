@@ -1,5 +1,5 @@
-// The user interface's GUI tests run on the offscreen platform with a settings folder of
-// their own, so they need no display and never touch the user's profile. The translators
+// The user interface's GUI tests run on the offscreen platform with a settings folder (and
+// a device book) of their own, so they need no display and never touch the user's profile. The translators
 // are those of the program, for the language the test's environment gives.
 #include <gtest/gtest.h>
 
@@ -14,6 +14,8 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QTemporaryDir config(QDir::tempPath() + "/zelk-ui-test-config-XXXXXX");
     setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
+    // The device book too: every window reads and writes it.
+    setenv("XDG_DATA_HOME", config.path().toLocal8Bit().constData(), 1);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);

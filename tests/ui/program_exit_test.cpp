@@ -185,7 +185,8 @@ TEST_P(ProgramExit, EscapeLeavesItRunningThenItEndsWithZeroAtOnceWhileThePassWai
     std::filesystem::create_directories(config);
     const pid_t program = spawn(
         {ZELK_PROGRAM_PATH},
-        {"DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + config.string()});
+        {"DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + config.string(),
+         "XDG_DATA_HOME=" + config.string()});
     ASSERT_GT(program, 0);
 
     ASSERT_TRUE(sim.waitForLine("DiscoveryRequest", 20s).has_value())
