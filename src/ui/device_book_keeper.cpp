@@ -118,8 +118,7 @@ bool DeviceBookKeeper::waitUntilWritten(std::chrono::milliseconds timeout) {
     bool done = false;
     {
         std::unique_lock lock(m_lock);
-        done = m_wake.wait_for(lock, timeout,
-                               [this] { return m_results.size() == m_unfinished; });
+        done = m_wake.wait_for(lock, timeout, [this] { return m_results.size() == m_unfinished; });
     }
     takeResults();
     return done;

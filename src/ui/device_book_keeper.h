@@ -69,7 +69,7 @@ class DeviceBookKeeper : public QObject {
 
     std::mutex m_lock;
     std::condition_variable m_wake;
-    std::deque<Job> m_jobs;       // behind m_lock
+    std::deque<Job> m_jobs;        // behind m_lock
     std::deque<Result> m_results;  // behind m_lock
     std::size_t m_unfinished = 0;  // jobs queued and not yet taken back; behind m_lock
     bool m_stop = false;           // behind m_lock

@@ -95,7 +95,8 @@ const DeviceFilterModel::RowKey* DeviceFilterModel::keyOf(int sourceRow) const {
         m_keys.assign(static_cast<std::size_t>(rows), RowKey{});
         for (int row = 0; row < rows; ++row) {
             const DeviceRecord* device = m_source->deviceAt(row);
-            if (device) m_keys[static_cast<std::size_t>(row)] = rowKeyOf(*device, m_source->labelAt(row));
+            if (device)
+                m_keys[static_cast<std::size_t>(row)] = rowKeyOf(*device, m_source->labelAt(row));
         }
     }
     if (sourceRow < 0 || static_cast<std::size_t>(sourceRow) >= m_keys.size()) return nullptr;

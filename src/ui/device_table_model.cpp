@@ -96,7 +96,8 @@ QVariant DeviceTableModel::data(const QModelIndex& index, int role) const {
         const DeviceRecord* device = deviceAt(index.row());
         if (!device || !m_annotations) return {};
         if (role == Qt::ToolTipRole) return m_annotations->toolTip(*device);
-        if (role == Qt::EditRole) return column == ColumnLabel ? m_annotations->label(*device) : QVariant();
+        if (role == Qt::EditRole)
+            return column == ColumnLabel ? m_annotations->label(*device) : QVariant();
         if (m_annotations->answering(*device)) return {};
         return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
     }

@@ -23,7 +23,8 @@ std::optional<QString> askForNote(QWidget* parent, const QString& device, const 
     dialog.setWindowTitle(QString::fromUtf8(kProductTitle));
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setOption(QInputDialog::UsePlainTextEditForTextInput);
-    dialog.setLabelText(QCoreApplication::translate("zelk::LabelEditing", "&Note on %1:").arg(device));
+    dialog.setLabelText(
+        QCoreApplication::translate("zelk::LabelEditing", "&Note on %1:").arg(device));
     dialog.setTextValue(note);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.textValue();

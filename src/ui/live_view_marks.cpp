@@ -30,15 +30,25 @@ QString timeText(const QDateTime& time) {
 // "was 127.1.0.1, name Hall" with only what changed.
 QString wasText(const DeviceRecord& before, unsigned changes) {
     QStringList parts;
-    if (changes & ChangedAddress) parts << tr("address %1").arg(dotted(before.ip));
-    if (changes & ChangedMask) parts << tr("mask %1").arg(dotted(before.mask));
-    if (changes & ChangedGateway) parts << tr("gateway %1").arg(dotted(before.gateway));
-    if (changes & ChangedName) parts << tr("name \"%1\"").arg(nameOf(before));
+    if (changes & ChangedAddress)
+        parts << QCoreApplication::translate("zelk::LiveViewMarks", "address %1")
+                     .arg(dotted(before.ip));
+    if (changes & ChangedMask)
+        parts << QCoreApplication::translate("zelk::LiveViewMarks", "mask %1")
+                     .arg(dotted(before.mask));
+    if (changes & ChangedGateway)
+        parts << QCoreApplication::translate("zelk::LiveViewMarks", "gateway %1")
+                     .arg(dotted(before.gateway));
+    if (changes & ChangedName)
+        parts << QCoreApplication::translate("zelk::LiveViewMarks", "name \"%1\"")
+                     .arg(nameOf(before));
     if (changes & ChangedProduct) {
         const char* model = modelName(before);
-        parts << tr("product %1").arg(QString::fromLatin1(model ? model : ""));
+        parts << QCoreApplication::translate("zelk::LiveViewMarks", "product %1")
+                     .arg(QString::fromLatin1(model ? model : ""));
     }
-    return tr("Before: %1").arg(parts.join(QStringLiteral(", ")));
+    return QCoreApplication::translate("zelk::LiveViewMarks", "Before: %1")
+        .arg(parts.join(QStringLiteral(", ")));
 }
 
 }  // namespace

@@ -32,9 +32,9 @@ class LiveViewMarks : public RowAnnotations {
     enum class Kind { Answering, New, NotAnswering };
     struct Mark {
         Kind kind = Kind::Answering;
-        unsigned changes = 0;     // DeviceChange bits: what changed since the marks began
-        DeviceRecord before{};    // what the device was then, when changes is not 0
-        QDateTime lastAnswered;   // NotAnswering: the end of the last search it answered
+        unsigned changes = 0;    // DeviceChange bits: what changed since the marks began
+        DeviceRecord before{};   // what the device was then, when changes is not 0
+        QDateTime lastAnswered;  // NotAnswering: the end of the last search it answered
     };
 
     // A search ended at this time with these devices; the first one marks nothing.
@@ -69,7 +69,7 @@ class LiveViewMarks : public RowAnnotations {
     std::vector<DeviceRecord> m_current;  // the last search's devices
     std::unordered_set<MacAddress, MacHash> m_currentMacs;
     QDateTime m_lastEnded;
-    std::vector<DeviceRecord> m_gone;     // listed, greyed, until the user's next Refresh
+    std::vector<DeviceRecord> m_gone;  // listed, greyed, until the user's next Refresh
     std::unordered_map<MacAddress, Mark, MacHash> m_marks;
     const DeviceBook* m_book = nullptr;
     int m_newCount = 0;

@@ -3,8 +3,8 @@
 #include <arpa/inet.h>
 
 #include <QAction>
-#include <QCheckBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
@@ -26,12 +26,12 @@
 #include <cmath>
 #include <utility>
 
+#include "book/book_file.h"
 #include "net/discovery_worker.h"
 #include "net/local_adapters.h"
 #include "ui/about_dialog.h"
 #include "ui/adapter_dialog.h"
 #include "ui/adapter_names.h"
-#include "book/book_file.h"
 #include "ui/auto_refresh.h"
 #include "ui/device_book_keeper.h"
 #include "ui/device_list_clearer.h"
@@ -308,7 +308,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
                 configureSelectedDevice();
                 return true;
             }
-            if (key == Qt::Key_F2 && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+            if (key == Qt::Key_F2 &&
+                static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
                 editLabelOfSelectedDevice();
                 return true;
             }
@@ -423,8 +424,7 @@ void MainWindow::showDevices(const PassResult& result) {
 }
 
 void MainWindow::relist() {
-    const LiveViewMarks::Rows rows =
-        m_marks.rows(m_rememberedBox && m_rememberedBox->isChecked());
+    const LiveViewMarks::Rows rows = m_marks.rows(m_rememberedBox && m_rememberedBox->isChecked());
     if (rows->empty()) {
         m_model->showPlaceholder(DeviceTableModel::Placeholder::NothingFound);
         updateButtons();
@@ -742,8 +742,8 @@ void MainWindow::saveList() {
 
 bool MainWindow::saveListTo(const QString& path, DeviceListFormat format) {
     const DeviceBook& book = m_book->book();
-    const std::optional<QString> failure = saveDeviceList(
-        path, listedDevicesInShownOrder(), format, [&book](const MacAddress& mac) {
+    const std::optional<QString> failure =
+        saveDeviceList(path, listedDevicesInShownOrder(), format, [&book](const MacAddress& mac) {
             return UserTexts{book.labelOf(mac), book.noteOf(mac)};
         });
     if (!failure) return true;
@@ -776,7 +776,8 @@ void MainWindow::editNoteOfSelectedDevice() {
 
 void MainWindow::onBookChanged() {
     // Remembered rows come and go with the book; otherwise only texts changed.
-    if (m_rememberedBox->isChecked() && m_model->placeholder() == DeviceTableModel::Placeholder::None)
+    if (m_rememberedBox->isChecked() &&
+        m_model->placeholder() == DeviceTableModel::Placeholder::None)
         relist();
     else
         m_model->annotationsChanged();

@@ -1,6 +1,6 @@
 // The user interface's GUI tests run on the offscreen platform with a settings folder (and
-// a device book) of their own, so they need no display and never touch the user's profile. The translators
-// are those of the program, for the language the test's environment gives.
+// a device book) of their own, so they need no display and never touch the user's profile. The
+// translators are those of the program, for the language the test's environment gives.
 #include <gtest/gtest.h>
 
 #include <QApplication>

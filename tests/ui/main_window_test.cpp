@@ -100,9 +100,9 @@ TEST_F(MainWindowTest, OpensUnderTheProductTitleWithTheSearchingRowAndItsColumns
     EXPECT_EQ(rows[0].image, RowImage::Searching);
 
     const QHeaderView* header = m_window->deviceView()->horizontalHeader();
-    const std::pair<const char*, int> columns[] = {
-        {"IP Address", 150}, {"MAC Address", 130}, {"Name", 150},
-        {"Product", 201},    {"Label", 150},       {"Seen", 150}};
+    const std::pair<const char*, int> columns[] = {{"IP Address", 150}, {"MAC Address", 130},
+                                                   {"Name", 150},       {"Product", 201},
+                                                   {"Label", 150},      {"Seen", 150}};
     ASSERT_EQ(m_window->model().columnCount(), 6);
     const bool plainScreen = m_window->logicalDpiX() == 96;
     for (int c = 0; c < 6; ++c) {
@@ -348,7 +348,7 @@ TEST_F(MainWindowTest, CancelOfRefreshsWaitLeavesTheListAndShowsThePassThatEnded
     ASSERT_TRUE(waitUntil([&] { return wait->isVisible(); }, 5s));
     deliverPass(*m_window, {makeDevice(1, "127.0.0.1", "a", 1)}, clears);
     EXPECT_EQ(rowsOf(*m_window)[0].ip, "Searching...");  // no rows to keep before it
-    wait->findChild<QPushButton*>()->click();  // Cancel
+    wait->findChild<QPushButton*>()->click();            // Cancel
     ASSERT_TRUE(waitUntil([&] { return !m_window->refreshPending(); }, 1s));
     EXPECT_EQ(macColumn(*m_window), std::vector{macText(1)});
     holder.release();
