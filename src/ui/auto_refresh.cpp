@@ -2,27 +2,19 @@
 
 #include <QCheckBox>
 #include <QTimer>
-#include <QVariant>
 
-#include "ui/program_settings.h"
+#include "settings/settings_file.h"
 
 namespace zelk {
 namespace {
 
-constexpr int kDefaultSeconds = 30;
 constexpr int kFewestSeconds = 5;
 constexpr int kMostSeconds = 3600;
 
 }  // namespace
 
 int AutoRefresh::intervalSetting() {
-    bool ok = false;
-    const int seconds = openProgramSettings()
-                            ->value(QStringLiteral("Discovery/AutoRefreshSeconds"))
-                            .toString()
-                            .trimmed()
-                            .toInt(&ok);
-    return ok && seconds >= kFewestSeconds && seconds <= kMostSeconds ? seconds : kDefaultSeconds;
+    return static_cast<int>(readIntegerSetting(kAutoRefreshSetting, kFewestSeconds, kMostSeconds));
 }
 
 AutoRefresh::AutoRefresh(QWidget* parent)

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QStringList>
 #include <algorithm>
 #include <numeric>
 
@@ -57,8 +58,8 @@ QString cellText(const DeviceRecord& device, int column, const RowAnnotations* a
 }  // namespace
 
 DeviceTableModel::DeviceTableModel(QObject* parent) : QAbstractTableModel(parent) {
-    for (RowImage image :
-         {RowImage::Device, RowImage::NoAddress, RowImage::Searching, RowImage::NothingFound})
+    for (RowImage image : {RowImage::Device, RowImage::NoAddress, RowImage::Searching,
+                           RowImage::NothingFound, RowImage::Conflict})
         m_icons[static_cast<std::size_t>(image)] = rowIcon(image);
 }
 
@@ -94,8 +95,15 @@ QVariant DeviceTableModel::data(const QModelIndex& index, int role) const {
     }
     if (role == Qt::ForegroundRole || role == Qt::ToolTipRole || role == Qt::EditRole) {
         const DeviceRecord* device = deviceAt(index.row());
-        if (!device || !m_annotations) return {};
-        if (role == Qt::ToolTipRole) return m_annotations->toolTip(*device);
+        if (!device) return {};
+        if (role == Qt::ToolTipRole) {
+            QStringList lines;
+            if (device->conflictingReply) lines << tr("two devices answered for this MAC");
+            if (m_annotations) lines << m_annotations->toolTip(*device);
+            lines.removeAll(QString());
+            return lines.isEmpty() ? QVariant() : QVariant(lines.join(QLatin1Char('\n')));
+        }
+        if (!m_annotations) return {};
         if (role == Qt::EditRole)
             return column == ColumnLabel ? m_annotations->label(*device) : QVariant();
         if (m_annotations->answering(*device)) return {};
@@ -152,7 +160,9 @@ std::optional<RowImage> DeviceTableModel::imageAt(int row) const {
         case Placeholder::None:
             break;
     }
-    return deviceAt(row)->ip == 0 ? RowImage::NoAddress : RowImage::Device;
+    const DeviceRecord& device = *deviceAt(row);
+    if (device.conflictingReply) return RowImage::Conflict;
+    return device.ip == 0 ? RowImage::NoAddress : RowImage::Device;
 }
 
 QVariant DeviceTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -176,6 +186,7 @@ void DeviceTableModel::showPlaceholder(Placeholder placeholder) {
     m_refreshing = false;
     m_placeholder = placeholder;
     m_devices.reset();
+    m_keys.clear();
     m_order.clear();
     endResetModel();
 }
@@ -185,40 +196,40 @@ void DeviceTableModel::showDevices(Devices devices) {
     m_refreshing = false;
     m_placeholder = Placeholder::None;
     m_devices = std::move(devices);
-    m_order.resize(m_devices ? m_devices->size() : 0);
-    std::iota(m_order.begin(), m_order.end(), 0);
+    const std::size_t count = m_devices ? m_devices->size() : 0;
+    m_keys = m_devices ? makeSortKeys(*m_devices) : std::vector<DeviceSortKey>{};
+    // A pass that found the same devices keeps their places in the list: the rows' order
+    // so far is then only checked.
+    if (m_order.size() != count) {
+        m_order.resize(count);
+        std::iota(m_order.begin(), m_order.end(), 0u);
+    }
     sortRows();
     endResetModel();
 }
 
 void DeviceTableModel::sortRows() {
     if (!m_devices) return;
-    const std::vector<DeviceRecord>& devices = *m_devices;
-    const int column = m_sortColumn;
-    // compareDevices ends every chain in the MAC text, unique in a pass's list, so the
-    // order is total and the reversed comparison gives exactly the reversed rows.
-    const int wanted = m_sortOrder == Qt::AscendingOrder ? -1 : 1;
-    if (column >= ColumnLabel) {
-        sortByAnnotation(wanted);
+    if (m_sortColumn >= ColumnLabel) {
+        sortByAnnotation(m_sortOrder == Qt::AscendingOrder ? -1 : 1);
         return;
     }
-    std::sort(m_order.begin(), m_order.end(), [&](int a, int b) {
-        return compareDevices(&devices[static_cast<std::size_t>(a)],
-                              &devices[static_cast<std::size_t>(b)], column) == wanted;
-    });
+    sortDeviceOrder(*m_devices, m_keys, m_order, m_sortColumn, m_sortOrder != Qt::AscendingOrder);
 }
 
 // Each row's text made once, then compared locale-aware; ties (an empty label is the
-// common case) in the MAC's order, so the order is total as above.
+// common case) in the MAC's order, so the order is total and descending is its reverse.
 void DeviceTableModel::sortByAnnotation(int wanted) {
     const std::vector<DeviceRecord>& devices = *m_devices;
     std::vector<QString> texts(devices.size());
     for (std::size_t i = 0; i < devices.size(); ++i)
         texts[i] = cellText(devices[i], m_sortColumn, m_annotations);
-    std::sort(m_order.begin(), m_order.end(), [&](int a, int b) {
-        const auto ia = static_cast<std::size_t>(a), ib = static_cast<std::size_t>(b);
+    std::sort(m_order.begin(), m_order.end(), [&](std::uint32_t ia, std::uint32_t ib) {
         int order = QString::localeAwareCompare(texts[ia], texts[ib]);
-        if (order == 0) order = compareByMac(devices[ia], devices[ib]);
+        if (order == 0) {
+            const std::uint64_t a = macNumber(devices[ia].mac), b = macNumber(devices[ib].mac);
+            order = a < b ? -1 : a > b ? 1 : 0;
+        }
         return (order < 0 ? -1 : order > 0 ? 1 : 0) == wanted;
     });
 }
@@ -231,14 +242,14 @@ const DeviceRecord* DeviceTableModel::deviceAt(int row) const {
     if (m_placeholder != Placeholder::None || !m_devices || row < 0 ||
         row >= static_cast<int>(m_order.size()))
         return nullptr;
-    return &(*m_devices)[static_cast<std::size_t>(m_order[static_cast<std::size_t>(row)])];
+    return &(*m_devices)[m_order[static_cast<std::size_t>(row)]];
 }
 
 int DeviceTableModel::rowOf(const MacAddress& mac) const {
     if (m_placeholder != Placeholder::None || !m_devices) return -1;
+    const std::uint64_t wanted = macNumber(mac);
     for (std::size_t row = 0; row < m_order.size(); ++row)
-        if ((*m_devices)[static_cast<std::size_t>(m_order[row])].mac == mac)
-            return static_cast<int>(row);
+        if (m_keys[m_order[row]].mac == wanted) return static_cast<int>(row);
     return -1;
 }
 

@@ -9,12 +9,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <filesystem>
 
 #include "actions_fixture.h"
 #include "registry/device_list.h"
+#include "settings/settings_path.h"
+#include "support/hostile_responder.h"
+#include "support/raw_sockets.h"
+#include "support/settings_file_cases.h"
 #include "ui/address_edit.h"
 #include "ui/browser_opener.h"
-#include "ui/password_setting.h"
 
 namespace zelk::test {
 namespace {
@@ -207,6 +211,26 @@ TEST_F(DeviceActionsTest, FailuresShowTheirCodeAndTheDevicesMessageAsItCame) {
     }
 }
 
+// A host forges an acceptance while the device refuses: the window reports the conflict by
+// its senders, never success, and asks for no password.
+TEST_F(DeviceActionsTest, AForgedAcceptanceIsShownAsAConflictNeverAsSuccess) {
+    json device = simDevice(1, "127.1.0.1");
+    device["password"] = "tern-42";
+    ASSERT_TRUE(start({device}));
+    HostileResponder forger(
+        {ipv4("127.66.6.6"), HostileResponder::Forgery::AcceptWithMac, {0x02, 0x5A, 0, 0, 0, 1}});
+    ASSERT_TRUE(forger.start());
+    answerSetAddress(typeNewSettings);
+    m_actions->setIpAddress(found(1));
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_THAT(m_boxes[0].text, StartsWith("Failed to set IP address. Error code: 5\n"
+                                            "conflicting answers from "));
+    EXPECT_THAT(m_boxes[0].text, HasSubstr("127.66.6.6"));
+    EXPECT_THAT(m_boxes[0].text, HasSubstr(": the device may not have taken the settings"));
+    EXPECT_TRUE(logged("connection from").empty());  // no probe: nothing was taken
+    EXPECT_EQ(m_searchRestarts, 0);
+}
+
 // The first refusal carries a message, the retry's none: the retry's box must not show the
 // first one's text. The simulator is restarted without the message while the password
 // dialog is open.
@@ -380,47 +404,33 @@ TEST_F(DeviceActionsTest, AnAddressOfZeroIsNeitherProbedNorOpened) {
     EXPECT_TRUE(openedUrls().empty());
 }
 
-// The setting reaches the device exactly as written; a value that cannot be read exactly is
-// never sent, the user is told why, and the password is asked for instead.
+// The setting reaches the device exactly as written; a value or a file that cannot be read
+// exactly is never sent, the user is told why, and the password is asked for instead. The
+// same table runs against zelkctl.
 TEST_F(DeviceActionsTest, TheDefaultPasswordSettingIsSentAsWrittenOrNotAtAll) {
-    const QString path = settingsFilePath();
-    QDir().mkpath(QFileInfo(path).path());
-    struct Case {
-        const char* what;
-        QByteArray line;
-        std::string devicePassword;
-        bool readable;
-    };
-    const Case cases[] = {
-        {"commas and a semicolon", "DefaultPassword=pa;ss,wo,rd", "pa;ss,wo,rd", true},
-        {"quoted spaces", "DefaultPassword=\"  pad  \"", "  pad  ", true},
-        {"not UTF-8", "DefaultPassword=p\xe4ss", "tern-42", false},
-    };
-    for (const Case& c : cases) {
+    const std::filesystem::path path = settingsFilePath();
+    for (const SettingsFileCase& c : settingsFileCases()) {
         SCOPED_TRACE(c.what);
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("[Device]\n" + c.line + "\n");
-        file.close();
+        placeSettingsFile(c, path);
         json device = simDevice(1, "127.1.0.1");
         device["password"] = c.devicePassword;
         ASSERT_TRUE(start({device}));
-        if (!c.readable) answerPassword(c.devicePassword.c_str());
+        if (c.because) answerPassword(c.devicePassword.c_str());
         answerSetAddress(typeNewSettings);
         m_actions->setIpAddress(found(1));
         const auto requests = logged("SetAddressRequest");
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_THAT(requests[0], HasSubstr("password-match=yes"));
-        if (c.readable) {
+        if (!c.because) {
             EXPECT_TRUE(m_boxes.empty());
         } else {
             ASSERT_EQ(m_boxes.size(), 1u);
-            EXPECT_THAT(m_boxes[0].text, HasSubstr("was not sent, because it holds bytes that "
-                                                   "are not UTF-8"));
-            EXPECT_THAT(m_boxes[0].text, HasSubstr(path.toStdString()));
+            EXPECT_THAT(m_boxes[0].text,
+                        HasSubstr(std::string("was not sent, because ") + c.because + "."));
+            EXPECT_THAT(m_boxes[0].text, HasSubstr(path.string()));
         }
     }
-    QFile::remove(path);
+    std::filesystem::remove_all(path);
 }
 
 }  // namespace

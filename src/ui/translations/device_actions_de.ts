@@ -101,6 +101,14 @@ Das Gerät unterstützt das Setzen der IP-Adresse über das Netz möglicherweise
 
 Fehlercode: %1</translation>
     </message>
+    <message>
+        <source>Failed to set IP address. Error code: %1</source>
+        <translation>Die IP-Adresse konnte nicht gesetzt werden. Fehlercode: %1</translation>
+    </message>
+    <message>
+        <source>conflicting answers from %1 and %2: the device may not have taken the settings</source>
+        <translation>widersprüchliche Antworten von %1 und %2: das Gerät hat die Einstellungen möglicherweise nicht übernommen</translation>
+    </message>
 </context>
 <context>
     <name>zelk::PasswordDialog</name>
@@ -123,29 +131,6 @@ Fehlercode: %1</translation>
     <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
-    </message>
-</context>
-<context>
-    <name>zelk::PasswordSetting</name>
-    <message>
-        <source>it holds bytes that are not UTF-8</source>
-        <translation>es Bytes enthält, die kein UTF-8 sind</translation>
-    </message>
-    <message>
-        <source>it holds a control character</source>
-        <translation>es ein Steuerzeichen enthält</translation>
-    </message>
-    <message>
-        <source>text follows its closing quote (write a quote inside it as \&quot;)</source>
-        <translation>nach dem schließenden Anführungszeichen noch Text folgt (schreiben Sie ein Anführungszeichen darin als \&quot;)</translation>
-    </message>
-    <message>
-        <source>a backslash inside its quotes is not followed by &quot; or \ (write a backslash as \\)</source>
-        <translation>auf einen Backslash in den Anführungszeichen weder &quot; noch \ folgt (schreiben Sie einen Backslash als \\)</translation>
-    </message>
-    <message>
-        <source>its opening quote is not closed</source>
-        <translation>sein öffnendes Anführungszeichen nicht geschlossen ist</translation>
     </message>
 </context>
 <context>
@@ -245,6 +230,37 @@ Fehlercode: %1</translation>
     <message>
         <source>Another listed device (%1) already has the address %2.</source>
         <translation>Ein anderes aufgelistetes Gerät (%1) hat bereits die Adresse %2.</translation>
+    </message>
+</context>
+<context>
+    <name>zelk::SettingProblem</name>
+    <message>
+        <source>the file cannot be read (%1)</source>
+        <translation>die Datei nicht gelesen werden kann (%1)</translation>
+    </message>
+    <message>
+        <source>a folder stands in the file&apos;s place</source>
+        <translation>an der Stelle der Datei ein Ordner steht</translation>
+    </message>
+    <message>
+        <source>it holds bytes that are not UTF-8</source>
+        <translation>es Bytes enthält, die kein UTF-8 sind</translation>
+    </message>
+    <message>
+        <source>it holds a control character</source>
+        <translation>es ein Steuerzeichen enthält</translation>
+    </message>
+    <message>
+        <source>text follows its closing quote (write a quote inside it as \&quot;)</source>
+        <translation>nach dem schließenden Anführungszeichen noch Text folgt (schreiben Sie ein Anführungszeichen darin als \&quot;)</translation>
+    </message>
+    <message>
+        <source>a backslash inside its quotes is not followed by &quot; or \ (write a backslash as \\)</source>
+        <translation>auf einen Backslash in den Anführungszeichen weder &quot; noch \ folgt (schreiben Sie einen Backslash als \\)</translation>
+    </message>
+    <message>
+        <source>its opening quote is not closed</source>
+        <translation>sein öffnendes Anführungszeichen nicht geschlossen ist</translation>
     </message>
 </context>
 </TS>
