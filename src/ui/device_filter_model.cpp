@@ -23,7 +23,8 @@ char* putLowerAscii(char* out, const char* text) {
 // One row's key, written by hand into a buffer of the largest size a row can need (the name
 // aside): at 50,000 rows an append per character cost the first keystroke more than all
 // its searching.
-void appendRowKey(std::string& keys, const DeviceRecord& device, std::uint32_t& plainMac) {
+void appendRowKey(std::string& keys, const DeviceRecord& device, const QString& label,
+                  std::uint32_t& plainMac) {
     char row[2 * kIpv4TextSize + 2 * kMacTextSize + 64];
     char ip[kIpv4TextSize], mac[kMacTextSize];
     char* out = putLowerAscii(row, formatIpv4(device.ip, ip));
@@ -48,6 +49,8 @@ void appendRowKey(std::string& keys, const DeviceRecord& device, std::uint32_t& 
     const char* model = modelName(device);
     out = putLowerAscii(row, model ? model : "");
     keys.append(row, static_cast<std::size_t>(out - row));
+    if (!label.isEmpty()) keys += label.toLower().toStdString();
+    keys += '\0';
     plainMac = static_cast<std::uint32_t>(keys.size());
     out = row;
     for (const char* c = mac; *c != '\0'; ++c)
@@ -130,7 +133,9 @@ void DeviceFilterModel::buildKeys() const {
         // The texts the rows show (DeviceTableModel), formatted straight from the record.
         RowKey& key = m_keys[index];
         key.start = static_cast<std::uint32_t>(m_keyText.size());
-        appendRowKey(m_keyText, devices[index], key.plainMac);
+        const RowAnnotations* annotations = m_source->annotations();
+        appendRowKey(m_keyText, devices[index],
+                     annotations ? annotations->label(devices[index]) : QString(), key.plainMac);
         key.end = static_cast<std::uint32_t>(m_keyText.size());
     }
 }

@@ -1,5 +1,5 @@
 // The main window's rows as the filter field leaves them: a device row stays when its IP
-// address, MAC address, name or product contains the filter text, ignoring case; the MAC
+// address, MAC address, name, product or label contains the filter text, ignoring case; the MAC
 // address matches with its colons or, for a text without colons, without them
 // ("025a00" finds 02:5A:00:...). The placeholder row ("Searching...", "No devices found.")
 // always stays, so that its text is never hidden. The rows keep the source's order: the
