@@ -162,8 +162,9 @@ void MainWindow::buildWindow() {
     m_setIpButton->setObjectName(QStringLiteral("setIpButton"));
     m_refreshButton->setObjectName(QStringLiteral("refreshButton"));
     m_helpButton->setObjectName(QStringLiteral("helpButton"));
+    // Enter presses the focused button, as Space does (no button is the window's default).
     for (QPushButton* button : {m_configureButton, m_setIpButton, m_refreshButton, m_helpButton})
-        button->setAutoDefault(false);
+        button->setAutoDefault(true);
     connect(m_configureButton, &QPushButton::clicked, this, [this] {
         selectFirstRowIfNone();
         configureSelectedDevice();
@@ -335,8 +336,14 @@ void MainWindow::updateButtons() {
     // the user then sees selected); a selected placeholder row is no device.
     const bool device =
         selectedRow() < 0 ? m_filter->deviceAt(0) != nullptr : selectedDevice() != nullptr;
-    m_configureButton->setEnabled(device);
-    m_setIpButton->setEnabled(device);
+    const QString busyReason =
+        m_actionsBusy ? tr("Another action on a device is under way; this one is available "
+                           "again when it ends.")
+                      : QString();
+    for (QPushButton* button : {m_configureButton, m_setIpButton}) {
+        button->setEnabled(device && !m_actionsBusy);
+        button->setToolTip(busyReason);
+    }
 }
 
 void MainWindow::handleUpdateDiscovery() {
@@ -453,6 +460,7 @@ void MainWindow::endRefreshWait() {
 // The actions get a copy that lives on this stack until they are over: a rebuild during
 // their dialogs and waits replaces the rows' records.
 void MainWindow::configureSelectedDevice() {
+    if (m_actionsBusy) return;
     const DeviceRecord* device = selectedDevice();
     if (!device) return;
     const DeviceRecord copy = *device;
@@ -460,6 +468,7 @@ void MainWindow::configureSelectedDevice() {
 }
 
 void MainWindow::setIpAddressOfSelectedDevice() {
+    if (m_actionsBusy) return;
     selectFirstRowIfNone();
     const DeviceRecord* device = selectedDevice();
     if (!device) return;
@@ -591,10 +600,14 @@ void MainWindow::showRowMenu(int row, const QPoint& at) {
     menu->setObjectName(QStringLiteral("rowMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const bool actionsFree = device && m_configureButton->isEnabled();
-    menu->addAction(tr("Configure..."), this, &MainWindow::configureSelectedDevice)
-        ->setEnabled(actionsFree);
-    menu->addAction(tr("Set IP Address..."), this, &MainWindow::setIpAddressOfSelectedDevice)
-        ->setEnabled(actionsFree);
+    menu->setToolTipsVisible(true);
+    for (QAction* action :
+         {menu->addAction(tr("Configure..."), this, &MainWindow::configureSelectedDevice),
+          menu->addAction(tr("Set IP Address..."), this,
+                          &MainWindow::setIpAddressOfSelectedDevice)}) {
+        action->setEnabled(actionsFree);
+        action->setToolTip(m_configureButton->toolTip());
+    }
     menu->addSeparator();
     const QString ip = device ? m_filter->index(row, ColumnAddress).data().toString() : QString();
     const QString mac = device ? m_filter->index(row, ColumnMac).data().toString() : QString();

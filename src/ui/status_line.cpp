@@ -32,7 +32,7 @@ StatusLine::StatusLine(QWidget* parent)
     m_adapter->setAccessibleName(tr("Adapter in use"));
     m_hint->setAccessibleName(tr("What to check"));
     m_change->setObjectName(QStringLiteral("changeAdapterButton"));
-    m_change->setAutoDefault(false);
+    m_change->setAutoDefault(true);  // Enter presses it when it has the focus
     m_change->setToolTip(tr("Choose the adapter the next search goes out through"));
     connect(m_change, &QPushButton::clicked, this, &StatusLine::changeAdapterRequested);
 
