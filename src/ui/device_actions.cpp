@@ -42,6 +42,13 @@ QString macOf(const DeviceRecord& device) {
     return QString::fromLatin1(formatMac(device.mac, text));
 }
 
+// The device as the password prompt names it: its name (as the list shows it) and MAC.
+QString deviceDescription(const DeviceRecord& device) {
+    const QString name =
+        QString::fromUtf8(device.name, qstrnlen(device.name, sizeof device.name)).simplified();
+    return name.isEmpty() ? macOf(device) : QStringLiteral("%1 (%2)").arg(name, macOf(device));
+}
+
 // The steps the progress dialog names.
 enum Step { AwaitingSearchEnd = 1, AwaitingReply, Settling, Probing, RestartingSearch };
 
@@ -109,9 +116,10 @@ struct DeviceActions::Impl {
 
     // How one opening of the Set IP Address dialog ended.
     enum class Outcome {
-        Cancelled,  // the dialog: nothing sent
+        Cancelled,  // the dialog or the password prompt: nothing more sent
         Failed,     // the device did not take the settings (any message shown)
-        Succeeded,  // the device took them (and was probed)
+        Answered,   // the device took them and answered at its new address
+        Silent,     // the device took them but did not answer there (said in a box)
         Stopped,    // a wait was cancelled or the program is closing
     };
 
@@ -128,7 +136,7 @@ struct DeviceActions::Impl {
                        bool restartSearch);
     void openPages(std::uint32_t address);
 
-    void showFailure(int code, const char* deviceMessage);
+    void showFailure(int code);
     void show(const QString& text) { showProductMessage(window, text); }
 };
 
@@ -179,11 +187,13 @@ void DeviceActions::configure(const DeviceRecord& device) {
     if (m_impl->busy) return;
     BusyScope scope(*this, m_impl->busy);
     DeviceRecord copy = device;
-    if (copy.ip == 0 && m_impl->setAddress(copy) != Impl::Outcome::Succeeded) return;
-    // After the dialog the copy holds the address the device has just taken.
-    const std::uint32_t address = copy.ip;
-    const auto probed = m_impl->probe(copy, address, false, false);
-    if (probed == Impl::ProbeOutcome::Answered) m_impl->openPages(address);
+    if (copy.ip == 0) {
+        // The dialog's own probe after the change already asked the new address.
+        if (m_impl->setAddress(copy) == Impl::Outcome::Answered) m_impl->openPages(copy.ip);
+        return;
+    }
+    const auto probed = m_impl->probe(copy, copy.ip, false, false);
+    if (probed == Impl::ProbeOutcome::Answered) m_impl->openPages(copy.ip);
 }
 
 DeviceActions::Impl::Outcome DeviceActions::Impl::setAddress(DeviceRecord& device) {
@@ -210,24 +220,37 @@ DeviceActions::Impl::Outcome DeviceActions::Impl::setAddress(DeviceRecord& devic
         first = assign(device, settings, setting.value, followUp);
         if (!first) return Outcome::Stopped;
         if (first->code != ReplyResult::Refused && first->code != ReplyResult::Ok) {
-            showFailure(first->code, first->message);
+            showFailure(first->code);
             return Outcome::Failed;
         }
     }
 
-    if (!first || first->code == ReplyResult::Refused) {
-        PasswordDialog passwordDialog(window);
-        if (passwordDialog.exec() != QDialog::Accepted || windowGone()) return Outcome::Failed;
-        const auto retry = assign(device, settings, passwordDialog.takePassword(), followUp);
-        if (!retry) return Outcome::Stopped;
-        if (retry->code != ReplyResult::Ok) {
-            showFailure(retry->code, retry->message);
-            return Outcome::Failed;
-        }
+    // A refusal asks for the password again, saying which one was refused, until the
+    // device takes one or the user cancels; every try is a whole transaction of its own.
+    std::optional<AssignmentResult> last = std::move(first);
+    auto refused = last ? PasswordDialog::Refused::DefaultPassword : PasswordDialog::Refused::None;
+    while (!last || last->code == ReplyResult::Refused) {
+        PasswordDialog prompt(deviceDescription(device), window);
+        prompt.showRefusal(refused, last ? QString::fromUtf8(last->message) : QString());
+        if (prompt.exec() != QDialog::Accepted || windowGone()) return Outcome::Cancelled;
+        last = assign(device, settings, prompt.takePassword(), followUp);
+        if (!last) return Outcome::Stopped;
+        refused = PasswordDialog::Refused::TypedPassword;
+    }
+    if (last->code != ReplyResult::Ok) {
+        showFailure(last->code);
+        return Outcome::Failed;
     }
 
-    if (probe(device, typed.ip, true, true) == ProbeOutcome::Stopped) return Outcome::Stopped;
-    return Outcome::Succeeded;
+    switch (probe(device, typed.ip, true, true)) {
+        case ProbeOutcome::Answered:
+            return Outcome::Answered;
+        case ProbeOutcome::NotAnswered:
+            return Outcome::Silent;
+        case ProbeOutcome::Stopped:
+            break;
+    }
+    return Outcome::Stopped;
 }
 
 std::optional<AssignmentResult> DeviceActions::Impl::assign(const DeviceRecord& device,
@@ -329,15 +352,11 @@ void DeviceActions::Impl::openPages(std::uint32_t address) {
     });
 }
 
-void DeviceActions::Impl::showFailure(int code, const char* deviceMessage) {
-    // The device's message is an argument, never part of the format.
-    if (code == ReplyResult::Refused)
-        show(DeviceActions::tr("Failed to set IP address. Error code: %1\nMessage from device: %2")
-                 .arg(QString::number(code), QString::fromUtf8(deviceMessage)));
-    else
-        show(DeviceActions::tr("Failed to set IP address.\n\nThe device may not support remote "
-                               "ip setting.  Upgrade firmware and try again.\n\nError code: %1")
-                 .arg(code));
+// A refusal never ends here: the password prompt is asked again.
+void DeviceActions::Impl::showFailure(int code) {
+    show(DeviceActions::tr("Failed to set IP address.\n\nThe device may not support remote "
+                           "ip setting.  Upgrade firmware and try again.\n\nError code: %1")
+             .arg(code));
 }
 
 }  // namespace zelk

@@ -289,11 +289,49 @@ TEST_F(SetAddressDialogAlone, TheDialogsSpeakGermanInAGermanLocale) {
                                                      "Standard&gateway:", "MAC-Adresse:"}));
         dialog.subnetMaskEdit()->setText("255.0.255.0");
         EXPECT_THAT(dialog.notes().toStdString(), HasSubstr("nicht zusammenhängend"));
-        PasswordDialog password;
+        PasswordDialog password(QStringLiteral("dev"));
         EXPECT_EQ(password.windowTitle(), "Passwort eingeben");
     }
     QCoreApplication::removeTranslator(german);
     delete german;
+}
+
+// The request carries the password's length in one byte: the field stops at 255 bytes of
+// UTF-8 (not characters) and says so; the note goes once there is room again.
+TEST(PasswordDialogAlone, TheFieldStopsAt255BytesAndSaysSo) {
+    struct Case {
+        const char* what;
+        QString typed;
+        int kept;  // characters
+    };
+    const Case cases[] = {
+        {"one byte each", QString(300, u'k'), 255},
+        {"two bytes each", QString(200, QChar(0xE4)), 127},
+        {"three bytes each", QString(100, QChar(0x20AC)), 85},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PasswordDialog dialog(QStringLiteral("Hall (02:5A:00:00:00:01)"));
+        QLineEdit* field = dialog.passwordEdit();
+        dialog.show();
+        EXPECT_TRUE(dialog.lengthNote().isEmpty());
+        typeInto(field, {type(c.typed.toStdString())});
+        EXPECT_EQ(field->text().size(), c.kept);
+        EXPECT_LE(field->text().toUtf8().size(), PasswordDialog::kMaximumBytes);
+        EXPECT_EQ(dialog.lengthNote(),
+                  "A device password has at most 255 bytes; the field takes no more.");
+        EXPECT_THAT(field->accessibleDescription().toStdString(),
+                    HasSubstr("Hall (02:5A:00:00:00:01)"));
+        EXPECT_THAT(field->accessibleDescription().toStdString(), HasSubstr("at most 255 bytes"));
+        QTest::keyClick(field, Qt::Key_Backspace);
+        EXPECT_TRUE(dialog.lengthNote().isEmpty());
+    }
+    // A pasted text that does not fit is not cut without a word: it is refused, and said so.
+    PasswordDialog dialog(QStringLiteral("Hall"));
+    dialog.show();
+    typeInto(dialog.passwordEdit(), {paste(std::string(256, 'x'))});
+    EXPECT_TRUE(dialog.passwordEdit()->text().isEmpty());
+    EXPECT_FALSE(dialog.lengthNote().isEmpty());
 }
 
 }  // namespace
