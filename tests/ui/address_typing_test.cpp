@@ -225,6 +225,43 @@ TEST_F(SetAddressDialogAlone, OkWaitsForFourNumbersFrom0To255InEveryField) {
     }
 }
 
+// Notes that appear make room for themselves: the fields keep the height and width their text
+// needs, every note is shown whole, and the field with the fault is marked (with a mark a
+// screen reader reads in its description) until it holds an address again.
+TEST_F(SetAddressDialogAlone, NotesTakeTheirOwnRoomAndTheFaultyFieldIsMarked) {
+    SetAddressDialog dialog(m_device, {m_device, m_other});
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    for (const char* typed : {"127.1.0.300", "1.2.3"}) {
+        SCOPED_TRACE(typed);
+        typeInto(dialog.ipAddressEdit(), {type(typed)});
+        dialog.gatewayEdit()->setText("10.x");
+        QCoreApplication::processEvents();
+        for (AddressEdit* edit :
+             {dialog.ipAddressEdit(), dialog.subnetMaskEdit(), dialog.gatewayEdit()}) {
+            SCOPED_TRACE(edit->objectName().toStdString());
+            EXPECT_GE(edit->height(), edit->sizeHint().height());
+            EXPECT_GE(edit->width(), edit->fontMetrics().horizontalAdvance("255.255.255.255"));
+        }
+        auto* notes = dialog.findChild<QLabel*>(QStringLiteral("notes"));
+        ASSERT_NE(notes, nullptr);
+        EXPECT_TRUE(notes->isVisible());
+        EXPECT_GE(notes->height(), notes->heightForWidth(notes->width()));
+        EXPECT_TRUE(dialog.rect().contains(notes->geometry()));
+        // The two faulty fields are marked and say why; the good one is not.
+        for (AddressEdit* edit : {dialog.ipAddressEdit(), dialog.gatewayEdit()}) {
+            EXPECT_TRUE(edit->property("invalid").toBool());
+            EXPECT_THAT(edit->accessibleDescription().toStdString(), HasSubstr("Invalid entry"));
+        }
+        EXPECT_FALSE(dialog.subnetMaskEdit()->property("invalid").toBool());
+        EXPECT_TRUE(dialog.subnetMaskEdit()->accessibleDescription().isEmpty());
+    }
+    dialog.ipAddressEdit()->setText("192.168.1.21");
+    dialog.gatewayEdit()->setText("192.168.1.1");
+    EXPECT_FALSE(dialog.ipAddressEdit()->property("invalid").toBool());
+    EXPECT_TRUE(dialog.ipAddressEdit()->accessibleDescription().isEmpty());
+}
+
 TEST_F(SetAddressDialogAlone, TheFieldsHaveNamesAndLabelsThatLeadToThem) {
     SetAddressDialog dialog(m_device, {});
     EXPECT_EQ(dialog.ipAddressEdit()->accessibleName(), "IP address");
