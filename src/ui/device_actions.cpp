@@ -343,10 +343,9 @@ DeviceActions::Impl::ProbeOutcome DeviceActions::Impl::probe(const DeviceRecord&
 void DeviceActions::Impl::openPages(std::uint32_t address) {
     const QString url = QStringLiteral("http://") + dotted(address);
     BrowserOpener::open(url, &self, [this, url](const QString& what) {
-        show(DeviceActions::tr("Configuring the properties requires a browser such as Internet "
-                               "Explorer or Netscape, but a browser could not be found. If you "
-                               "do have a browser you can enter the following address yourself "
-                               "to configure the device: %1.")
+        show(DeviceActions::tr("Configuring the properties requires a web browser. A browser "
+                               "could not be found. If you do have a browser you can enter the "
+                               "following address yourself to configure the device: %1.")
                  .arg(url) +
              QStringLiteral("\n\n") + what);
     });

@@ -9,7 +9,8 @@
 #include "ui/ui_images.h"
 
 int main(int argc, char** argv) {
-    if (zelk::asksForHelpOrVersion(argc, argv)) {
+    {
+        // Help, the version and any error in the arguments need no display.
         QCoreApplication core(argc, argv);
         zelk::setProgramNames();
         zelk::installTranslations(core);
@@ -18,7 +19,6 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     zelk::setProgramNames();
     zelk::installTranslations(application);
-    zelk::processCommandLine(application);
     QApplication::setWindowIcon(zelk::applicationIcon());
     // A box shown before the window, or left after it, does not end the program.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -70,9 +70,11 @@ QString StatusLine::summaryText(const DiscoveryStatus& status) {
 QString StatusLine::hintText(const DiscoveryStatus& status) {
     if (!status.nothingFound) return {};
     return tr("No device answered through the adapter %1. A firewall on this computer must let "
-              "in UDP from port %2; Help... names the README's section on it.")
+              "in UDP from port %2; the section \"Running it on a real network\" of the README "
+              "(%3) gives the rules.")
         .arg(status.adapter)
-        .arg(kDiscoveryPort);
+        .arg(kDiscoveryPort)
+        .arg(QString::fromUtf8(ZELK_README_PATH));
 }
 
 void StatusLine::showStatus(const DiscoveryStatus& status) {

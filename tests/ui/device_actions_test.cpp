@@ -291,9 +291,9 @@ TEST_F(DeviceActionsTest, ADeviceThatTookTheSettingsButServesNoPageIsReportedWit
 
 TEST_F(DeviceActionsTest, ConfigureOpensTheDevicesPagesOrSaysWhyItCouldNot) {
     const std::string noBrowser =
-        "Configuring the properties requires a browser such as Internet Explorer or Netscape, "
-        "but a browser could not be found. If you do have a browser you can enter the "
-        "following address yourself to configure the device: http://127.1.0.1.\n\n";
+        "Configuring the properties requires a web browser. A browser could not be found. If "
+        "you do have a browser you can enter the following address yourself to configure the "
+        "device: http://127.1.0.1.\n\n";
     struct Case {
         const char* what;
         int status;         // the opener's exit status; -1: there is no opener
