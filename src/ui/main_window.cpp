@@ -494,7 +494,11 @@ void MainWindow::buildFilterField(QWidget* parent) {
         tr("Shows the devices whose IP address, MAC address, name or "
            "product contains this text (Ctrl+F; Esc clears it)"));
     m_filterField->setClearButtonEnabled(true);
-    m_filterField->setMinimumWidth(fontMetrics().averageCharWidth() * kFilterMinimumChars);
+    // Wide enough for its placeholder in every language.
+    m_filterField->setMinimumWidth(
+        std::max(fontMetrics().averageCharWidth() * kFilterMinimumChars,
+                 fontMetrics().horizontalAdvance(m_filterField->placeholderText()) +
+                     fontMetrics().averageCharWidth() * 6));
     m_filterField->installEventFilter(this);
     label->setBuddy(m_filterField);
     connect(m_filterField, &QLineEdit::textChanged, this, &MainWindow::applyFilter);
@@ -560,13 +564,13 @@ void MainWindow::updateStatus() {
 void MainWindow::showAdapterChangeFailure() {
     const auto failure = takeAdapterChangeFailure();
     if (!failure) return;
-    const QString wanted = failure->requested ? adapterInUseText(htonl(failure->requested))
-                                              : tr("the system's choice");
-    showMessage(this,
-                tr("Discovery could not change to the adapter %1:\n%2\n\nIt goes on through %3.")
-                    .arg(wanted, QString::fromStdString(failure->failure.text).trimmed(),
-                         adapterInUseText(getChosenAdapter())),
-                QString::fromUtf8(kProductTitle));
+    const auto requested =
+        failure->requested ? std::optional(htonl(failure->requested)) : std::nullopt;
+    showMessage(
+        this,
+        adapterChangeFailureText(requested, QString::fromStdString(failure->failure.text).trimmed(),
+                                 getChosenAdapter()),
+        QString::fromUtf8(kProductTitle));
 }
 
 bool MainWindow::eventFilterKeys(QObject* watched, QKeyEvent* key) {

@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QPushButton>
 
+#include "ui/adapter_names.h"
+
 namespace zelk {
 namespace {
 
@@ -69,12 +71,15 @@ QString StatusLine::summaryText(const DiscoveryStatus& status) {
 
 QString StatusLine::hintText(const DiscoveryStatus& status) {
     if (!status.nothingFound) return {};
-    return tr("No device answered through the adapter %1. A firewall on this computer must let "
-              "in UDP from port %2; the section \"Running it on a real network\" of the README "
-              "(%3) gives the rules.")
-        .arg(status.adapter)
-        .arg(kDiscoveryPort)
-        .arg(QString::fromUtf8(ZELK_README_PATH));
+    const QString nobody =
+        status.adapter == adapterInUseText(std::nullopt)
+            ? tr("No device answered through the adapter chosen by the system.")
+            : tr("No device answered through the adapter %1.").arg(status.adapter);
+    return nobody + u' ' +
+           tr("A firewall on this computer must let in UDP from port %1; the section \"Running "
+              "it on a real network\" of the README (%2) gives the rules.")
+               .arg(kDiscoveryPort)
+               .arg(QString::fromUtf8(ZELK_README_PATH));
 }
 
 void StatusLine::showStatus(const DiscoveryStatus& status) {
