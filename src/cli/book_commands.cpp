@@ -160,13 +160,21 @@ int BookCommands::run(CliStreams& io) const {
 
 DeviceBook rememberSearch(const std::vector<DeviceRecord>& devices, const std::string& adapter,
                           std::ostream& err) {
+    std::vector<const DeviceRecord*> found;
+    found.reserve(devices.size());
+    for (const DeviceRecord& device : devices) found.push_back(&device);
+    return rememberSearch(found, adapter, err);
+}
+
+DeviceBook rememberSearch(std::span<const DeviceRecord* const> devices, const std::string& adapter,
+                          std::ostream& err) {
     DeviceBook book;
     const std::optional<BookFile> file = bookFile(err);
     if (!file) return book;
     const std::int64_t now = std::time(nullptr);
     const BookUpdate update = file->update(
         [&](DeviceBook& b) {
-            for (const DeviceRecord& device : devices) b.recordSeen(device, now, adapter);
+            for (const DeviceRecord* device : devices) b.recordSeen(*device, now, adapter);
         },
         book);
     reportRead(update.read, err);

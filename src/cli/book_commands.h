@@ -4,6 +4,7 @@
 
 #include <iosfwd>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ class BookCommands {
 // The devices of a search go into the book (last seen now, through adapter, a dotted
 // address or empty for routing); a book that cannot be read or written is reported on err
 // and the search's result stands. Returns the book as it now is.
+DeviceBook rememberSearch(std::span<const DeviceRecord* const> devices, const std::string& adapter,
+                          std::ostream& err);
 DeviceBook rememberSearch(const std::vector<DeviceRecord>& devices, const std::string& adapter,
                           std::ostream& err);
 

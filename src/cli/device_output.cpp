@@ -11,34 +11,54 @@
 namespace zelk::cli {
 namespace {
 
-void writeTable(std::ostream& out, const std::vector<DeviceRecord>& devices,
+void writeTable(std::ostream& out, std::span<const DeviceRecord* const> devices,
                 const DeviceBook* book) {
-    // The window's column headings.
-    constexpr int kMostColumns = 5;
-    const int columns = book ? kMostColumns : 4;
-    std::array<std::string, kMostColumns> heading = {"IP address", "MAC address", "Name", "Product",
-                                                     "Label"};
+    // The window's column headings; Label with a book, Warning when a device has one.
+    constexpr std::size_t kMostColumns = 6;
+    const std::array<std::string, kMostColumns> heading = {"IP address", "MAC address", "Name",
+                                                           "Product",    "Label",       "Warning"};
+    std::vector<std::size_t> shown = {0, 1, 2, 3};
+    if (book) shown.push_back(4);
+    if (std::any_of(devices.begin(), devices.end(),
+                    [](const DeviceRecord* d) { return d->conflictingReply != 0; }))
+        shown.push_back(5);
     std::vector<std::array<std::string, kMostColumns>> cells;
     std::array<std::size_t, kMostColumns> width{};
-    for (int c = 0; c < columns; ++c) width[c] = displayWidth(heading[c]);
-    for (const DeviceRecord& record : devices) {
-        const DeviceTexts row = deviceTexts(record);
+    for (std::size_t c : shown) width[c] = displayWidth(heading[c]);
+    for (const DeviceRecord* record : devices) {
+        const DeviceTexts row = deviceTexts(*record);
         cells.push_back({row.ip, row.mac, visibleText(row.name), visibleText(row.product),
-                         book ? visibleText(book->labelOf(record.mac)) : std::string()});
-        for (int c = 0; c < columns; ++c)
-            width[c] = std::max(width[c], displayWidth(cells.back()[c]));
+                         book ? visibleText(book->labelOf(record->mac)) : std::string(),
+                         row.warning});
+        for (std::size_t c : shown) width[c] = std::max(width[c], displayWidth(cells.back()[c]));
     }
     auto line = [&](const std::array<std::string, kMostColumns>& values) {
         std::string text;
-        for (int c = 0; c < columns; ++c) {
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            const std::size_t c = shown[i];
             text += values[c];
-            if (c < columns - 1) text.append(width[c] - displayWidth(values[c]) + 2, ' ');
+            if (i + 1 < shown.size()) text.append(width[c] - displayWidth(values[c]) + 2, ' ');
         }
         while (!text.empty() && text.back() == ' ') text.pop_back();
         out << text << '\n';
     };
     line(heading);
     for (const auto& row : cells) line(row);
+}
+
+// Passed on to out whenever this much is waiting: the output of any number of devices costs
+// one buffer, not a copy of its whole text.
+constexpr std::size_t kFlushBytes = 64 * 1024;
+
+template <typename AppendRow>
+void writeBuffered(std::ostream& out, std::string& buffer, std::size_t count, AppendRow appendRow) {
+    for (std::size_t i = 0; i < count; ++i) {
+        appendRow(i);
+        if (buffer.size() >= kFlushBytes) {
+            out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+            buffer.clear();
+        }
+    }
 }
 
 }  // namespace
@@ -61,21 +81,41 @@ UserTextsOf userTextsIn(const DeviceBook& book) {
     };
 }
 
+void writeDevices(std::ostream& out, std::span<const DeviceRecord* const> devices,
+                  OutputFormat format, bool toTerminal, const DeviceBook* book) {
+    if (format == OutputFormat::Table) {
+        writeTable(out, devices, book);
+        return;
+    }
+    const UserTextsOf userTexts = book ? userTextsIn(*book) : UserTextsOf();
+    std::string buffer;
+    buffer.reserve(kFlushBytes + 4096);
+    const std::size_t count = devices.size();
+    if (format == OutputFormat::Json) {
+        appendJsonOpening(buffer, count);
+        writeBuffered(out, buffer, count, [&](std::size_t i) {
+            const UserTexts texts = book ? userTexts(devices[i]->mac) : UserTexts{};
+            appendJsonRow(buffer, *devices[i], JsonFields::WithModelCode, book ? &texts : nullptr,
+                          i + 1 == count);
+        });
+        appendJsonEnd(buffer, count);
+    } else {
+        const CsvControls controls = toTerminal ? CsvControls::MakeVisible : CsvControls::Keep;
+        appendCsvHeading(buffer, book != nullptr);
+        writeBuffered(out, buffer, count, [&](std::size_t i) {
+            const UserTexts texts = book ? userTexts(devices[i]->mac) : UserTexts{};
+            appendCsvRow(buffer, *devices[i], controls, book ? &texts : nullptr);
+        });
+    }
+    out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+}
+
 void writeDevices(std::ostream& out, const std::vector<DeviceRecord>& devices, OutputFormat format,
                   bool toTerminal, const DeviceBook* book) {
-    const UserTextsOf texts = book ? userTextsIn(*book) : UserTextsOf();
-    switch (format) {
-        case OutputFormat::Table:
-            writeTable(out, devices, book);
-            break;
-        case OutputFormat::Json:
-            out << devicesAsJson(devices, JsonFields::WithModelCode, texts);
-            break;
-        case OutputFormat::Csv:
-            out << devicesAsCsv(devices, toTerminal ? CsvControls::MakeVisible : CsvControls::Keep,
-                                texts);
-            break;
-    }
+    std::vector<const DeviceRecord*> rows;
+    rows.reserve(devices.size());
+    for (const DeviceRecord& record : devices) rows.push_back(&record);
+    writeDevices(out, rows, format, toTerminal, book);
 }
 
 }  // namespace zelk::cli

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -24,7 +25,10 @@ OutputFormat defaultOutputFormat(bool toTerminal);
 
 // toTerminal: whether out is a terminal (CSV then shows control characters escaped; the
 // table always does, JSON escapes them in any case). With a book, each device's label is a
-// column of the table and of CSV, and JSON has its label and note.
+// column of the table and of CSV, and JSON has its label and note. CSV and JSON go out in
+// one pass through one buffer, with no allocation per field.
+void writeDevices(std::ostream& out, std::span<const DeviceRecord* const> devices,
+                  OutputFormat format, bool toTerminal, const DeviceBook* book = nullptr);
 void writeDevices(std::ostream& out, const std::vector<DeviceRecord>& devices, OutputFormat format,
                   bool toTerminal, const DeviceBook* book = nullptr);
 

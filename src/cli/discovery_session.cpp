@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <numeric>
 
 #include "export/device_text.h"
 #include "net/discovery_pass.h"
@@ -133,23 +134,34 @@ bool DiscoverySession::open(std::optional<std::uint32_t> adapter) {
     return true;
 }
 
-bool DiscoverySession::discover(std::vector<DeviceRecord>& devices, DeviceColumn column) {
+bool DiscoverySession::discover(std::vector<DeviceRecord>& devices) {
+    std::vector<const DeviceRecord*> found;
+    const bool passed = discover(found, ColumnAddress);
+    devices.clear();
+    devices.reserve(found.size());
+    for (const DeviceRecord* record : found) devices.push_back(*record);
+    return passed;
+}
+
+bool DiscoverySession::discover(std::vector<const DeviceRecord*>& sorted, DeviceColumn column) {
     {
         std::lock_guard lock(g_deviceLock);
         g_deviceList.clear();
     }
     const bool failedBefore = m_bridge.errorShown();
     runDiscoveryPass(m_socket);
-    devices.clear();
-    {
-        std::lock_guard lock(g_deviceLock);
-        devices.reserve(g_deviceList.count());
-        for (const auto& record : g_deviceList) devices.push_back(*record);
-    }
-    std::sort(devices.begin(), devices.end(),
-              [column](const DeviceRecord& a, const DeviceRecord& b) {
-                  return compareDevices(&a, &b, column) < 0;
-              });
+    // Positions are sorted, not the 540-byte records: the keys are made once and the list
+    // stays where it is (no pass runs again before the session's next discover).
+    std::lock_guard lock(g_deviceLock);
+    m_found = g_deviceList.share();
+    const DeviceRecords& records = *m_found;
+    const std::vector<DeviceSortKey> keys = makeSortKeys(records);
+    std::vector<std::uint32_t> order(records.size());
+    std::iota(order.begin(), order.end(), 0u);
+    sortDeviceOrder(records, keys, order, column, false);
+    sorted.clear();
+    sorted.reserve(order.size());
+    for (std::uint32_t position : order) sorted.push_back(&records[position]);
     return m_bridge.errorShown() == failedBefore;
 }
 

@@ -15,6 +15,7 @@
 
 #include "net/ui_bridge.h"
 #include "protocol/device_record.h"
+#include "registry/device_list.h"
 #include "registry/device_ordering.h"
 
 namespace zelk::cli {
@@ -52,13 +53,17 @@ class DiscoverySession {
     // cause is written to err and false returned (exit code 3).
     bool open(std::optional<std::uint32_t> adapter);
     // One discovery pass; every device that answered, sorted as the window sorts by column.
-    // False when the pass's wait failed (already reported).
-    bool discover(std::vector<DeviceRecord>& devices, DeviceColumn column = ColumnAddress);
+    // False when the pass's wait failed (already reported). The pointers stay valid until the
+    // session's next discover or its end.
+    bool discover(std::vector<const DeviceRecord*>& sorted, DeviceColumn column);
+    // The same by address, as copies of the records (for the commands that look one up).
+    bool discover(std::vector<DeviceRecord>& devices);
 
   private:
     std::ostream& m_err;
     ConsoleUiBridge m_bridge;
     int m_socket = -1;
+    DeviceSnapshot m_found;  // the last discover's records
 };
 
 }  // namespace zelk::cli

@@ -11,7 +11,9 @@
 #include "net/local_adapters.h"
 #include "protocol/device_record.h"
 #include "ui/adapter_names.h"
+#include "ui/message_box.h"
 #include "ui/program_settings.h"
+#include "ui/setting_texts.h"
 
 namespace zelk {
 namespace {
@@ -67,14 +69,22 @@ void AdapterDialog::accept() {
     if (!selected.isEmpty()) {
         const auto value = selected.first()->data(Qt::UserRole).value<std::uint32_t>();
         setChosenAdapter(value);
-        storeAdapter(value);
+        m_storeError.clear();
+        if (!storeAdapter(value, &m_storeError) && m_storeError.isEmpty())
+            m_storeError = QStringLiteral("?");
     }
     QDialog::accept();
 }
 
 bool runAdapterDialog(QWidget* owner) {
     AdapterDialog dialog(owner);
-    return dialog.exec() == QDialog::Accepted;
+    if (dialog.exec() != QDialog::Accepted) return false;
+    // Told once the dialog is gone, so that the box stands over the window it concerns.
+    if (!dialog.storeError().isEmpty())
+        showProductMessage(owner, AdapterDialog::tr("The chosen adapter is used now, but it could "
+                                                    "not be remembered in %1: %2")
+                                      .arg(shownSettingsFilePath(), dialog.storeError()));
+    return true;
 }
 
 }  // namespace zelk

@@ -23,9 +23,12 @@ class AdapterDialog : public QDialog {
 
     QListWidget* addressList() const { return m_list; }
     void accept() override;
+    // Why OK's choice could not be stored in the settings file; empty when it was.
+    QString storeError() const { return m_storeError; }
 
   private:
     QListWidget* m_list;
+    QString m_storeError;
 };
 
 // Runs the dialog modally over owner (the main window; may be null); true when it ended

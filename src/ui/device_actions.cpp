@@ -17,12 +17,14 @@
 #include "protocol/reply_decoder.h"
 #include "registry/device_list.h"
 #include "ui/action_timings.h"
+#include "ui/address_conflict_check.h"
 #include "ui/background_wait.h"
 #include "ui/browser_opener.h"
+#include "ui/change_verifier.h"
 #include "ui/message_box.h"
 #include "ui/password_dialog.h"
-#include "ui/password_setting.h"
 #include "ui/set_address_dialog.h"
+#include "ui/setting_texts.h"
 
 namespace zelk {
 namespace {
@@ -57,6 +59,7 @@ enum Step { AwaitingSearchEnd = 1, AwaitingReply, Settling, Probing, RestartingS
 struct AssignmentResult {
     int code = ReplyResult::NoReply;
     char message[kMessageBufferSize] = "";
+    AnswerConflict conflict;
 };
 
 struct ProbeResult {
@@ -80,8 +83,8 @@ void runAssignment(WaitTicket& ticket, const AddressSettings& settings, std::str
     if (!ticket.commit()) return;
     const int waits = followUp == 1 ? 2 : 1;
     ticket.setStep(AwaitingReply, Clock::now() + waits * engineTimings().replyWait);
-    result.code =
-        assignAddress(settings, password.c_str(), result.message, followUp, ticket.cancelFlag());
+    result.code = assignAddress(settings, password.c_str(), result.message, followUp,
+                                ticket.cancelFlag(), &result.conflict);
 }
 
 }  // namespace
@@ -108,7 +111,7 @@ struct DeviceActions::Impl {
     DeviceActions& self;
     QPointer<QWidget> window;
     bool hadWindow;
-    std::vector<DeviceRecord> listed;
+    DeviceSnapshot listed;
     bool busy = false;
 
     // The window the action was given has been destroyed meanwhile: nothing more is shown.
@@ -116,14 +119,15 @@ struct DeviceActions::Impl {
 
     // How one opening of the Set IP Address dialog ended.
     enum class Outcome {
-        Cancelled,  // the dialog or the password prompt: nothing more sent
+        Cancelled,  // the dialog: nothing sent
         Failed,     // the device did not take the settings (any message shown)
-        Answered,   // the device took them and answered at its new address
-        Silent,     // the device took them but did not answer there (said in a box)
+        Succeeded,  // the device took them (and was probed)
         Stopped,    // a wait was cancelled or the program is closing
     };
 
-    Outcome setAddress(DeviceRecord& device);
+    // Whether a verified change is reported in a box (Configure goes on to the pages instead).
+    enum class SuccessReport { Shown, Silent };
+    Outcome setAddress(DeviceRecord& device, SuccessReport report);
     // Runs one assignment; none when the wait was cancelled or left (with what it means
     // shown to the user).
     std::optional<AssignmentResult> assign(const DeviceRecord& device,
@@ -136,7 +140,7 @@ struct DeviceActions::Impl {
                        bool restartSearch);
     void openPages(std::uint32_t address);
 
-    void showFailure(int code);
+    void showFailure(const AssignmentResult& result);
     void show(const QString& text) { showProductMessage(window, text); }
 };
 
@@ -168,7 +172,7 @@ DeviceActions::~DeviceActions() {
     delete m_impl;
 }
 
-void DeviceActions::setListedDevices(std::vector<DeviceRecord> devices) {
+void DeviceActions::setListedDevices(DeviceSnapshot devices) {
     m_impl->listed = std::move(devices);
 }
 
@@ -180,27 +184,31 @@ void DeviceActions::setIpAddress(const DeviceRecord& device) {
     if (m_impl->busy) return;
     BusyScope scope(*this, m_impl->busy);
     DeviceRecord copy = device;
-    m_impl->setAddress(copy);
+    m_impl->setAddress(copy, Impl::SuccessReport::Shown);
 }
 
 void DeviceActions::configure(const DeviceRecord& device) {
     if (m_impl->busy) return;
     BusyScope scope(*this, m_impl->busy);
     DeviceRecord copy = device;
-    if (copy.ip == 0) {
-        // The dialog's own probe after the change already asked the new address.
-        if (m_impl->setAddress(copy) == Impl::Outcome::Answered) m_impl->openPages(copy.ip);
+    if (copy.ip == 0 &&
+        m_impl->setAddress(copy, Impl::SuccessReport::Silent) != Impl::Outcome::Succeeded)
         return;
-    }
-    const auto probed = m_impl->probe(copy, copy.ip, false, false);
-    if (probed == Impl::ProbeOutcome::Answered) m_impl->openPages(copy.ip);
+    // After the dialog the copy holds the address the device has just taken.
+    const std::uint32_t address = copy.ip;
+    const auto probed = m_impl->probe(copy, address, false, false);
+    if (probed == Impl::ProbeOutcome::Answered) m_impl->openPages(address);
 }
 
-DeviceActions::Impl::Outcome DeviceActions::Impl::setAddress(DeviceRecord& device) {
+DeviceActions::Impl::Outcome DeviceActions::Impl::setAddress(DeviceRecord& device,
+                                                             SuccessReport successReport) {
     const bool hadNoAddress = device.ip == 0;
+    const DeviceRecord before = device;
     SetAddressDialog dialog(device, listed, window);
     if (dialog.exec() != QDialog::Accepted || windowGone()) return Outcome::Cancelled;
     const SetAddressDialog::Settings typed = dialog.settings();
+    if (!AddressConflictCheck::confirm(window, {typed.ip, device.mac}) || windowGone())
+        return Outcome::Cancelled;
     // The action's own copy keeps the typed values, whatever the outcome.
     device.ip = typed.ip;
     device.mask = typed.mask;
@@ -208,19 +216,20 @@ DeviceActions::Impl::Outcome DeviceActions::Impl::setAddress(DeviceRecord& devic
     const AddressSettings settings{typed.ip, typed.mask, typed.gateway, device.mac};
     const std::uint8_t followUp = hadNoAddress ? 0 : 1;
 
-    const DefaultPasswordSetting setting = readDefaultPasswordSetting();
+    const SettingValue setting = readSetting(kDefaultPasswordSetting);
     std::optional<AssignmentResult> first;
-    if (setting.state == DefaultPasswordSetting::State::Unreadable) {
+    if (setting.state == SettingValue::State::Unreadable) {
         show(DeviceActions::tr("The default device password of %1 (key Device/DefaultPassword) "
                                "was not sent, because %2. Type the device's password in the "
                                "next window, or correct the setting.")
-                 .arg(settingsFilePath(), setting.problem));
+                 .arg(shownSettingsFilePath(), shownSettingProblem(setting)));
         if (windowGone()) return Outcome::Stopped;
     } else {
         first = assign(device, settings, setting.value, followUp);
         if (!first) return Outcome::Stopped;
         if (first->code != ReplyResult::Refused && first->code != ReplyResult::Ok) {
-            showFailure(first->code);
+            ChangeVerifier::journalFailure(before, settings, first->code, "window");
+            showFailure(*first);
             return Outcome::Failed;
         }
     }
@@ -232,25 +241,29 @@ DeviceActions::Impl::Outcome DeviceActions::Impl::setAddress(DeviceRecord& devic
     while (!last || last->code == ReplyResult::Refused) {
         PasswordDialog prompt(deviceDescription(device), window);
         prompt.showRefusal(refused, last ? QString::fromUtf8(last->message) : QString());
-        if (prompt.exec() != QDialog::Accepted || windowGone()) return Outcome::Cancelled;
+        if (prompt.exec() != QDialog::Accepted || windowGone()) return Outcome::Failed;
         last = assign(device, settings, prompt.takePassword(), followUp);
         if (!last) return Outcome::Stopped;
         refused = PasswordDialog::Refused::TypedPassword;
     }
     if (last->code != ReplyResult::Ok) {
-        showFailure(last->code);
+        ChangeVerifier::journalFailure(before, settings, last->code, "window");
+        showFailure(*last);
         return Outcome::Failed;
     }
 
-    switch (probe(device, typed.ip, true, true)) {
-        case ProbeOutcome::Answered:
-            return Outcome::Answered;
-        case ProbeOutcome::NotAnswered:
-            return Outcome::Silent;
-        case ProbeOutcome::Stopped:
-            break;
-    }
-    return Outcome::Stopped;
+    // The device's acceptance is only its own word: one search shows whether it took them.
+    const auto verified = ChangeVerifier::verify(window, {{before, settings}}, "window",
+                                                 [this] { emit self.searchRestarted(); });
+    if (!verified || windowGone()) return Outcome::Stopped;
+    const bool took = verified->verdicts.front().outcome == ChangeVerdict::Outcome::Verified;
+    QString report = ChangeVerifier::verdictText(verified->verdicts.front(), settings);
+    if (!verified->journalProblem.isEmpty())
+        report += u'\n' + ChangeVerifier::tr("The change was not recorded in the history: %1")
+                              .arg(verified->journalProblem);
+    if (!took || successReport == SuccessReport::Shown || !verified->journalProblem.isEmpty())
+        show(report);
+    return took ? Outcome::Succeeded : Outcome::Failed;
 }
 
 std::optional<AssignmentResult> DeviceActions::Impl::assign(const DeviceRecord& device,
@@ -351,11 +364,18 @@ void DeviceActions::Impl::openPages(std::uint32_t address) {
     });
 }
 
-// A refusal never ends here: the password prompt is asked again.
-void DeviceActions::Impl::showFailure(int code) {
-    show(DeviceActions::tr("Failed to set IP address.\n\nThe device may not support remote "
-                           "ip setting.  Upgrade firmware and try again.\n\nError code: %1")
-             .arg(code));
+void DeviceActions::Impl::showFailure(const AssignmentResult& result) {
+    // A refusal never ends here: the password prompt is asked again.
+    const int code = result.code;
+    if (code == ReplyResult::Conflict)
+        show(DeviceActions::tr("Failed to set IP address. Error code: %1").arg(code) + u'\n' +
+             DeviceActions::tr("conflicting answers from %1 and %2: the device may not have "
+                               "taken the settings")
+                 .arg(dotted(result.conflict.first), dotted(result.conflict.second)));
+    else
+        show(DeviceActions::tr("Failed to set IP address.\n\nThe device may not support remote "
+                               "ip setting.  Upgrade firmware and try again.\n\nError code: %1")
+                 .arg(code));
 }
 
 }  // namespace zelk

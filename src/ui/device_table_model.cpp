@@ -48,8 +48,8 @@ QString cellText(const DeviceRecord& device, int column) {
 }  // namespace
 
 DeviceTableModel::DeviceTableModel(QObject* parent) : QAbstractTableModel(parent) {
-    for (RowImage image :
-         {RowImage::Device, RowImage::NoAddress, RowImage::Searching, RowImage::NothingFound})
+    for (RowImage image : {RowImage::Device, RowImage::NoAddress, RowImage::Searching,
+                           RowImage::NothingFound, RowImage::Conflict})
         m_icons[static_cast<std::size_t>(image)] = rowIcon(image);
 }
 
@@ -78,6 +78,11 @@ QVariant DeviceTableModel::data(const QModelIndex& index, int role) const {
         const std::optional<RowImage> image = column == 0 ? imageAt(index.row()) : std::nullopt;
         return image ? QVariant(icon(*image)) : QVariant();
     }
+    if (role == Qt::ToolTipRole) {
+        const DeviceRecord* device = deviceAt(index.row());
+        return device && device->conflictingReply ? tr("two devices answered for this MAC")
+                                                  : QVariant();
+    }
     if (role != Qt::DisplayRole) return {};
     if (m_placeholder != Placeholder::None) {
         if (column != 0) return {};
@@ -98,7 +103,9 @@ std::optional<RowImage> DeviceTableModel::imageAt(int row) const {
         case Placeholder::None:
             break;
     }
-    return deviceAt(row)->ip == 0 ? RowImage::NoAddress : RowImage::Device;
+    const DeviceRecord& device = *deviceAt(row);
+    if (device.conflictingReply) return RowImage::Conflict;
+    return device.ip == 0 ? RowImage::NoAddress : RowImage::Device;
 }
 
 QVariant DeviceTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -121,6 +128,7 @@ void DeviceTableModel::showPlaceholder(Placeholder placeholder) {
     beginResetModel();
     m_placeholder = placeholder;
     m_devices.reset();
+    m_keys.clear();
     m_order.clear();
     endResetModel();
 }
@@ -129,23 +137,21 @@ void DeviceTableModel::showDevices(Devices devices) {
     beginResetModel();
     m_placeholder = Placeholder::None;
     m_devices = std::move(devices);
-    m_order.resize(m_devices ? m_devices->size() : 0);
-    std::iota(m_order.begin(), m_order.end(), 0);
+    const std::size_t count = m_devices ? m_devices->size() : 0;
+    m_keys = m_devices ? makeSortKeys(*m_devices) : std::vector<DeviceSortKey>{};
+    // A pass that found the same devices keeps their places in the list: the rows' order
+    // so far is then only checked.
+    if (m_order.size() != count) {
+        m_order.resize(count);
+        std::iota(m_order.begin(), m_order.end(), 0u);
+    }
     sortRows();
     endResetModel();
 }
 
 void DeviceTableModel::sortRows() {
     if (!m_devices) return;
-    const std::vector<DeviceRecord>& devices = *m_devices;
-    const int column = m_sortColumn;
-    // compareDevices ends every chain in the MAC text, unique in a pass's list, so the
-    // order is total and the reversed comparison gives exactly the reversed rows.
-    const int wanted = m_sortOrder == Qt::AscendingOrder ? -1 : 1;
-    std::sort(m_order.begin(), m_order.end(), [&](int a, int b) {
-        return compareDevices(&devices[static_cast<std::size_t>(a)],
-                              &devices[static_cast<std::size_t>(b)], column) == wanted;
-    });
+    sortDeviceOrder(*m_devices, m_keys, m_order, m_sortColumn, m_sortOrder != Qt::AscendingOrder);
 }
 
 const std::vector<DeviceRecord>& DeviceTableModel::devices() const {
@@ -156,14 +162,14 @@ const DeviceRecord* DeviceTableModel::deviceAt(int row) const {
     if (m_placeholder != Placeholder::None || !m_devices || row < 0 ||
         row >= static_cast<int>(m_order.size()))
         return nullptr;
-    return &(*m_devices)[static_cast<std::size_t>(m_order[static_cast<std::size_t>(row)])];
+    return &(*m_devices)[m_order[static_cast<std::size_t>(row)]];
 }
 
 int DeviceTableModel::rowOf(const MacAddress& mac) const {
     if (m_placeholder != Placeholder::None || !m_devices) return -1;
+    const std::uint64_t wanted = macNumber(mac);
     for (std::size_t row = 0; row < m_order.size(); ++row)
-        if ((*m_devices)[static_cast<std::size_t>(m_order[row])].mac == mac)
-            return static_cast<int>(row);
+        if (m_keys[m_order[row]].mac == wanted) return static_cast<int>(row);
     return -1;
 }
 

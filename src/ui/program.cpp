@@ -11,12 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "net/device_password.h"
 #include "net/discovery_worker.h"
 #include "net/ui_bridge.h"
 #include "ui/device_actions.h"
 #include "ui/discovery_bridge.h"
 #include "ui/main_window.h"
-#include "ui/password_setting.h"
 #include "ui/product_info.h"
 
 namespace zelk {
@@ -70,8 +70,9 @@ void connectDeviceActions(MainWindow* window, DeviceActions* actions) {
     QObject::connect(window, &MainWindow::configureRequested, actions, &DeviceActions::configure);
     QObject::connect(window, &MainWindow::setIpAddressRequested, actions,
                      &DeviceActions::setIpAddress);
-    QObject::connect(window, &MainWindow::devicesListed, actions,
-                     [window, actions] { actions->setListedDevices(window->model().devices()); });
+    QObject::connect(window, &MainWindow::devicesListed, actions, [window, actions] {
+        actions->setListedDevices(window->model().sharedDevices());
+    });
     QObject::connect(actions, &DeviceActions::searchRestarted, window, &MainWindow::showSearching);
     QObject::connect(actions, &DeviceActions::busyChanged, window, &MainWindow::setActionsBusy);
 }
@@ -88,7 +89,7 @@ MainWindow* startProgram() {
         box.exec();
         return nullptr;
     }
-    installPasswordSetting();
+    useDefaultPasswordSetting();
 
     auto* window = new MainWindow;  // lives until the process ends
     connectDeviceActions(window, new DeviceActions(window, window));

@@ -110,6 +110,7 @@ void ActionsOverSockets::SetUp() {
     EngineTimings timings;
     timings.quietPeriod = 200ms;
     timings.replyWait = 1s;
+    timings.confirmWait = 200ms;
     timings.probeDeadline = 1500ms;
     timings.probeSpacing = 100ms;
     setEngineTimings(timings);
@@ -166,19 +167,17 @@ void ActionsOverSockets::stopAll() {
     m_actions = std::make_unique<DeviceActions>(m_window.get());
     QObject::connect(m_actions.get(), &DeviceActions::searchRestarted,
                      [this] { ++m_searchRestarts; });
-    std::vector<DeviceRecord> listed;
     {
         std::lock_guard lock(g_deviceLock);
-        for (const auto& record : g_deviceList) listed.push_back(*record);
+        m_actions->setListedDevices(g_deviceList.share());
     }
-    m_actions->setListedDevices(listed);
     return ::testing::AssertionSuccess();
 }
 
 DeviceRecord ActionsOverSockets::found(int macLast) {
     std::lock_guard lock(g_deviceLock);
     for (const auto& record : g_deviceList)
-        if (record->mac == testMac(static_cast<std::uint8_t>(macLast))) return *record;
+        if (record.mac == testMac(static_cast<std::uint8_t>(macLast))) return record;
     ADD_FAILURE() << "device " << macLast << " was not found";
     return DeviceRecord{};
 }
@@ -209,7 +208,13 @@ void ActionsOverSockets::answerModal() {
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         m_boxes.push_back({box->text().toStdString(), box->windowTitle().toStdString(),
                            m_window && box->parentWidget() == m_window.get()});
-        box->button(QMessageBox::Ok)->click();
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok)) return ok->click();
+        // A question: the button the test named, else the default one.
+        for (QAbstractButton* button : box->buttons())
+            if (button->text().toStdString() == m_questionAnswer) return button->click();
+        if (box->defaultButton()) return box->defaultButton()->click();
+        m_unexpected.push_back("a question box without a default button");
+        box->reject();
         return;
     }
     auto* dialog = qobject_cast<QDialog*>(modal);

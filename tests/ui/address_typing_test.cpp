@@ -127,7 +127,9 @@ TEST_F(AddressTyping, WhatIsTypedIsWhatTheDeviceGets) {
         const auto requests = logged("SetAddressRequest");
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_THAT(requests[0], HasSubstr(c.logged));
-        EXPECT_TRUE(m_boxes.empty()) << m_boxes.front().text;
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_THAT(m_boxes[0].text,
+                    ::testing::StartsWith("Device " + macText(1) + " now answers"));
         m_boxes.clear();
     }
 }
@@ -182,7 +184,8 @@ TEST_F(SetAddressDialogAlone, NotesSayWhatLooksWrongWithoutRefusingIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.ip) + " " + c.mask + " " + c.gateway);
-        SetAddressDialog dialog(m_device, {m_device, m_other});
+        SetAddressDialog dialog(
+            m_device, std::make_shared<const DeviceRecords>(DeviceRecords{m_device, m_other}));
         dialog.ipAddressEdit()->setText(c.ip);
         if (*c.mask) dialog.subnetMaskEdit()->setText(c.mask);
         dialog.gatewayEdit()->setText(c.gateway);
@@ -229,7 +232,8 @@ TEST_F(SetAddressDialogAlone, OkWaitsForFourNumbersFrom0To255InEveryField) {
 // needs, every note is shown whole, and the field with the fault is marked (with a mark a
 // screen reader reads in its description) until it holds an address again.
 TEST_F(SetAddressDialogAlone, NotesTakeTheirOwnRoomAndTheFaultyFieldIsMarked) {
-    SetAddressDialog dialog(m_device, {m_device, m_other});
+    SetAddressDialog dialog(
+        m_device, std::make_shared<const DeviceRecords>(DeviceRecords{m_device, m_other}));
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     for (const char* typed : {"127.1.0.300", "1.2.3"}) {

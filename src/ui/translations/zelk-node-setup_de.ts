@@ -79,6 +79,10 @@
         <source>Local IPv4 addresses</source>
         <translation>Lokale IPv4-Adressen</translation>
     </message>
+    <message>
+        <source>The chosen adapter is used now, but it could not be remembered in %1: %2</source>
+        <translation>Der gewählte Adapter wird jetzt verwendet, konnte aber nicht in %1 gespeichert werden: %2</translation>
+    </message>
 </context>
 <context>
     <name>zelk::DeviceTableModel</name>
@@ -105,6 +109,10 @@
     <message>
         <source>Product</source>
         <translation>Produkt</translation>
+    </message>
+    <message>
+        <source>two devices answered for this MAC</source>
+        <translation>zwei Geräte haben für diese MAC geantwortet</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,31 @@
+// Every key of the settings file, once: its section, its name and the value that stands in
+// when the key is absent. The window and zelkctl read and write only keys of this table.
+//
+// To add a key: one constant below and one entry in kSettingKeys (which docs/man and the
+// tests walk), in the order the man pages list them.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace zelk {
+
+struct SettingKey {
+    std::string_view section;       // as the program names it; General is written [%General]
+    std::string_view name;          // the key inside its section
+    std::string_view defaultValue;  // what an absent key means, as text
+};
+
+// The adapter chosen last for discovery: an IPv4 address as a 32-bit number in host order
+// (older versions wrote it signed); 0 for none.
+inline constexpr SettingKey kLastAdapterSetting{"General", "LastAdapter", "0"};
+// The password sent to a device when none is typed or given. Read exactly as written
+// (settings_file.h); the program never writes, logs or shows it.
+inline constexpr SettingKey kDefaultPasswordSetting{"Device", "DefaultPassword", "qrnv"};
+
+inline constexpr std::array<const SettingKey*, 2> kSettingKeys{
+    &kLastAdapterSetting,
+    &kDefaultPasswordSetting,
+};
+
+}  // namespace zelk
