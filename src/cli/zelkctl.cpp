@@ -22,7 +22,7 @@
 #include "cli/discovery_session.h"
 #include "cli/exit_codes.h"
 #include "cli/password_input.h"
-#include "cli/provision_file.h"
+#include "export/provision_file.h"
 #include "cli/watch.h"
 #include "export/device_text.h"
 #include "net/address_assignment.h"
