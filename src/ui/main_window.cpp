@@ -31,6 +31,7 @@
 #include "ui/adapter_names.h"
 #include "ui/device_list_clearer.h"
 #include "ui/discovery_bridge.h"
+#include "ui/history_dialog.h"
 #include "ui/message_box.h"
 #include "ui/product_info.h"
 #include "ui/tab_separated_rows.h"
@@ -157,6 +158,10 @@ void MainWindow::buildWindow() {
     m_configureButton = new QPushButton(tr("&Configure..."), central);
     m_setIpButton = new QPushButton(tr("&Set IP Address..."), central);
     m_refreshButton = new QPushButton(tr("&Refresh"), central);
+    m_historyButton = new QPushButton(tr("Histor&y..."), central);
+    m_historyButton->setObjectName(QStringLiteral("historyButton"));
+    m_historyButton->setAutoDefault(false);
+    connect(m_historyButton, &QPushButton::clicked, this, &MainWindow::showHistory);
     m_helpButton = new QPushButton(tr("&Help..."), central);
     m_configureButton->setObjectName(QStringLiteral("configureButton"));
     m_setIpButton->setObjectName(QStringLiteral("setIpButton"));
@@ -176,6 +181,7 @@ void MainWindow::buildWindow() {
     buttons->addWidget(m_setIpButton);
     buttons->addSpacing(fontMetrics().averageCharWidth() * kButtonGapChars);
     buttons->addWidget(m_refreshButton);
+    buttons->addWidget(m_historyButton);
     buttons->addStretch(1);
     buttons->addWidget(m_helpButton);
     layout->addLayout(buttons);
@@ -187,7 +193,8 @@ void MainWindow::buildWindow() {
     setTabOrder(m_statusLine->changeAdapterButton(), m_configureButton);
     setTabOrder(m_configureButton, m_setIpButton);
     setTabOrder(m_setIpButton, m_refreshButton);
-    setTabOrder(m_refreshButton, m_helpButton);
+    setTabOrder(m_refreshButton, m_historyButton);
+    setTabOrder(m_historyButton, m_helpButton);
 
     setCentralWidget(central);
 
@@ -460,11 +467,34 @@ void MainWindow::configureSelectedDevice() {
 }
 
 void MainWindow::setIpAddressOfSelectedDevice() {
+    if (const QList<int> rows = selectedRows(); rows.size() > 1) {
+        std::vector<DeviceRecord> devices;
+        for (int row : rows)
+            if (const DeviceRecord* device = m_filter->deviceAt(row)) devices.push_back(*device);
+        if (devices.size() > 1) return emit setIpAddressesRequested(devices);
+    }
     selectFirstRowIfNone();
     const DeviceRecord* device = selectedDevice();
     if (!device) return;
     const DeviceRecord copy = *device;
     emit setIpAddressRequested(copy);
+}
+
+void MainWindow::showHistory() {
+    HistoryDialog history(this);
+    if (history.exec() != QDialog::Accepted || !history.undoChosen()) return;
+    const ChangeEntry entry = *history.undoChosen();
+    const int row = m_model->rowOf(entry.mac);
+    const DeviceRecord* device = row >= 0 ? m_model->deviceAt(row) : nullptr;
+    if (!device) {
+        char mac[kMacTextSize];
+        showProductMessage(this, tr("Device %1 is not listed. Search for it with Refresh, then "
+                                    "undo the change again.")
+                                     .arg(QString::fromLatin1(formatMac(entry.mac, mac))));
+        return;
+    }
+    const DeviceRecord copy = *device;
+    emit undoRequested(copy, {entry.before.ip, entry.before.mask, entry.before.gateway, entry.mac});
 }
 
 void MainWindow::showAbout() {
