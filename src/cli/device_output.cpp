@@ -13,26 +13,31 @@ namespace {
 
 void writeTable(std::ostream& out, std::span<const DeviceRecord* const> devices,
                 const DeviceBook* book) {
-    // The window's column headings.
-    constexpr int kMostColumns = 5;
-    const int columns = book ? kMostColumns : 4;
-    std::array<std::string, kMostColumns> heading = {"IP address", "MAC address", "Name", "Product",
-                                                     "Label"};
+    // The window's column headings; Label with a book, Warning when a device has one.
+    constexpr std::size_t kMostColumns = 6;
+    const std::array<std::string, kMostColumns> heading = {"IP address", "MAC address", "Name",
+                                                           "Product",    "Label",       "Warning"};
+    std::vector<std::size_t> shown = {0, 1, 2, 3};
+    if (book) shown.push_back(4);
+    if (std::any_of(devices.begin(), devices.end(),
+                    [](const DeviceRecord* d) { return d->conflictingReply != 0; }))
+        shown.push_back(5);
     std::vector<std::array<std::string, kMostColumns>> cells;
     std::array<std::size_t, kMostColumns> width{};
-    for (int c = 0; c < columns; ++c) width[c] = displayWidth(heading[c]);
+    for (std::size_t c : shown) width[c] = displayWidth(heading[c]);
     for (const DeviceRecord* record : devices) {
         const DeviceTexts row = deviceTexts(*record);
         cells.push_back({row.ip, row.mac, visibleText(row.name), visibleText(row.product),
-                         book ? visibleText(book->labelOf(record->mac)) : std::string()});
-        for (int c = 0; c < columns; ++c)
-            width[c] = std::max(width[c], displayWidth(cells.back()[c]));
+                         book ? visibleText(book->labelOf(record->mac)) : std::string(),
+                         row.warning});
+        for (std::size_t c : shown) width[c] = std::max(width[c], displayWidth(cells.back()[c]));
     }
     auto line = [&](const std::array<std::string, kMostColumns>& values) {
         std::string text;
-        for (int c = 0; c < columns; ++c) {
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            const std::size_t c = shown[i];
             text += values[c];
-            if (c < columns - 1) text.append(width[c] - displayWidth(values[c]) + 2, ' ');
+            if (i + 1 < shown.size()) text.append(width[c] - displayWidth(values[c]) + 2, ' ');
         }
         while (!text.empty() && text.back() == ' ') text.pop_back();
         out << text << '\n';

@@ -42,7 +42,8 @@ std::chrono::milliseconds g_settlePause{2000};
 constexpr char kExitCodeHelp[] =
     "Exit codes (every command):\n"
     "  0  success\n"
-    "  1  a device refused, did not answer or is unreachable (provision: any row not ok)\n"
+    "  1  a device refused, did not answer, answered in conflict or is unreachable\n"
+    "     (provision: any row not ok)\n"
     "  2  usage or input error; nothing was sent\n"
     "  3  network set-up failure (socket, bind, adapter)\n"
     "See zelkctl(1).\n";
@@ -61,6 +62,11 @@ std::string macText(const MacAddress& mac) {
 std::string deviceMessage(const char* message) {
     return visibleText(
         toValidUtf8(std::string_view(message, strnlen(message, kMessageBufferSize))));
+}
+
+std::string conflictText(const AnswerConflict& conflict) {
+    return "conflicting answers from " + dotted(conflict.first) + " and " +
+           dotted(conflict.second) + ": the device may not have taken the settings";
 }
 
 // Puts the engine's timings back as they were when the command ends.
@@ -164,8 +170,10 @@ class Commands {
         return false;
     }
     // What a failed assignment's result means, in words.
-    std::string failureText(int result, const char* message) const {
+    std::string failureText(int result, const char* message, const AnswerConflict& conflict) const {
         switch (result) {
+            case ReplyResult::Conflict:
+                return conflictText(conflict);
             case ReplyResult::NoReply:
                 return "no answer within " + secondsText(engineTimings().replyWait);
             case ReplyResult::NetworkError:
@@ -284,10 +292,12 @@ int Commands::setIp() {
     settings.gateway = gateway.value_or(device->gateway);
     const std::uint8_t followUp = device->ip != 0 ? 1 : 0;
     char message[kMessageBufferSize] = "";
-    const int result = assignAddress(settings, secret.c_str(), message, followUp);
+    AnswerConflict conflict;
+    const int result =
+        assignAddress(settings, secret.c_str(), message, followUp, nullptr, &conflict);
     std::fill(secret.begin(), secret.end(), '\0');
     if (result != ReplyResult::Ok) {
-        m_io.err << "zelkctl: " << name << ": " << failureText(result, message) << '\n';
+        m_io.err << "zelkctl: " << name << ": " << failureText(result, message, conflict) << '\n';
         if (result == ReplyResult::Refused && !given)
             m_io.err << "zelkctl: the default password was sent; give the device's own with "
                         "--password-file or --password-stdin\n";
@@ -366,15 +376,17 @@ int Commands::open() {
 
 // One row's outcome, as the report words it.
 struct RowOutcome {
-    std::string result;  // ok, not-found, refused, no-answer, unreachable, bad-reply, network-error
-    std::string message;  // the device's, for refused (valid UTF-8, not yet escaped)
+    // ok, not-found, refused, conflict, no-answer, unreachable, bad-reply, network-error
+    std::string result;
+    // the device's, for refused (valid UTF-8, not yet escaped); the senders, for conflict
+    std::string message;
     std::uint32_t mask = 0, gateway = 0;
     bool assigned = false;
 };
 
 std::string resultLine(const RowOutcome& outcome) {
-    return outcome.result == "refused" && !outcome.message.empty()
-               ? "refused: " + visibleText(outcome.message)
+    return (outcome.result == "refused" || outcome.result == "conflict") && !outcome.message.empty()
+               ? outcome.result + ": " + visibleText(outcome.message)
                : outcome.result;
 }
 
@@ -443,11 +455,16 @@ int Commands::provision() {
         outcome.mask = settings.mask;
         outcome.gateway = settings.gateway;
         char message[kMessageBufferSize] = "";
-        const int result =
-            assignAddress(settings, secret.c_str(), message, device->ip != 0 ? 1 : 0);
+        AnswerConflict conflict;
+        const int result = assignAddress(settings, secret.c_str(), message, device->ip != 0 ? 1 : 0,
+                                         nullptr, &conflict);
         switch (result) {
             case ReplyResult::Ok:
                 outcome.result = "ok", outcome.assigned = true;
+                break;
+            case ReplyResult::Conflict:
+                outcome.result = "conflict";
+                outcome.message = conflictText(conflict);
                 break;
             case ReplyResult::Refused:
                 outcome.result = "refused";

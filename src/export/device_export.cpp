@@ -32,7 +32,12 @@ DeviceTexts deviceTexts(const DeviceRecord& record) {
             toValidUtf8(product ? product : ""),
             dotted(record.mask),
             dotted(record.gateway),
-            record.modelCode};
+            record.modelCode,
+            warningOf(record)};
+}
+
+const char* warningOf(const DeviceRecord& record) {
+    return record.conflictingReply ? kConflictingReplyWarning : "";
 }
 
 std::string devicesAsCsv(const std::vector<DeviceRecord>& devices, CsvControls controls,
@@ -62,8 +67,8 @@ std::string devicesAsJson(const std::vector<DeviceRecord>& devices, JsonFields f
 }
 
 void appendCsvHeading(std::string& out, bool withLabel) {
-    out += withLabel ? "ip,mac,name,product,mask,gateway,label\r\n"
-                     : "ip,mac,name,product,mask,gateway\r\n";
+    out += withLabel ? "ip,mac,name,product,mask,gateway,label,warning\r\n"
+                     : "ip,mac,name,product,mask,gateway,warning\r\n";
 }
 
 void appendCsvRow(std::string& out, const DeviceRecord& record, CsvControls controls,
@@ -86,6 +91,8 @@ void appendCsvRow(std::string& out, const DeviceRecord& record, CsvControls cont
         out += ',';
         appendCsvField(out, userTexts->label, visible);
     }
+    out += ',';
+    out += warningOf(record);
     out += "\r\n";
 }
 
@@ -124,6 +131,10 @@ void appendJsonRow(std::string& out, const DeviceRecord& record, JsonFields fiel
         appendJsonString(out, userTexts->label);
         out += ", \"note\": ";
         appendJsonString(out, userTexts->note);
+    }
+    if (record.conflictingReply) {
+        out += ", \"warning\": ";
+        appendJsonString(out, kConflictingReplyWarning);
     }
     out += last ? "}\n" : "},\n";
 }

@@ -11,6 +11,7 @@
 
 #include "net/discovery_worker.h"
 #include "net/engine_timings.h"
+#include "net/pass_answers.h"
 #include "net/socket_api.h"
 #include "net/socket_wait.h"
 #include "net/ui_bridge.h"
@@ -34,14 +35,16 @@ using Clock = SocketApi::Clock;
 constexpr unsigned kBatch = 64;
 std::array<std::array<std::uint8_t, kPacketBufferSize>, kBatch> g_batchBuffers;
 
+PassAnswers g_passAnswers;  // guarded by g_deviceLock
+
 std::atomic<bool> g_updatePending{false};
 
 std::mutex g_statsLock;
 DiscoveryPassStats g_lastStats;
 
-// Stores the datagram when it is a discovery reply; true when it was stored.
-bool takeDatagram(std::span<const std::uint8_t> datagram, DeviceRecord& record,
-                  DiscoveryPassStats& stats) {
+// Stores the datagram when it is a discovery reply; true when the list changed.
+bool takeDatagram(std::span<const std::uint8_t> datagram, std::uint32_t source,
+                  DeviceRecord& record, DiscoveryPassStats& stats) {
     if (datagram.size() < kHeaderSize || !hasMagic(datagram)) {
         ++stats.malformed;
         return false;
@@ -55,7 +58,18 @@ bool takeDatagram(std::span<const std::uint8_t> datagram, DeviceRecord& record,
         ++stats.skipped;
         return false;
     }
+    switch (g_passAnswers.note(record, source)) {
+        case PassAnswers::Verdict::Conflict:
+            ++stats.conflicting;
+            return flagConflictingDevice(record.mac);
+        case PassAnswers::Verdict::Repeat:  // the list holds it already
+            ++stats.stored;
+            return true;
+        case PassAnswers::Verdict::First:
+            break;
+    }
     if (addOrReplaceDevice(record) == StoreResult::RefusedByCap) {
+        g_passAnswers.forget(record.mac);
         ++stats.ignoredBeyondCap;
         return false;
     }
@@ -86,7 +100,7 @@ void drainSocket(int socket, DeviceRecord& record, PassClock& clock, DiscoveryPa
         bool storedHere = false;
         for (int i = 0; i < received; ++i) {
             const std::span<const std::uint8_t> datagram(slots[i].data, slots[i].length);
-            storedHere |= takeDatagram(datagram, record, stats);
+            storedHere |= takeDatagram(datagram, slots[i].source, record, stats);
         }
         const Clock::time_point now = net.now();
         if (storedHere) {
@@ -111,6 +125,7 @@ void runDiscoveryPass(int socket) {
         std::lock_guard lock(g_deviceLock);
         SocketApi& net = socketApi();
         const EngineTimings timings = engineTimings();
+        g_passAnswers.clear();
         // A copy the window still shows is made here, not inside the burst that follows.
         g_deviceList.prepareForChanges();
         sendDiscoveryRequest(socket, kAllDevicesMac);

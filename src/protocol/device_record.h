@@ -23,6 +23,10 @@ struct DeviceRecord {
     char auxText[kRecordTextSize];
     std::uint32_t mask;     // network order
     std::uint32_t gateway;  // network order
+    // 1 when, in the pass that stored this record, another, different discovery reply came
+    // for the same MAC (another sender or other contents): one of the two is forged or two
+    // devices share the MAC. The first reply is the one kept. 0 from the decoder.
+    std::uint8_t conflictingReply;
 };
 static_assert(std::is_trivially_copyable_v<DeviceRecord>);
 static_assert(std::is_standard_layout_v<DeviceRecord>);

@@ -50,6 +50,7 @@ enum Step { AwaitingSearchEnd = 1, AwaitingReply, Settling, Probing, RestartingS
 struct AssignmentResult {
     int code = ReplyResult::NoReply;
     char message[kMessageBufferSize] = "";
+    AnswerConflict conflict;
 };
 
 struct ProbeResult {
@@ -73,8 +74,8 @@ void runAssignment(WaitTicket& ticket, const AddressSettings& settings, std::str
     if (!ticket.commit()) return;
     const int waits = followUp == 1 ? 2 : 1;
     ticket.setStep(AwaitingReply, Clock::now() + waits * engineTimings().replyWait);
-    result.code =
-        assignAddress(settings, password.c_str(), result.message, followUp, ticket.cancelFlag());
+    result.code = assignAddress(settings, password.c_str(), result.message, followUp,
+                                ticket.cancelFlag(), &result.conflict);
 }
 
 }  // namespace
@@ -128,7 +129,7 @@ struct DeviceActions::Impl {
                        bool restartSearch);
     void openPages(std::uint32_t address);
 
-    void showFailure(int code, const char* deviceMessage);
+    void showFailure(const AssignmentResult& result);
     void show(const QString& text) { showProductMessage(window, text); }
 };
 
@@ -210,7 +211,7 @@ DeviceActions::Impl::Outcome DeviceActions::Impl::setAddress(DeviceRecord& devic
         first = assign(device, settings, setting.value, followUp);
         if (!first) return Outcome::Stopped;
         if (first->code != ReplyResult::Refused && first->code != ReplyResult::Ok) {
-            showFailure(first->code, first->message);
+            showFailure(*first);
             return Outcome::Failed;
         }
     }
@@ -221,7 +222,7 @@ DeviceActions::Impl::Outcome DeviceActions::Impl::setAddress(DeviceRecord& devic
         const auto retry = assign(device, settings, passwordDialog.takePassword(), followUp);
         if (!retry) return Outcome::Stopped;
         if (retry->code != ReplyResult::Ok) {
-            showFailure(retry->code, retry->message);
+            showFailure(*retry);
             return Outcome::Failed;
         }
     }
@@ -329,11 +330,17 @@ void DeviceActions::Impl::openPages(std::uint32_t address) {
     });
 }
 
-void DeviceActions::Impl::showFailure(int code, const char* deviceMessage) {
+void DeviceActions::Impl::showFailure(const AssignmentResult& result) {
+    const int code = result.code;
     // The device's message is an argument, never part of the format.
     if (code == ReplyResult::Refused)
         show(DeviceActions::tr("Failed to set IP address. Error code: %1\nMessage from device: %2")
-                 .arg(QString::number(code), QString::fromUtf8(deviceMessage)));
+                 .arg(QString::number(code), QString::fromUtf8(result.message)));
+    else if (code == ReplyResult::Conflict)
+        show(DeviceActions::tr("Failed to set IP address. Error code: %1").arg(code) + u'\n' +
+             DeviceActions::tr("conflicting answers from %1 and %2: the device may not have "
+                               "taken the settings")
+                 .arg(dotted(result.conflict.first), dotted(result.conflict.second)));
     else
         show(DeviceActions::tr("Failed to set IP address.\n\nThe device may not support remote "
                                "ip setting.  Upgrade firmware and try again.\n\nError code: %1")

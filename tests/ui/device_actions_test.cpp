@@ -14,6 +14,8 @@
 #include "actions_fixture.h"
 #include "registry/device_list.h"
 #include "settings/settings_path.h"
+#include "support/hostile_responder.h"
+#include "support/raw_sockets.h"
 #include "support/settings_file_cases.h"
 #include "ui/address_edit.h"
 #include "ui/browser_opener.h"
@@ -207,6 +209,26 @@ TEST_F(DeviceActionsTest, FailuresShowTheirCodeAndTheDevicesMessageAsItCame) {
         EXPECT_TRUE(logged("connection from").empty());
         EXPECT_EQ(m_searchRestarts, 0);
     }
+}
+
+// A host forges an acceptance while the device refuses: the window reports the conflict by
+// its senders, never success, and asks for no password.
+TEST_F(DeviceActionsTest, AForgedAcceptanceIsShownAsAConflictNeverAsSuccess) {
+    json device = simDevice(1, "127.1.0.1");
+    device["password"] = "tern-42";
+    ASSERT_TRUE(start({device}));
+    HostileResponder forger(
+        {ipv4("127.66.6.6"), HostileResponder::Forgery::AcceptWithMac, {0x02, 0x5A, 0, 0, 0, 1}});
+    ASSERT_TRUE(forger.start());
+    answerSetAddress(typeNewSettings);
+    m_actions->setIpAddress(found(1));
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_THAT(m_boxes[0].text, StartsWith("Failed to set IP address. Error code: 5\n"
+                                            "conflicting answers from "));
+    EXPECT_THAT(m_boxes[0].text, HasSubstr("127.66.6.6"));
+    EXPECT_THAT(m_boxes[0].text, HasSubstr(": the device may not have taken the settings"));
+    EXPECT_TRUE(logged("connection from").empty());  // no probe: nothing was taken
+    EXPECT_EQ(m_searchRestarts, 0);
 }
 
 // The first refusal carries a message, the retry's none: the retry's box must not show the

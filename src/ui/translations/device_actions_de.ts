@@ -101,6 +101,14 @@ Das Gerät unterstützt das Setzen der IP-Adresse über das Netz möglicherweise
 
 Fehlercode: %1</translation>
     </message>
+    <message>
+        <source>Failed to set IP address. Error code: %1</source>
+        <translation>Die IP-Adresse konnte nicht gesetzt werden. Fehlercode: %1</translation>
+    </message>
+    <message>
+        <source>conflicting answers from %1 and %2: the device may not have taken the settings</source>
+        <translation>widersprüchliche Antworten von %1 und %2: das Gerät hat die Einstellungen möglicherweise nicht übernommen</translation>
+    </message>
 </context>
 <context>
     <name>zelk::PasswordDialog</name>

@@ -91,6 +91,10 @@
         <source>Product</source>
         <translation>Produkt</translation>
     </message>
+    <message>
+        <source>two devices answered for this MAC</source>
+        <translation>zwei Geräte haben für diese MAC geantwortet</translation>
+    </message>
 </context>
 <context>
     <name>zelk::MainWindow</name>
