@@ -20,8 +20,8 @@ foreach(entry ${man_pages})
 endforeach()
 add_custom_target(zelk_man_pages ALL DEPENDS ${compressed_pages})
 
-install(FILES ${PROJECT_SOURCE_DIR}/README.md
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zelk-node-setup COMPONENT application)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        COMPONENT application)
 # bash-completion's own folder for completions loaded on demand.
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/zelkctl.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME zelkctl
