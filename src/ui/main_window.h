@@ -88,7 +88,9 @@ class MainWindow : public QMainWindow {
     // History...: the change journal; its Undo Change asks the actions for the device listed
     // with that MAC.
     void showHistory();
+    // As a click on the column's heading: ascending, or reversed when it is sorted by already.
     void sortByColumn(int column);
+    void sortBy(int column, Qt::SortOrder order);
     // Ctrl+C: the selected rows, tab-separated under a heading line.
     void copySelectedRows();
     // Ctrl+S: asks for the file, then saveListTo.

@@ -388,6 +388,10 @@ Eine vorhandene Datei dieses Namens blieb unverändert.</translation>
         <translation>Notiz bearbeiten...</translation>
     </message>
     <message>
+        <source>Sort by column %1</source>
+        <translation>Nach Spalte %1 sortieren</translation>
+    </message>
+    <message>
         <source>Histor&amp;y...</source>
         <translation>&amp;Verlauf...</translation>
     </message>
