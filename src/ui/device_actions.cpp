@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "export/device_text.h"
 #include "net/address_assignment.h"
 #include "net/engine_timings.h"
 #include "net/pinger.h"
@@ -335,7 +336,9 @@ void DeviceActions::Impl::showFailure(const AssignmentResult& result) {
     // The device's message is an argument, never part of the format.
     if (code == ReplyResult::Refused)
         show(DeviceActions::tr("Failed to set IP address. Error code: %1\nMessage from device: %2")
-                 .arg(QString::number(code), QString::fromUtf8(result.message)));
+                 .arg(QString::number(code),
+                      QString::fromStdString(visibleText(toValidUtf8(
+                          {result.message, qstrnlen(result.message, sizeof result.message)})))));
     else if (code == ReplyResult::Conflict)
         show(DeviceActions::tr("Failed to set IP address. Error code: %1").arg(code) + u'\n' +
              DeviceActions::tr("conflicting answers from %1 and %2: the device may not have "

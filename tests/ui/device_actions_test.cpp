@@ -183,7 +183,7 @@ TEST_F(DeviceActionsTest, FailuresShowTheirCodeAndTheDevicesMessageAsItCame) {
          {{"password", "tern-42"}, {"refuse_message", "<b>Locked</b> %1 %s %n\tend"}},
          "wrong",
          "Failed to set IP address. Error code: 4\nMessage from device: <b>Locked</b> %1 %s "
-         "%n\tend"},
+         "%n\\tend"},  // the tab in the visible form
         {"no reply", {{"set_address", "silent"}}, nullptr, std::string(kFailed) + "1"},
         {"a reply with a bad status",
          {{"set_address", "bad-status"}},
