@@ -18,8 +18,10 @@
 #include "protocol/reply_decoder.h"
 #include "registry/device_list.h"
 #include "ui/action_timings.h"
+#include "ui/address_conflict_check.h"
 #include "ui/background_wait.h"
 #include "ui/browser_opener.h"
+#include "ui/change_verifier.h"
 #include "ui/message_box.h"
 #include "ui/password_dialog.h"
 #include "ui/set_address_dialog.h"
@@ -117,7 +119,9 @@ struct DeviceActions::Impl {
         Stopped,    // a wait was cancelled or the program is closing
     };
 
-    Outcome setAddress(DeviceRecord& device);
+    // Whether a verified change is reported in a box (Configure goes on to the pages instead).
+    enum class SuccessReport { Shown, Silent };
+    Outcome setAddress(DeviceRecord& device, SuccessReport report);
     // Runs one assignment; none when the wait was cancelled or left (with what it means
     // shown to the user).
     std::optional<AssignmentResult> assign(const DeviceRecord& device,
@@ -174,25 +178,31 @@ void DeviceActions::setIpAddress(const DeviceRecord& device) {
     if (m_impl->busy) return;
     BusyScope scope(*this, m_impl->busy);
     DeviceRecord copy = device;
-    m_impl->setAddress(copy);
+    m_impl->setAddress(copy, Impl::SuccessReport::Shown);
 }
 
 void DeviceActions::configure(const DeviceRecord& device) {
     if (m_impl->busy) return;
     BusyScope scope(*this, m_impl->busy);
     DeviceRecord copy = device;
-    if (copy.ip == 0 && m_impl->setAddress(copy) != Impl::Outcome::Succeeded) return;
+    if (copy.ip == 0 &&
+        m_impl->setAddress(copy, Impl::SuccessReport::Silent) != Impl::Outcome::Succeeded)
+        return;
     // After the dialog the copy holds the address the device has just taken.
     const std::uint32_t address = copy.ip;
     const auto probed = m_impl->probe(copy, address, false, false);
     if (probed == Impl::ProbeOutcome::Answered) m_impl->openPages(address);
 }
 
-DeviceActions::Impl::Outcome DeviceActions::Impl::setAddress(DeviceRecord& device) {
+DeviceActions::Impl::Outcome DeviceActions::Impl::setAddress(DeviceRecord& device,
+                                                             SuccessReport successReport) {
     const bool hadNoAddress = device.ip == 0;
+    const DeviceRecord before = device;
     SetAddressDialog dialog(device, listed, window);
     if (dialog.exec() != QDialog::Accepted || windowGone()) return Outcome::Cancelled;
     const SetAddressDialog::Settings typed = dialog.settings();
+    if (!AddressConflictCheck::confirm(window, {typed.ip, device.mac}) || windowGone())
+        return Outcome::Cancelled;
     // The action's own copy keeps the typed values, whatever the outcome.
     device.ip = typed.ip;
     device.mask = typed.mask;
@@ -212,6 +222,7 @@ DeviceActions::Impl::Outcome DeviceActions::Impl::setAddress(DeviceRecord& devic
         first = assign(device, settings, setting.value, followUp);
         if (!first) return Outcome::Stopped;
         if (first->code != ReplyResult::Refused && first->code != ReplyResult::Ok) {
+            ChangeVerifier::journalFailure(before, settings, first->code, "window");
             showFailure(*first);
             return Outcome::Failed;
         }
@@ -223,13 +234,24 @@ DeviceActions::Impl::Outcome DeviceActions::Impl::setAddress(DeviceRecord& devic
         const auto retry = assign(device, settings, passwordDialog.takePassword(), followUp);
         if (!retry) return Outcome::Stopped;
         if (retry->code != ReplyResult::Ok) {
+            ChangeVerifier::journalFailure(before, settings, retry->code, "window");
             showFailure(*retry);
             return Outcome::Failed;
         }
     }
 
-    if (probe(device, typed.ip, true, true) == ProbeOutcome::Stopped) return Outcome::Stopped;
-    return Outcome::Succeeded;
+    // The device's acceptance is only its own word: one search shows whether it took them.
+    const auto verified = ChangeVerifier::verify(window, {{before, settings}}, "window",
+                                                 [this] { emit self.searchRestarted(); });
+    if (!verified || windowGone()) return Outcome::Stopped;
+    const bool took = verified->verdicts.front().outcome == ChangeVerdict::Outcome::Verified;
+    QString report = ChangeVerifier::verdictText(verified->verdicts.front(), settings);
+    if (!verified->journalProblem.isEmpty())
+        report += u'\n' + ChangeVerifier::tr("The change was not recorded in the history: %1")
+                              .arg(verified->journalProblem);
+    if (!took || successReport == SuccessReport::Shown || !verified->journalProblem.isEmpty())
+        show(report);
+    return took ? Outcome::Succeeded : Outcome::Failed;
 }
 
 std::optional<AssignmentResult> DeviceActions::Impl::assign(const DeviceRecord& device,

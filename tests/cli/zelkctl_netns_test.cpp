@@ -267,12 +267,13 @@ TEST_F(ZelkctlOverSockets, SetIpFailuresNameTheDeviceAndTheCause) {
         EXPECT_EQ(run.code, c.code) << c.args[1];
         EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
     }
-    // --no-check ends with the accepted change and never probes the new address.
+    // --no-check ends with the verified change and never probes the new address.
     const std::size_t from = m_sim.lineCount();
     const ZelkctlRun unchecked = runZelkctl({"set-ip", macOf(4), "127.1.0.24", "--no-check"});
     EXPECT_EQ(unchecked.code, ExitSuccess) << unchecked.err;
     EXPECT_EQ(unchecked.out,
-              "02:5A:00:00:00:04: address 127.1.0.24, mask 255.0.0.0, gateway 127.0.0.1\n");
+              "02:5A:00:00:00:04: address 127.1.0.24, mask 255.0.0.0, gateway 127.0.0.1\n"
+              "Device 02:5A:00:00:00:04 now answers at 127.1.0.24.\n");
     EXPECT_TRUE(unchecked.err.empty()) << unchecked.err;
     EXPECT_NE(m_sim.deviceState(macOf(4))->find("ip=127.1.0.24"), std::string::npos);
     EXPECT_TRUE(logged("connection from", from).empty());
@@ -337,6 +338,7 @@ class ProvisionOverSockets : public ZelkctlOverSockets {
             }
             if (k == 12) d["set_address"] = "silent";
             if (k == 15) d["web"] = "refuse";
+            if (k == 7) d["apply_on"] = "never";
             list.push_back(d);
         }
         return list;
@@ -369,16 +371,17 @@ TEST_F(ProvisionOverSockets, EachRowGetsItsResultInFileOrder) {
         if (k == 9) expected = "refused: Locked\\x1B[5m";  // escaped in the text
         if (k == 12) expected = "no-answer";
         if (k == 15) expected = "unreachable";
+        if (k == 7) expected = "unverified: answers with 127.1.0.7, mask 255.0.0.0";
         if (k == 17) expected = "not-found";
         EXPECT_EQ(results[k - 1], "line " + std::to_string(k + 1) + ": " + mac + " 127.2.0." +
                                       std::to_string(k) + ": " + expected);
     }
-    EXPECT_EQ(results[20], "20 rows: 15 ok, 5 failed");
+    EXPECT_EQ(results[20], "20 rows: 14 ok, 6 failed");
 
     for (int k = 1; k <= 20; ++k) {
         const auto state = m_sim.deviceState(macOf(k));
         ASSERT_TRUE(state);
-        const bool changed = k != 4 && k != 9 && k != 12 && k != 17;
+        const bool changed = k != 4 && k != 9 && k != 12 && k != 17 && k != 7;
         EXPECT_EQ(state->find("ip=127.2.0." + std::to_string(k) + " ") != std::string::npos,
                   changed)
             << *state;

@@ -208,7 +208,13 @@ void ActionsOverSockets::answerModal() {
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         m_boxes.push_back({box->text().toStdString(), box->windowTitle().toStdString(),
                            m_window && box->parentWidget() == m_window.get()});
-        box->button(QMessageBox::Ok)->click();
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok)) return ok->click();
+        // A question: the button the test named, else the default one.
+        for (QAbstractButton* button : box->buttons())
+            if (button->text().toStdString() == m_questionAnswer) return button->click();
+        if (box->defaultButton()) return box->defaultButton()->click();
+        m_unexpected.push_back("a question box without a default button");
+        box->reject();
         return;
     }
     auto* dialog = qobject_cast<QDialog*>(modal);
