@@ -23,9 +23,14 @@ inline constexpr SettingKey kLastAdapterSetting{"General", "LastAdapter", "0"};
 // (settings_file.h); the program never writes, logs or shows it.
 inline constexpr SettingKey kDefaultPasswordSetting{"Device", "DefaultPassword", "qrnv"};
 
-inline constexpr std::array<const SettingKey*, 2> kSettingKeys{
+// Seconds between the window's searches while its auto refresh box is on (5 to 3600; the
+// box itself starts off at every start).
+inline constexpr SettingKey kAutoRefreshSetting{"Discovery", "AutoRefreshSeconds", "30"};
+
+inline constexpr std::array<const SettingKey*, 3> kSettingKeys{
     &kLastAdapterSetting,
     &kDefaultPasswordSetting,
+    &kAutoRefreshSetting,
 };
 
 }  // namespace zelk

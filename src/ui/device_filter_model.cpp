@@ -9,7 +9,7 @@ namespace {
 // The texts the rows show (DeviceTableModel), formatted straight from the record: the
 // first keystroke makes every row's key, and this is several times faster than asking the
 // model for each cell.
-DeviceFilterModel::RowKey rowKeyOf(const DeviceRecord& device) {
+DeviceFilterModel::RowKey rowKeyOf(const DeviceRecord& device, const QString& label) {
     char ip[kIpv4TextSize], mac[kMacTextSize];
     const char* model = modelName(device);
     DeviceFilterModel::RowKey key;
@@ -23,6 +23,8 @@ DeviceFilterModel::RowKey rowKeyOf(const DeviceRecord& device) {
         QString::fromUtf8(device.name, qstrnlen(device.name, sizeof device.name)).toLower();
     key.columns += QChar(0);
     key.columns += QString::fromLatin1(model ? model : "").toLower();
+    key.columns += QChar(0);
+    key.columns += label.toLower();
     key.columns += QChar(0);
     key.plainMac = macText;
     key.plainMac.remove(QLatin1Char(':'));
@@ -93,7 +95,8 @@ const DeviceFilterModel::RowKey* DeviceFilterModel::keyOf(int sourceRow) const {
         m_keys.assign(static_cast<std::size_t>(rows), RowKey{});
         for (int row = 0; row < rows; ++row) {
             const DeviceRecord* device = m_source->deviceAt(row);
-            if (device) m_keys[static_cast<std::size_t>(row)] = rowKeyOf(*device);
+            if (device)
+                m_keys[static_cast<std::size_t>(row)] = rowKeyOf(*device, m_source->labelAt(row));
         }
     }
     if (sourceRow < 0 || static_cast<std::size_t>(sourceRow) >= m_keys.size()) return nullptr;

@@ -1,5 +1,5 @@
 // The main window's rows as the filter field leaves them: a device row stays when its IP
-// address, MAC address, name or product contains the filter text, ignoring case; the MAC
+// address, MAC address, name, product or label contains the filter text, ignoring case; the MAC
 // address matches with its colons or, for a text without colons, without them
 // ("025a00" finds 02:5A:00:...). The placeholder row ("Searching...", "No devices found.")
 // always stays, so that its text is never hidden. The rows keep the source's order: the
@@ -37,7 +37,7 @@ class DeviceFilterModel : public QSortFilterProxyModel {
     // A device row's texts in lower case, made once per set of rows: typing then costs a
     // search per row and no formatting.
     struct RowKey {
-        QString columns;   // IP, MAC, name and product, each followed by a NUL
+        QString columns;   // IP, MAC, name, product and label, each followed by a NUL
         QString plainMac;  // the MAC address without colons
     };
 

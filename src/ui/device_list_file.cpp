@@ -17,10 +17,10 @@ DeviceListFormat deviceListFormatFor(const QString& fileName, DeviceListFormat f
 }
 
 std::optional<QString> saveDeviceList(const QString& path, const std::vector<DeviceRecord>& devices,
-                                      DeviceListFormat format) {
+                                      DeviceListFormat format, const UserTextsOf& userTexts) {
     const std::string bytes = format == DeviceListFormat::Csv
-                                  ? devicesAsCsv(devices, CsvCells::FormulaGuarded)
-                                  : devicesAsJson(devices, JsonFields::Columns);
+                                  ? devicesAsCsv(devices, CsvCells::FormulaGuarded, userTexts)
+                                  : devicesAsJson(devices, JsonFields::Columns, userTexts);
     QSaveFile file(path);
     // Unbuffered: Qt 6.4's commit() does not see a failure of its final flush (a full disk,
     // the file size limit) and renames a cut-off file into place. Written directly, every

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "export/device_export.h"
 #include "protocol/device_record.h"
 
 namespace zelk {
@@ -22,7 +23,8 @@ enum class DeviceListFormat { Csv, Json };
 DeviceListFormat deviceListFormatFor(const QString& fileName, DeviceListFormat filterChoice);
 
 // The system's reason when the file could not be written whole; none on success.
+// userTexts adds each device's label (and, in JSON, its note).
 std::optional<QString> saveDeviceList(const QString& path, const std::vector<DeviceRecord>& devices,
-                                      DeviceListFormat format);
+                                      DeviceListFormat format, const UserTextsOf& userTexts = {});
 
 }  // namespace zelk

@@ -1,6 +1,10 @@
 #include "ui/device_table_model.h"
 
 #include <QCoreApplication>
+#include <QFont>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QStringList>
 #include <algorithm>
 #include <numeric>
 
@@ -19,6 +23,8 @@ constexpr Column kColumns[] = {
     {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "MAC Address"), 130},
     {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Name"), 150},
     {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Product"), 201},
+    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Label"), 150},
+    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Seen"), 150},
 };
 constexpr int kColumnCount = static_cast<int>(std::size(kColumns));
 
@@ -27,7 +33,7 @@ const std::vector<DeviceRecord>& noDevices() {
     return none;
 }
 
-QString cellText(const DeviceRecord& device, int column) {
+QString cellText(const DeviceRecord& device, int column, const RowAnnotations* annotations) {
     char text[kMacTextSize > kIpv4TextSize ? kMacTextSize : kIpv4TextSize];
     switch (column) {
         case ColumnAddress:
@@ -44,6 +50,10 @@ QString cellText(const DeviceRecord& device, int column) {
             const char* model = modelName(device);
             return model ? QString::fromLatin1(model) : QString();
         }
+        case ColumnLabel:
+            return annotations ? annotations->label(device) : QString();
+        case ColumnSeen:
+            return annotations ? annotations->seen(device) : QString();
     }
     return {};
 }
@@ -81,10 +91,26 @@ QVariant DeviceTableModel::data(const QModelIndex& index, int role) const {
         const std::optional<RowImage> image = column == 0 ? imageAt(index.row()) : std::nullopt;
         return image ? QVariant(icon(*image)) : QVariant();
     }
-    if (role == Qt::ToolTipRole) {
+    if (role == Qt::FontRole && m_refreshing && m_placeholder == Placeholder::None) {
+        QFont font;
+        font.setItalic(true);
+        return font;
+    }
+    if (role == Qt::ForegroundRole || role == Qt::ToolTipRole || role == Qt::EditRole) {
         const DeviceRecord* device = deviceAt(index.row());
-        return device && device->conflictingReply ? tr("two devices answered for this MAC")
-                                                  : QVariant();
+        if (!device) return {};
+        if (role == Qt::ToolTipRole) {
+            QStringList lines;
+            if (device->conflictingReply) lines << tr("two devices answered for this MAC");
+            if (m_annotations) lines << m_annotations->toolTip(*device);
+            lines.removeAll(QString());
+            return lines.isEmpty() ? QVariant() : QVariant(lines.join(QLatin1Char('\n')));
+        }
+        if (!m_annotations) return {};
+        if (role == Qt::EditRole)
+            return column == ColumnLabel ? m_annotations->label(*device) : QVariant();
+        if (m_annotations->answering(*device)) return {};
+        return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
     }
     if (role != Qt::DisplayRole) return {};
     if (m_placeholder != Placeholder::None) {
@@ -93,7 +119,38 @@ QVariant DeviceTableModel::data(const QModelIndex& index, int role) const {
                                                        : tr("No devices found.");
     }
     const DeviceRecord* device = deviceAt(index.row());
-    return device ? cellText(*device, column) : QVariant();
+    return device ? cellText(*device, column, m_annotations) : QVariant();
+}
+
+Qt::ItemFlags DeviceTableModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (index.column() == ColumnLabel && deviceAt(index.row()) && m_annotations)
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool DeviceTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    const DeviceRecord* device = deviceAt(index.row());
+    if (role != Qt::EditRole || index.column() != ColumnLabel || !device) return false;
+    emit labelEdited(device->mac, value.toString());
+    return true;
+}
+
+QString DeviceTableModel::labelAt(int row) const {
+    const DeviceRecord* device = deviceAt(row);
+    return device && m_annotations ? m_annotations->label(*device) : QString();
+}
+
+void DeviceTableModel::annotationsChanged() {
+    if (rowCount() == 0) return;
+    emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
+}
+
+void DeviceTableModel::setRefreshing(bool refreshing) {
+    if (refreshing == m_refreshing) return;
+    m_refreshing = refreshing;
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1), {Qt::FontRole});
 }
 
 std::optional<RowImage> DeviceTableModel::imageAt(int row) const {
@@ -129,6 +186,7 @@ void DeviceTableModel::sort(int column, Qt::SortOrder order) {
 
 void DeviceTableModel::showPlaceholder(Placeholder placeholder) {
     beginResetModel();
+    m_refreshing = false;
     m_placeholder = placeholder;
     m_devices.reset();
     m_keys.clear();
@@ -138,6 +196,7 @@ void DeviceTableModel::showPlaceholder(Placeholder placeholder) {
 
 void DeviceTableModel::showDevices(Devices devices) {
     beginResetModel();
+    m_refreshing = false;
     m_placeholder = Placeholder::None;
     m_devices = std::move(devices);
     const std::size_t count = m_devices ? m_devices->size() : 0;
@@ -154,7 +213,28 @@ void DeviceTableModel::showDevices(Devices devices) {
 
 void DeviceTableModel::sortRows() {
     if (!m_devices) return;
+    if (m_sortColumn >= ColumnLabel) {
+        sortByAnnotation(m_sortOrder == Qt::AscendingOrder ? -1 : 1);
+        return;
+    }
     sortDeviceOrder(*m_devices, m_keys, m_order, m_sortColumn, m_sortOrder != Qt::AscendingOrder);
+}
+
+// Each row's text made once, then compared locale-aware; ties (an empty label is the
+// common case) in the MAC's order, so the order is total and descending is its reverse.
+void DeviceTableModel::sortByAnnotation(int wanted) {
+    const std::vector<DeviceRecord>& devices = *m_devices;
+    std::vector<QString> texts(devices.size());
+    for (std::size_t i = 0; i < devices.size(); ++i)
+        texts[i] = cellText(devices[i], m_sortColumn, m_annotations);
+    std::sort(m_order.begin(), m_order.end(), [&](std::uint32_t ia, std::uint32_t ib) {
+        int order = QString::localeAwareCompare(texts[ia], texts[ib]);
+        if (order == 0) {
+            const std::uint64_t a = macNumber(devices[ia].mac), b = macNumber(devices[ib].mac);
+            order = a < b ? -1 : a > b ? 1 : 0;
+        }
+        return (order < 0 ? -1 : order > 0 ? 1 : 0) == wanted;
+    });
 }
 
 const std::vector<DeviceRecord>& DeviceTableModel::devices() const {

@@ -20,6 +20,22 @@
 
 namespace zelk {
 
+// What a row shows beyond the device's record: the user's label, the live view's marks
+// (ui/live_view_marks.h) and the note. The window gives one; without it those columns are
+// empty and every row answers.
+class RowAnnotations {
+  public:
+    virtual ~RowAnnotations() = default;
+    virtual QString label(const DeviceRecord& device) const = 0;
+    virtual QString seen(const DeviceRecord& device) const = 0;
+    virtual QString toolTip(const DeviceRecord& device) const = 0;
+    // A device that did not answer the last search is listed greyed.
+    virtual bool answering(const DeviceRecord& device) const = 0;
+};
+
+// After the four columns of the record: the user's label and the live view's mark.
+enum AnnotationColumn : int { ColumnLabel = 4, ColumnSeen = 5 };
+
 class DeviceTableModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -33,8 +49,21 @@ class DeviceTableModel : public QAbstractTableModel {
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    // Sorts by compareDevices for the column; descending is the ascending order reversed.
+    // Sorts by compareDevices for the column (the label and the mark by their text, then
+    // by MAC); descending is the ascending order reversed.
     void sort(int column, Qt::SortOrder order) override;
+    // The label is edited in place: the edit becomes labelEdited, and the row shows it once
+    // the annotations do.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+    void setAnnotations(const RowAnnotations* annotations) { m_annotations = annotations; }
+    // The annotations changed (a label, a note): every row is drawn again.
+    void annotationsChanged();
+    // While a search runs the rows stay, in italics.
+    void setRefreshing(bool refreshing);
+    bool refreshing() const { return m_refreshing; }
+    QString labelAt(int row) const;
 
     void showPlaceholder(Placeholder placeholder);
     // Replaces every row by these devices, sorted by the current column and order (rows
@@ -58,8 +87,12 @@ class DeviceTableModel : public QAbstractTableModel {
     // The headings' default widths in pixels at 96 dots per inch.
     static int defaultColumnWidth(int column);
 
+  signals:
+    void labelEdited(const zelk::MacAddress& mac, const QString& text);
+
   private:
     void sortRows();
+    void sortByAnnotation(int wanted);
     const QIcon& icon(RowImage image) const;
 
     std::array<QIcon, 5> m_icons;  // by RowImage
@@ -69,6 +102,8 @@ class DeviceTableModel : public QAbstractTableModel {
     std::vector<std::uint32_t> m_order;  // row -> index into *m_devices
     int m_sortColumn = ColumnAddress;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    const RowAnnotations* m_annotations = nullptr;
+    bool m_refreshing = false;
 };
 
 }  // namespace zelk

@@ -2,6 +2,7 @@
 // their web pages.
 #include <QApplication>
 #include <QCoreApplication>
+#include <csignal>
 
 #include "ui/command_line.h"
 #include "ui/main_window.h"
@@ -9,6 +10,9 @@
 #include "ui/ui_images.h"
 
 int main(int argc, char** argv) {
+    // Past a file size limit a write is to fail (the device book keeps its old file), not
+    // to end the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (zelk::asksForHelpOrVersion(argc, argv)) {
         QCoreApplication core(argc, argv);
         zelk::setProgramNames();

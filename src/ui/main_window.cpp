@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
@@ -24,13 +26,17 @@
 #include <cmath>
 #include <utility>
 
+#include "book/book_file.h"
 #include "net/discovery_worker.h"
 #include "net/local_adapters.h"
 #include "ui/about_dialog.h"
 #include "ui/adapter_dialog.h"
 #include "ui/adapter_names.h"
+#include "ui/auto_refresh.h"
+#include "ui/device_book_keeper.h"
 #include "ui/device_list_clearer.h"
 #include "ui/discovery_bridge.h"
+#include "ui/label_editing.h"
 #include "ui/message_box.h"
 #include "ui/product_info.h"
 #include "ui/tab_separated_rows.h"
@@ -55,6 +61,14 @@ constexpr int kMinimumVisibleRows = 4;
 // The filter field is at least this many average characters wide.
 constexpr int kFilterMinimumChars = 28;
 
+// The adapter the book notes a device was found through: its address, or none for routing.
+std::string chosenAdapterText() {
+    const auto adapter = getChosenAdapter();
+    if (!adapter) return {};
+    char text[kIpv4TextSize];
+    return formatIpv4(*adapter, text);
+}
+
 QSize dialogUnitsToPixels(const QFontMetrics& metrics, int width, int height) {
     const int average = (metrics.horizontalAdvance(QStringLiteral(
                              "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
@@ -68,6 +82,7 @@ QSize dialogUnitsToPixels(const QFontMetrics& metrics, int width, int height) {
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent),
+      m_book(new DeviceBookKeeper(defaultBookPath(), this)),
       m_model(new DeviceTableModel(this)),
       m_filter(new DeviceFilterModel(this)),
       m_clearer(new DeviceListClearer(this)),
@@ -76,6 +91,20 @@ MainWindow::MainWindow(QWidget* parent)
     setWindowTitle(QString::fromUtf8(kProductTitle));
     setWindowIcon(applicationIcon());
     m_filter->setSourceModel(m_model);
+    m_marks.setBook(&m_book->book());
+    m_model->setAnnotations(&m_marks);
+    connect(m_model, &DeviceTableModel::labelEdited, this,
+            [this](const MacAddress& mac, const QString& text) {
+                const std::string label = text.trimmed().toStdString();
+                m_book->change([mac, label](DeviceBook& book) { book.setLabel(mac, label); });
+            });
+    connect(m_book, &DeviceBookKeeper::changed, this, &MainWindow::onBookChanged);
+    connect(m_book, &DeviceBookKeeper::problem, this, &MainWindow::showBookProblem);
+    m_autoRefresh = new AutoRefresh(this);
+    connect(m_autoRefresh, &AutoRefresh::refreshDue, this, [this] {
+        // A search under way (or one the user asked for) is as good as the one due.
+        if (!m_refreshPending && !m_model->refreshing()) startSearch(SearchStart::ByItself);
+    });
     buildWindow();
     addShortcuts();
     addListActions();
@@ -132,6 +161,7 @@ void MainWindow::buildWindow() {
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { showRowMenu(m_view->indexAt(at).row(), at); });
+    // Only the Label cell is edited, by F2 or the row menu (label_editing.h).
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setShowGrid(false);
     m_view->setWordWrap(false);
@@ -176,18 +206,22 @@ void MainWindow::buildWindow() {
     buttons->addWidget(m_setIpButton);
     buttons->addSpacing(fontMetrics().averageCharWidth() * kButtonGapChars);
     buttons->addWidget(m_refreshButton);
+    m_autoRefresh->checkBox()->setParent(central);
+    buttons->addWidget(m_autoRefresh->checkBox());
     buttons->addStretch(1);
     buttons->addWidget(m_helpButton);
     layout->addLayout(buttons);
 
     // The visual order: the filter, the list, the status line's button, then the buttons
     // from left to right.
+    setTabOrder(m_rememberedBox, m_filterField);
     setTabOrder(m_filterField, m_view);
     setTabOrder(m_view, m_statusLine->changeAdapterButton());
     setTabOrder(m_statusLine->changeAdapterButton(), m_configureButton);
     setTabOrder(m_configureButton, m_setIpButton);
     setTabOrder(m_setIpButton, m_refreshButton);
-    setTabOrder(m_refreshButton, m_helpButton);
+    setTabOrder(m_refreshButton, m_autoRefresh->checkBox());
+    setTabOrder(m_autoRefresh->checkBox(), m_helpButton);
 
     setCentralWidget(central);
 
@@ -274,6 +308,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
                 configureSelectedDevice();
                 return true;
             }
+            if (key == Qt::Key_F2 &&
+                static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+                editLabelOfSelectedDevice();
+                return true;
+            }
             // A table moves along the row with Home and End; in a list of devices they go
             // to the first and the last device, as in any list.
             const auto modifiers = static_cast<QKeyEvent*>(event)->modifiers();
@@ -290,6 +329,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
+    // A label typed just before must reach the file before the process ends.
+    m_book->waitUntilWritten(std::chrono::seconds(2));
     if (m_closeHandler) m_closeHandler();
 }
 
@@ -333,8 +374,9 @@ void MainWindow::selectFirstRowIfNone() {
 void MainWindow::updateButtons() {
     // With no row selected the buttons first select the first row (and so act on a device
     // the user then sees selected); a selected placeholder row is no device.
-    const bool device =
-        selectedRow() < 0 ? m_filter->deviceAt(0) != nullptr : selectedDevice() != nullptr;
+    const DeviceRecord* target = selectedRow() < 0 ? m_filter->deviceAt(0) : selectedDevice();
+    // A greyed row did not answer: a request to it would go unanswered.
+    const bool device = target != nullptr && m_marks.answering(*target);
     m_configureButton->setEnabled(device);
     m_setIpButton->setEnabled(device);
 }
@@ -366,7 +408,24 @@ void MainWindow::showPassResult(const PassResult& result) {
 }
 
 void MainWindow::showDevices(const PassResult& result) {
-    if (!result.devices || result.devices->empty()) {
+    static const std::vector<DeviceRecord> none;
+    const QDateTime ended = QDateTime::currentDateTime();
+    const std::vector<DeviceRecord>& found = result.devices ? *result.devices : none;
+    m_marks.takeSearch(found, ended, std::exchange(m_nextSearch, SearchStart::ByItself));
+    if (!found.empty()) {
+        const std::int64_t seconds = ended.toSecsSinceEpoch();
+        const std::string adapter = chosenAdapterText();
+        const auto devices = result.devices;
+        m_book->change([devices, seconds, adapter](DeviceBook& book) {
+            for (const DeviceRecord& device : *devices) book.recordSeen(device, seconds, adapter);
+        });
+    }
+    relist();
+}
+
+void MainWindow::relist() {
+    const LiveViewMarks::Rows rows = m_marks.rows(m_rememberedBox && m_rememberedBox->isChecked());
+    if (rows->empty()) {
         m_model->showPlaceholder(DeviceTableModel::Placeholder::NothingFound);
         updateButtons();
         updateStatus();
@@ -378,7 +437,7 @@ void MainWindow::showDevices(const PassResult& result) {
     const bool hadDevice = before != nullptr || remembered.has_value();
     const MacAddress mac = before ? before->mac : remembered.value_or(MacAddress{});
     ++m_rebuildCount;
-    m_model->showDevices(result.devices);
+    m_model->showDevices(rows);
     // The same device stays selected; with none selected before, the first row is. A
     // device that is gone leaves nothing selected rather than another device.
     selectRow(hadDevice ? m_filter->rowOfSourceRow(m_model->rowOf(mac)) : 0);
@@ -389,10 +448,19 @@ void MainWindow::showDevices(const PassResult& result) {
 
 void MainWindow::setActionsBusy(bool busy) {
     m_actionsBusy = busy;
+    m_autoRefresh->setPaused(busy);
     updateButtons();
 }
 
 void MainWindow::showSearching() {
+    // The rows stay while the search runs, in italics; "Searching..." stands in for none.
+    if (m_model->placeholder() == DeviceTableModel::Placeholder::None &&
+        !m_model->devices().empty()) {
+        m_model->setRefreshing(true);
+        updateButtons();
+        updateStatus();
+        return;
+    }
     if (const DeviceRecord* device = selectedDevice()) m_macBeforeSearch = device->mac;
     m_model->showPlaceholder(DeviceTableModel::Placeholder::Searching);
     updateButtons();
@@ -418,8 +486,13 @@ void MainWindow::sortByColumn(int column) {
 }
 
 void MainWindow::refresh() {
+    startSearch(SearchStart::ByUser);
+}
+
+void MainWindow::startSearch(SearchStart start) {
     if (m_refreshPending) return;
     m_refreshPending = true;
+    m_nextSearch = start;
     showSearching();
     QApplication::setOverrideCursor(Qt::BusyCursor);
     m_refreshPause->start();
@@ -480,15 +553,22 @@ void MainWindow::buildFilterField(QWidget* parent) {
     m_filterField = new QLineEdit(row);
     m_filterField->setObjectName(QStringLiteral("filterField"));
     m_filterField->setAccessibleName(tr("Filter devices"));
-    m_filterField->setPlaceholderText(tr("IP, MAC, name or product"));
+    m_filterField->setPlaceholderText(tr("IP, MAC, name, product or label"));
     m_filterField->setToolTip(
-        tr("Shows the devices whose IP address, MAC address, name or "
-           "product contains this text (Ctrl+F; Esc clears it)"));
+        tr("Shows the devices whose IP address, MAC address, name, "
+           "product or label contains this text (Ctrl+F; Esc clears it)"));
     m_filterField->setClearButtonEnabled(true);
     m_filterField->setMinimumWidth(fontMetrics().averageCharWidth() * kFilterMinimumChars);
     m_filterField->installEventFilter(this);
     label->setBuddy(m_filterField);
     connect(m_filterField, &QLineEdit::textChanged, this, &MainWindow::applyFilter);
+    m_rememberedBox = new QCheckBox(tr("Show re&membered devices"), row);
+    m_rememberedBox->setObjectName(QStringLiteral("rememberedBox"));
+    m_rememberedBox->setToolTip(
+        tr("Also list the devices of the device book that did not answer, greyed, with when "
+           "they were last seen"));
+    connect(m_rememberedBox, &QCheckBox::toggled, this, &MainWindow::relist);
+    layout->addWidget(m_rememberedBox);
     layout->addStretch(1);
     layout->addWidget(label);
     layout->addWidget(m_filterField);
@@ -541,6 +621,10 @@ void MainWindow::updateStatus() {
     m_status.listed = placeholder ? 0 : m_model->rowCount();
     m_status.shown = placeholder ? 0 : m_filter->rowCount();
     m_status.filtering = m_filter->isFiltering() && !placeholder;
+    m_status.compared = m_marks.compared();
+    m_status.newDevices = m_marks.newCount();
+    m_status.notAnswering = m_marks.notAnsweringCount();
+    m_status.searching = m_model->refreshing();
     // The hint belongs to the "No devices found." row; a new search takes it away.
     const bool searching = m_model->placeholder() == DeviceTableModel::Placeholder::Searching;
     DiscoveryStatus shown = m_status;
@@ -598,6 +682,11 @@ void MainWindow::showRowMenu(int row, const QPoint& at) {
     menu->addSeparator();
     const QString ip = device ? m_filter->index(row, ColumnAddress).data().toString() : QString();
     const QString mac = device ? m_filter->index(row, ColumnMac).data().toString() : QString();
+    menu->addAction(tr("Edit Label..."), this, &MainWindow::editLabelOfSelectedDevice)
+        ->setEnabled(device != nullptr);
+    menu->addAction(tr("Edit Note..."), this, &MainWindow::editNoteOfSelectedDevice)
+        ->setEnabled(device != nullptr);
+    menu->addSeparator();
     menu->addAction(tr("Copy IP address"), this, [this, ip] { copyText(ip); })
         ->setEnabled(device != nullptr);
     menu->addAction(tr("Copy MAC address"), this, [this, mac] { copyText(mac); })
@@ -652,8 +741,11 @@ void MainWindow::saveList() {
 }
 
 bool MainWindow::saveListTo(const QString& path, DeviceListFormat format) {
+    const DeviceBook& book = m_book->book();
     const std::optional<QString> failure =
-        saveDeviceList(path, listedDevicesInShownOrder(), format);
+        saveDeviceList(path, listedDevicesInShownOrder(), format, [&book](const MacAddress& mac) {
+            return UserTexts{book.labelOf(mac), book.noteOf(mac)};
+        });
     if (!failure) return true;
     showMessage(this,
                 tr("The list could not be saved as %1:\n%2\n\nAn existing file of that name "
@@ -661,6 +753,44 @@ bool MainWindow::saveListTo(const QString& path, DeviceListFormat format) {
                     .arg(QDir::toNativeSeparators(path), *failure),
                 QString::fromUtf8(kProductTitle));
     return false;
+}
+
+void MainWindow::editLabelOfSelectedDevice() {
+    const int row = selectedRow();
+    if (m_filter->deviceAt(row)) editLabelInPlace(*m_view, row);
+}
+
+void MainWindow::editNoteOfSelectedDevice() {
+    const DeviceRecord* device = selectedDevice();
+    if (!device) return;
+    const MacAddress mac = device->mac;
+    char text[kMacTextSize];
+    const std::string_view note = m_book->book().noteOf(mac);
+    const std::optional<QString> typed =
+        askForNote(this, QString::fromLatin1(formatMac(mac, text)),
+                   QString::fromUtf8(note.data(), static_cast<qsizetype>(note.size())));
+    if (!typed) return;
+    const std::string kept = typed->toStdString();
+    m_book->change([mac, kept](DeviceBook& book) { book.setNote(mac, kept); });
+}
+
+void MainWindow::onBookChanged() {
+    // Remembered rows come and go with the book; otherwise only texts changed.
+    if (m_rememberedBox->isChecked() &&
+        m_model->placeholder() == DeviceTableModel::Placeholder::None)
+        relist();
+    else
+        m_model->annotationsChanged();
+}
+
+void MainWindow::showBookProblem(const QString& text) {
+    // Not modal: a search or an action goes on while the box is open.
+    auto* box = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(kProductTitle), text,
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("bookProblem"));
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void MainWindow::changeAdapter() {

@@ -55,6 +55,10 @@ QString StatusLine::summaryText(const DiscoveryStatus& status) {
                   ? tr("Devices listed: %1, shown: %2")
                         .arg(locale.toString(status.listed), locale.toString(status.shown))
                   : tr("Devices listed: %1").arg(locale.toString(status.listed)));
+    if (status.compared)
+        parts << tr("%1 new, %2 not answering")
+                     .arg(locale.toString(status.newDevices), locale.toString(status.notAnswering));
+    if (status.searching) parts << tr("searching...");
     if (status.lastSearchEnded.isValid())
         parts << tr("last search ended: %1")
                      .arg(status.lastSearchEnded.time().toString(QStringLiteral("HH:mm:ss")));

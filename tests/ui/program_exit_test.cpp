@@ -183,9 +183,10 @@ TEST_P(ProgramExit, EscapeLeavesItRunningThenItEndsWithZeroAtOnceWhileThePassWai
     const std::filesystem::path config =
         std::filesystem::temp_directory_path() / ("zelk-exit-test-" + std::to_string(getpid()));
     std::filesystem::create_directories(config);
-    const pid_t program = spawn(
-        {ZELK_PROGRAM_PATH},
-        {"DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + config.string()});
+    const pid_t program =
+        spawn({ZELK_PROGRAM_PATH},
+              {"DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb",
+               "XDG_CONFIG_HOME=" + config.string(), "XDG_DATA_HOME=" + config.string()});
     ASSERT_GT(program, 0);
 
     ASSERT_TRUE(sim.waitForLine("DiscoveryRequest", 20s).has_value())

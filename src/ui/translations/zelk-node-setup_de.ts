@@ -66,6 +66,60 @@
     </message>
 </context>
 <context>
+    <name>zelk::AutoRefresh</name>
+    <message>
+        <source>A&amp;uto (%1 s)</source>
+        <translation>A&amp;uto (%1 s)</translation>
+    </message>
+    <message>
+        <source>Search again every %1 seconds without clearing the list (setting Discovery/AutoRefreshSeconds); paused while a device is being changed</source>
+        <translation>Alle %1 Sekunden erneut suchen, ohne die Liste zu leeren (Einstellung Discovery/AutoRefreshSeconds); pausiert, während ein Gerät geändert wird</translation>
+    </message>
+</context>
+<context>
+    <name>zelk::DeviceBookKeeper</name>
+    <message>
+        <source>The device book %1 is damaged and could not be kept aside:
+%2
+
+It is not written until it is moved away.</source>
+        <translation>Das Gerätebuch %1 ist beschädigt und konnte nicht beiseitegelegt werden:
+%2
+
+Es wird nicht geschrieben, bis es verschoben ist.</translation>
+    </message>
+    <message>
+        <source>The device book was damaged and has been kept as %1:
+%2
+
+A new book was started; labels and notes from the old one are in that file.</source>
+        <translation>Das Gerätebuch war beschädigt und wurde als %1 aufbewahrt:
+%2
+
+Ein neues Buch wurde begonnen; Bezeichnungen und Notizen des alten stehen in jener Datei.</translation>
+    </message>
+    <message>
+        <source>The device book could not be read:
+%1
+
+Labels and notes are kept only until the program ends.</source>
+        <translation>Das Gerätebuch konnte nicht gelesen werden:
+%1
+
+Bezeichnungen und Notizen bleiben nur bis zum Ende des Programms erhalten.</translation>
+    </message>
+    <message>
+        <source>The device book could not be saved:
+%1
+
+The file was left as it was.</source>
+        <translation>Das Gerätebuch konnte nicht gespeichert werden:
+%1
+
+Die Datei blieb, wie sie war.</translation>
+    </message>
+</context>
+<context>
     <name>zelk::DeviceTableModel</name>
     <message>
         <source>Searching...</source>
@@ -92,8 +146,86 @@
         <translation>Produkt</translation>
     </message>
     <message>
+        <source>Label</source>
+        <translation>Bezeichnung</translation>
+    </message>
+    <message>
+        <source>Seen</source>
+        <translation>Gesehen</translation>
+    </message>
+    <message>
         <source>two devices answered for this MAC</source>
         <translation>zwei Geräte haben für diese MAC geantwortet</translation>
+    </message>
+</context>
+<context>
+    <name>zelk::LabelEditing</name>
+    <message>
+        <source>&amp;Note on %1:</source>
+        <translation>&amp;Notiz zu %1:</translation>
+    </message>
+</context>
+<context>
+    <name>zelk::LiveViewMarks</name>
+    <message>
+        <source>New</source>
+        <translation>Neu</translation>
+    </message>
+    <message>
+        <source>not seen since %1</source>
+        <translation>nicht gesehen seit %1</translation>
+    </message>
+    <message>
+        <source>Changed</source>
+        <translation>Geändert</translation>
+    </message>
+    <message>
+        <source>not answering</source>
+        <translation>antwortet nicht</translation>
+    </message>
+    <message>
+        <source>last seen %1</source>
+        <translation>zuletzt gesehen %1</translation>
+    </message>
+    <message>
+        <source>New since the search before.</source>
+        <translation>Neu seit der vorigen Suche.</translation>
+    </message>
+    <message>
+        <source>Did not answer the last search; last answered at %1.</source>
+        <translation>Hat auf die letzte Suche nicht geantwortet; zuletzt geantwortet um %1.</translation>
+    </message>
+    <message>
+        <source>Remembered from an earlier search; did not answer this one.</source>
+        <translation>Aus einer früheren Suche bekannt; hat auf diese nicht geantwortet.</translation>
+    </message>
+    <message>
+        <source>Note: %1</source>
+        <translation>Notiz: %1</translation>
+    </message>
+    <message>
+        <source>address %1</source>
+        <translation>Adresse %1</translation>
+    </message>
+    <message>
+        <source>mask %1</source>
+        <translation>Maske %1</translation>
+    </message>
+    <message>
+        <source>gateway %1</source>
+        <translation>Gateway %1</translation>
+    </message>
+    <message>
+        <source>name &quot;%1&quot;</source>
+        <translation>Name „%1“</translation>
+    </message>
+    <message>
+        <source>product %1</source>
+        <translation>Produkt %1</translation>
+    </message>
+    <message>
+        <source>Before: %1</source>
+        <translation>Vorher: %1</translation>
     </message>
 </context>
 <context>
@@ -153,14 +285,6 @@ Für Geräte, die bereits eine IP-Adresse haben, klicken Sie auf Konfigurieren, 
     <message>
         <source>Filter devices</source>
         <translation>Geräte filtern</translation>
-    </message>
-    <message>
-        <source>IP, MAC, name or product</source>
-        <translation>IP, MAC, Name oder Produkt</translation>
-    </message>
-    <message>
-        <source>Shows the devices whose IP address, MAC address, name or product contains this text (Ctrl+F; Esc clears it)</source>
-        <translation>Zeigt die Geräte, deren IP-Adresse, MAC-Adresse, Name oder Produkt diesen Text enthält (Strg+F; Esc leert das Feld)</translation>
     </message>
     <message>
         <source>Filter</source>
@@ -230,6 +354,30 @@ An existing file of that name was left as it was.</source>
 
 Eine vorhandene Datei dieses Namens blieb unverändert.</translation>
     </message>
+    <message>
+        <source>IP, MAC, name, product or label</source>
+        <translation>IP, MAC, Name, Produkt oder Bezeichnung</translation>
+    </message>
+    <message>
+        <source>Shows the devices whose IP address, MAC address, name, product or label contains this text (Ctrl+F; Esc clears it)</source>
+        <translation>Zeigt die Geräte, deren IP-Adresse, MAC-Adresse, Name, Produkt oder Bezeichnung diesen Text enthält (Strg+F; Esc leert das Feld)</translation>
+    </message>
+    <message>
+        <source>Show re&amp;membered devices</source>
+        <translation>&amp;Bekannte Geräte zeigen</translation>
+    </message>
+    <message>
+        <source>Also list the devices of the device book that did not answer, greyed, with when they were last seen</source>
+        <translation>Auch die Geräte des Gerätebuchs auflisten, die nicht geantwortet haben, ausgegraut, mit dem Zeitpunkt, zu dem sie zuletzt gesehen wurden</translation>
+    </message>
+    <message>
+        <source>Edit Label...</source>
+        <translation>Bezeichnung bearbeiten...</translation>
+    </message>
+    <message>
+        <source>Edit Note...</source>
+        <translation>Notiz bearbeiten...</translation>
+    </message>
 </context>
 <context>
     <name>zelk::StatusLine</name>
@@ -284,6 +432,14 @@ Eine vorhandene Datei dieses Namens blieb unverändert.</translation>
     <message>
         <source>Adapter: %1</source>
         <translation>Adapter: %1</translation>
+    </message>
+    <message>
+        <source>%1 new, %2 not answering</source>
+        <translation>%1 neu, %2 antworten nicht</translation>
+    </message>
+    <message>
+        <source>searching...</source>
+        <translation>Suche läuft...</translation>
     </message>
 </context>
 </TS>
