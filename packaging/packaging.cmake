@@ -23,7 +23,7 @@ endforeach()
 add_custom_target(zelk_man_pages ALL DEPENDS ${compressed_pages})
 
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${PROJECT_SOURCE_DIR}/README.md
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zelk-node-setup COMPONENT application)
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT application)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zelk-devsim COMPONENT devsim)
 
@@ -49,6 +49,10 @@ set(CPACK_PACKAGE_VENDOR "Zelk Systems")
 set(CPACK_PACKAGE_CONTACT "Zelk Systems <support@example.com>")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+if(NOT CMAKE_INSTALL_PREFIX STREQUAL CPACK_PACKAGING_INSTALL_PREFIX)
+    message(STATUS "The window names ${CMAKE_INSTALL_FULL_DOCDIR}/README.md; for the .deb, "
+                   "configure with -DCMAKE_INSTALL_PREFIX=/usr")
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${ZELK_DEB_REVISION})
 set(CPACK_DEBIAN_PACKAGE_SECTION net)

@@ -192,8 +192,9 @@ void MainWindow::buildWindow() {
     m_setIpButton->setObjectName(QStringLiteral("setIpButton"));
     m_refreshButton->setObjectName(QStringLiteral("refreshButton"));
     m_helpButton->setObjectName(QStringLiteral("helpButton"));
+    // Enter presses the focused button, as Space does (no button is the window's default).
     for (QPushButton* button : {m_configureButton, m_setIpButton, m_refreshButton, m_helpButton})
-        button->setAutoDefault(false);
+        button->setAutoDefault(true);
     connect(m_configureButton, &QPushButton::clicked, this, [this] {
         selectFirstRowIfNone();
         configureSelectedDevice();
@@ -377,8 +378,14 @@ void MainWindow::updateButtons() {
     const DeviceRecord* target = selectedRow() < 0 ? m_filter->deviceAt(0) : selectedDevice();
     // A greyed row did not answer: a request to it would go unanswered.
     const bool device = target != nullptr && m_marks.answering(*target);
-    m_configureButton->setEnabled(device);
-    m_setIpButton->setEnabled(device);
+    const QString busyReason =
+        m_actionsBusy ? tr("Another action on a device is under way; this one is available "
+                           "again when it ends.")
+                      : QString();
+    for (QPushButton* button : {m_configureButton, m_setIpButton}) {
+        button->setEnabled(device && !m_actionsBusy);
+        button->setToolTip(busyReason);
+    }
 }
 
 void MainWindow::handleUpdateDiscovery() {
@@ -526,6 +533,7 @@ void MainWindow::endRefreshWait() {
 // The actions get a copy that lives on this stack until they are over: a rebuild during
 // their dialogs and waits replaces the rows' records.
 void MainWindow::configureSelectedDevice() {
+    if (m_actionsBusy) return;
     const DeviceRecord* device = selectedDevice();
     if (!device) return;
     const DeviceRecord copy = *device;
@@ -533,6 +541,7 @@ void MainWindow::configureSelectedDevice() {
 }
 
 void MainWindow::setIpAddressOfSelectedDevice() {
+    if (m_actionsBusy) return;
     selectFirstRowIfNone();
     const DeviceRecord* device = selectedDevice();
     if (!device) return;
@@ -558,7 +567,11 @@ void MainWindow::buildFilterField(QWidget* parent) {
         tr("Shows the devices whose IP address, MAC address, name, "
            "product or label contains this text (Ctrl+F; Esc clears it)"));
     m_filterField->setClearButtonEnabled(true);
-    m_filterField->setMinimumWidth(fontMetrics().averageCharWidth() * kFilterMinimumChars);
+    // Wide enough for its placeholder in every language.
+    m_filterField->setMinimumWidth(
+        std::max(fontMetrics().averageCharWidth() * kFilterMinimumChars,
+                 fontMetrics().horizontalAdvance(m_filterField->placeholderText()) +
+                     fontMetrics().averageCharWidth() * 6));
     m_filterField->installEventFilter(this);
     label->setBuddy(m_filterField);
     connect(m_filterField, &QLineEdit::textChanged, this, &MainWindow::applyFilter);
@@ -635,13 +648,13 @@ void MainWindow::updateStatus() {
 void MainWindow::showAdapterChangeFailure() {
     const auto failure = takeAdapterChangeFailure();
     if (!failure) return;
-    const QString wanted = failure->requested ? adapterInUseText(htonl(failure->requested))
-                                              : tr("the system's choice");
-    showMessage(this,
-                tr("Discovery could not change to the adapter %1:\n%2\n\nIt goes on through %3.")
-                    .arg(wanted, QString::fromStdString(failure->failure.text).trimmed(),
-                         adapterInUseText(getChosenAdapter())),
-                QString::fromUtf8(kProductTitle));
+    const auto requested =
+        failure->requested ? std::optional(htonl(failure->requested)) : std::nullopt;
+    showMessage(
+        this,
+        adapterChangeFailureText(requested, QString::fromStdString(failure->failure.text).trimmed(),
+                                 getChosenAdapter()),
+        QString::fromUtf8(kProductTitle));
 }
 
 bool MainWindow::eventFilterKeys(QObject* watched, QKeyEvent* key) {
@@ -675,10 +688,14 @@ void MainWindow::showRowMenu(int row, const QPoint& at) {
     menu->setObjectName(QStringLiteral("rowMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const bool actionsFree = device && m_configureButton->isEnabled();
-    menu->addAction(tr("Configure..."), this, &MainWindow::configureSelectedDevice)
-        ->setEnabled(actionsFree);
-    menu->addAction(tr("Set IP Address..."), this, &MainWindow::setIpAddressOfSelectedDevice)
-        ->setEnabled(actionsFree);
+    menu->setToolTipsVisible(true);
+    for (QAction* action :
+         {menu->addAction(tr("Configure..."), this, &MainWindow::configureSelectedDevice),
+          menu->addAction(tr("Set IP Address..."), this,
+                          &MainWindow::setIpAddressOfSelectedDevice)}) {
+        action->setEnabled(actionsFree);
+        action->setToolTip(m_configureButton->toolTip());
+    }
     menu->addSeparator();
     const QString ip = device ? m_filter->index(row, ColumnAddress).data().toString() : QString();
     const QString mac = device ? m_filter->index(row, ColumnMac).data().toString() : QString();

@@ -81,7 +81,9 @@ MainWindow* startProgram() {
     if (!socketLayerAvailable()) {
         QMessageBox box(
             QMessageBox::Warning, QCoreApplication::applicationName(),
-            QCoreApplication::translate("Program", "Windows sockets initialization failed."),
+            QCoreApplication::translate(
+                "Program",
+                "Socket initialization failed: this program cannot make a network socket."),
             QMessageBox::Ok);
         box.setTextFormat(Qt::PlainText);
         box.exec();
