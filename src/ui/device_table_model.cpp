@@ -248,6 +248,13 @@ const DeviceRecord* DeviceTableModel::deviceAt(int row) const {
     return &(*m_devices)[m_order[static_cast<std::size_t>(row)]];
 }
 
+int DeviceTableModel::deviceIndexAt(int row) const {
+    if (m_placeholder != Placeholder::None || !m_devices || row < 0 ||
+        row >= static_cast<int>(m_order.size()))
+        return -1;
+    return static_cast<int>(m_order[static_cast<std::size_t>(row)]);
+}
+
 int DeviceTableModel::rowOf(const MacAddress& mac) const {
     if (m_placeholder != Placeholder::None || !m_devices) return -1;
     const std::uint64_t wanted = macNumber(mac);
