@@ -42,7 +42,7 @@ void setProgramNames() {
     QCoreApplication::setOrganizationName(QString::fromLatin1(kOrganizationName));
     QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationName));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(kProductVersion));
-    QGuiApplication::setDesktopFileName(QString::fromLatin1(kApplicationName));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopFileId));
 }
 
 void installTranslations(QCoreApplication& application) {
