@@ -216,12 +216,11 @@ std::string BulkAssignment::resultsCsv(const std::vector<BulkRow>& rows, const L
         static constexpr const char* kNames[] = {
             "waiting",   "sending",   "accepted", "verified",      "unverified", "refused",
             "no-answer", "bad-reply", "conflict", "network-error", "not-found",  "not-sent"};
-        text += macOf(mac).toStdString() + ',' + csvField(label, false) + ',' +
-                csvField(nameOf(row.planned.device), false) + ',' +
+        text += macOf(mac).toStdString() + ',' + csvField(label) + ',' +
+                csvField(nameOf(row.planned.device)) + ',' +
                 dotted(row.planned.settings.ip).toStdString() + ',' +
                 kNames[static_cast<int>(row.outcome)] + ',' +
-                csvField(row.outcome == Outcome::Unverified ? row.seen : row.message, false) +
-                "\r\n";
+                csvField(row.outcome == Outcome::Unverified ? row.seen : row.message) + "\r\n";
     }
     return text;
 }
