@@ -19,6 +19,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -174,6 +175,7 @@ void MainWindow::buildWindow() {
     header->setSortIndicatorShown(true);
     header->setSortIndicator(m_model->sortColumn(), m_model->sortOrder());
     header->setHighlightSections(false);
+    header->setStretchLastSection(true);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     connect(header, &QHeaderView::sectionClicked, this, &MainWindow::sortByColumn);
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -252,6 +254,14 @@ void MainWindow::addShortcuts() {
     addAction(tr("Refresh"), QKeySequence(Qt::Key_F5), &MainWindow::refresh);
     addAction(tr("About"), QKeySequence(Qt::Key_F1), &MainWindow::showAbout);
     addAction(tr("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), &MainWindow::close);
+    // Ctrl+1 to Ctrl+4: by the n-th column, as a click on its heading (again: reversed).
+    for (int column = 0; column < 4; ++column) {
+        auto* sort = new QAction(tr("Sort by column %1").arg(column + 1), this);
+        sort->setShortcut(QKeySequence(Qt::CTRL | (Qt::Key_1 + column)));
+        sort->setShortcutContext(Qt::WindowShortcut);
+        connect(sort, &QAction::triggered, this, [this, column] { sortByColumn(column); });
+        QMainWindow::addAction(sort);
+    }
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -259,14 +269,23 @@ void MainWindow::showEvent(QShowEvent* event) {
     m_logo->setPixmap(logoPixmap(devicePixelRatioF()));
     if (m_laidOut) return;
     m_laidOut = true;
-    // The headings' widths are those of a 96-dpi screen, widened with a larger font setting
-    // (QT_FONT_DPI) so that the addresses still fit; a scaled screen scales them itself.
-    const double scale = std::max(1.0, logicalDpiX() / 96.0);
+    // Every column starts wide enough for its heading and its longest usual text in the
+    // window's font, at any font size; the last one takes the rest.
     QHeaderView* header = m_view->horizontalHeader();
-    for (int column = 0; column < m_model->columnCount(); ++column)
+    const QFontMetrics cells = m_view->fontMetrics();
+    const QFontMetrics headings = header->fontMetrics();
+    const int padding =
+        2 * cells.averageCharWidth() + style()->pixelMetric(QStyle::PM_HeaderMargin) * 2;
+    const int arrow = style()->pixelMetric(QStyle::PM_HeaderMarkSize) + padding;
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        const QString heading =
+            m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        const int icon = column == 0 ? style()->pixelMetric(QStyle::PM_SmallIconSize) + 8 : 0;
         header->resizeSection(
-            column,
-            static_cast<int>(std::lround(DeviceTableModel::defaultColumnWidth(column) * scale)));
+            column, std::max(headings.horizontalAdvance(heading) + arrow,
+                             cells.horizontalAdvance(DeviceTableModel::longestUsualText(column)) +
+                                 padding + icon));
+    }
     m_view->verticalHeader()->setDefaultSectionSize(std::max(fontMetrics().height(), 16) +
                                                     fontMetrics().height() / 3);
     updateMinimumSize();
@@ -475,13 +494,15 @@ void MainWindow::showSearching() {
 }
 
 void MainWindow::sortByColumn(int column) {
+    sortBy(column, column == m_model->sortColumn() && m_model->sortOrder() == Qt::AscendingOrder
+                       ? Qt::DescendingOrder
+                       : Qt::AscendingOrder);
+}
+
+void MainWindow::sortBy(int column, Qt::SortOrder order) {
     const DeviceRecord* before = selectedDevice();
     const std::optional<MacAddress> mac =
         before ? std::optional<MacAddress>(before->mac) : std::nullopt;
-    const Qt::SortOrder order =
-        column == m_model->sortColumn() && m_model->sortOrder() == Qt::AscendingOrder
-            ? Qt::DescendingOrder
-            : Qt::AscendingOrder;
     const int previous = selectedRow();
     m_model->sort(column, order);
     QHeaderView* header = m_view->horizontalHeader();

@@ -18,6 +18,7 @@
 #include "ui/discovery_bridge.h"
 #include "ui/main_window.h"
 #include "ui/product_info.h"
+#include "ui/window_state.h"
 
 namespace zelk {
 namespace {
@@ -31,8 +32,11 @@ bool probeSocketLayer() {
 
 SocketLayerCheck g_socketLayerCheck = &probeSocketLayer;
 
+MainWindow* g_window = nullptr;
+
 void closeProgram() {
     stopDiscoveryWorker();
+    if (g_window) saveWindowState(*g_window);
     endProcess(0);
 }
 
@@ -97,7 +101,9 @@ MainWindow* startProgram() {
 
     discoveryBridge().setWindow(window);
     setUiBridge(&discoveryBridge());
+    g_window = window;
     window->show();
+    restoreWindowState(*window);
     startDiscoveryWorker();
     return window;
 }

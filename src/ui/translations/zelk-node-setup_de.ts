@@ -387,6 +387,10 @@ Eine vorhandene Datei dieses Namens blieb unverändert.</translation>
         <source>Edit Note...</source>
         <translation>Notiz bearbeiten...</translation>
     </message>
+    <message>
+        <source>Sort by column %1</source>
+        <translation>Nach Spalte %1 sortieren</translation>
+    </message>
 </context>
 <context>
     <name>zelk::StatusLine</name>
