@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "export/device_text.h"
 #include "ui/ui_images.h"
 
 namespace zelk {
@@ -15,15 +16,15 @@ namespace {
 
 struct Column {
     const char* heading;
-    int width;  // pixels at 96 dots per inch
+    const char* longestUsualText;  // what the column is at first wide enough to show whole
 };
 constexpr Column kColumns[] = {
-    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "IP Address"), 150},
-    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "MAC Address"), 130},
-    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Name"), 150},
-    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Product"), 201},
-    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Label"), 150},
-    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Seen"), 150},
+    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "IP Address"), "255.255.255.255"},
+    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "MAC Address"), "DD:DD:DD:DD:DD:DD"},
+    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Name"), "Conference room 12"},
+    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Product"), "Zelk Solo Plant Link"},
+    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Label"), "Rack 3, shelf 2"},
+    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Seen"), "2026-12-25 23:59"},
 };
 constexpr int kColumnCount = static_cast<int>(std::size(kColumns));
 
@@ -41,8 +42,10 @@ QString cellText(const DeviceRecord& device, int column, const RowAnnotations* a
             return QString::fromLatin1(formatMac(device.mac, text));
         case ColumnName:
             // The record's text is NUL-terminated within its array; a device's bytes that
-            // are not UTF-8 show as replacement characters.
-            return QString::fromUtf8(device.name, qstrnlen(device.name, sizeof device.name));
+            // are not UTF-8 show as replacement characters, and what would act (controls,
+            // bidirectional controls, zero-width characters) as visible escapes.
+            return QString::fromStdString(
+                visibleText(toValidUtf8({device.name, qstrnlen(device.name, sizeof device.name)})));
         case ColumnModel: {
             const char* model = modelName(device);
             return model ? QString::fromLatin1(model) : QString();
@@ -67,8 +70,10 @@ const QIcon& DeviceTableModel::icon(RowImage image) const {
     return m_icons[static_cast<std::size_t>(image)];
 }
 
-int DeviceTableModel::defaultColumnWidth(int column) {
-    return column >= 0 && column < kColumnCount ? kColumns[column].width : 0;
+QString DeviceTableModel::longestUsualText(int column) {
+    return column >= 0 && column < kColumnCount
+               ? QString::fromLatin1(kColumns[column].longestUsualText)
+               : QString();
 }
 
 int DeviceTableModel::rowCount(const QModelIndex& parent) const {

@@ -88,7 +88,9 @@ class DeviceTableModel : public QAbstractTableModel {
     int rowOf(const MacAddress& mac) const;
 
     // The headings' default widths in pixels at 96 dots per inch.
-    static int defaultColumnWidth(int column);
+    // The longest text a column usually shows (a full address); the window's first widths
+    // are made from it in the window's font.
+    static QString longestUsualText(int column);
 
   signals:
     void labelEdited(const zelk::MacAddress& mac, const QString& text);

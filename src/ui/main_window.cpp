@@ -19,6 +19,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -36,6 +37,7 @@
 #include "ui/device_book_keeper.h"
 #include "ui/device_list_clearer.h"
 #include "ui/discovery_bridge.h"
+#include "ui/history_dialog.h"
 #include "ui/label_editing.h"
 #include "ui/message_box.h"
 #include "ui/product_info.h"
@@ -174,6 +176,7 @@ void MainWindow::buildWindow() {
     header->setSortIndicatorShown(true);
     header->setSortIndicator(m_model->sortColumn(), m_model->sortOrder());
     header->setHighlightSections(false);
+    header->setStretchLastSection(true);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     connect(header, &QHeaderView::sectionClicked, this, &MainWindow::sortByColumn);
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -187,6 +190,10 @@ void MainWindow::buildWindow() {
     m_configureButton = new QPushButton(tr("&Configure..."), central);
     m_setIpButton = new QPushButton(tr("&Set IP Address..."), central);
     m_refreshButton = new QPushButton(tr("&Refresh"), central);
+    m_historyButton = new QPushButton(tr("Histor&y..."), central);
+    m_historyButton->setObjectName(QStringLiteral("historyButton"));
+    m_historyButton->setAutoDefault(false);
+    connect(m_historyButton, &QPushButton::clicked, this, &MainWindow::showHistory);
     m_helpButton = new QPushButton(tr("&Help..."), central);
     m_configureButton->setObjectName(QStringLiteral("configureButton"));
     m_setIpButton->setObjectName(QStringLiteral("setIpButton"));
@@ -209,6 +216,7 @@ void MainWindow::buildWindow() {
     buttons->addWidget(m_refreshButton);
     m_autoRefresh->checkBox()->setParent(central);
     buttons->addWidget(m_autoRefresh->checkBox());
+    buttons->addWidget(m_historyButton);
     buttons->addStretch(1);
     buttons->addWidget(m_helpButton);
     layout->addLayout(buttons);
@@ -222,7 +230,8 @@ void MainWindow::buildWindow() {
     setTabOrder(m_configureButton, m_setIpButton);
     setTabOrder(m_setIpButton, m_refreshButton);
     setTabOrder(m_refreshButton, m_autoRefresh->checkBox());
-    setTabOrder(m_autoRefresh->checkBox(), m_helpButton);
+    setTabOrder(m_autoRefresh->checkBox(), m_historyButton);
+    setTabOrder(m_historyButton, m_helpButton);
 
     setCentralWidget(central);
 
@@ -252,6 +261,14 @@ void MainWindow::addShortcuts() {
     addAction(tr("Refresh"), QKeySequence(Qt::Key_F5), &MainWindow::refresh);
     addAction(tr("About"), QKeySequence(Qt::Key_F1), &MainWindow::showAbout);
     addAction(tr("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), &MainWindow::close);
+    // Ctrl+1 to Ctrl+4: by the n-th column, as a click on its heading (again: reversed).
+    for (int column = 0; column < 4; ++column) {
+        auto* sort = new QAction(tr("Sort by column %1").arg(column + 1), this);
+        sort->setShortcut(QKeySequence(Qt::CTRL | (Qt::Key_1 + column)));
+        sort->setShortcutContext(Qt::WindowShortcut);
+        connect(sort, &QAction::triggered, this, [this, column] { sortByColumn(column); });
+        QMainWindow::addAction(sort);
+    }
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -259,14 +276,23 @@ void MainWindow::showEvent(QShowEvent* event) {
     m_logo->setPixmap(logoPixmap(devicePixelRatioF()));
     if (m_laidOut) return;
     m_laidOut = true;
-    // The headings' widths are those of a 96-dpi screen, widened with a larger font setting
-    // (QT_FONT_DPI) so that the addresses still fit; a scaled screen scales them itself.
-    const double scale = std::max(1.0, logicalDpiX() / 96.0);
+    // Every column starts wide enough for its heading and its longest usual text in the
+    // window's font, at any font size; the last one takes the rest.
     QHeaderView* header = m_view->horizontalHeader();
-    for (int column = 0; column < m_model->columnCount(); ++column)
+    const QFontMetrics cells = m_view->fontMetrics();
+    const QFontMetrics headings = header->fontMetrics();
+    const int padding =
+        2 * cells.averageCharWidth() + style()->pixelMetric(QStyle::PM_HeaderMargin) * 2;
+    const int arrow = style()->pixelMetric(QStyle::PM_HeaderMarkSize) + padding;
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        const QString heading =
+            m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        const int icon = column == 0 ? style()->pixelMetric(QStyle::PM_SmallIconSize) + 8 : 0;
         header->resizeSection(
-            column,
-            static_cast<int>(std::lround(DeviceTableModel::defaultColumnWidth(column) * scale)));
+            column, std::max(headings.horizontalAdvance(heading) + arrow,
+                             cells.horizontalAdvance(DeviceTableModel::longestUsualText(column)) +
+                                 padding + icon));
+    }
     m_view->verticalHeader()->setDefaultSectionSize(std::max(fontMetrics().height(), 16) +
                                                     fontMetrics().height() / 3);
     updateMinimumSize();
@@ -475,13 +501,15 @@ void MainWindow::showSearching() {
 }
 
 void MainWindow::sortByColumn(int column) {
+    sortBy(column, column == m_model->sortColumn() && m_model->sortOrder() == Qt::AscendingOrder
+                       ? Qt::DescendingOrder
+                       : Qt::AscendingOrder);
+}
+
+void MainWindow::sortBy(int column, Qt::SortOrder order) {
     const DeviceRecord* before = selectedDevice();
     const std::optional<MacAddress> mac =
         before ? std::optional<MacAddress>(before->mac) : std::nullopt;
-    const Qt::SortOrder order =
-        column == m_model->sortColumn() && m_model->sortOrder() == Qt::AscendingOrder
-            ? Qt::DescendingOrder
-            : Qt::AscendingOrder;
     const int previous = selectedRow();
     m_model->sort(column, order);
     QHeaderView* header = m_view->horizontalHeader();
@@ -542,11 +570,34 @@ void MainWindow::configureSelectedDevice() {
 
 void MainWindow::setIpAddressOfSelectedDevice() {
     if (m_actionsBusy) return;
+    if (const QList<int> rows = selectedRows(); rows.size() > 1) {
+        std::vector<DeviceRecord> devices;
+        for (int row : rows)
+            if (const DeviceRecord* device = m_filter->deviceAt(row)) devices.push_back(*device);
+        if (devices.size() > 1) return emit setIpAddressesRequested(devices);
+    }
     selectFirstRowIfNone();
     const DeviceRecord* device = selectedDevice();
     if (!device) return;
     const DeviceRecord copy = *device;
     emit setIpAddressRequested(copy);
+}
+
+void MainWindow::showHistory() {
+    HistoryDialog history(this);
+    if (history.exec() != QDialog::Accepted || !history.undoChosen()) return;
+    const ChangeEntry entry = *history.undoChosen();
+    const int row = m_model->rowOf(entry.mac);
+    const DeviceRecord* device = row >= 0 ? m_model->deviceAt(row) : nullptr;
+    if (!device) {
+        char mac[kMacTextSize];
+        showProductMessage(this, tr("Device %1 is not listed. Search for it with Refresh, then "
+                                    "undo the change again.")
+                                     .arg(QString::fromLatin1(formatMac(entry.mac, mac))));
+        return;
+    }
+    const DeviceRecord copy = *device;
+    emit undoRequested(copy, {entry.before.ip, entry.before.mask, entry.before.gateway, entry.mac});
 }
 
 void MainWindow::showAbout() {
