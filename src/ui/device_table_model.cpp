@@ -88,9 +88,13 @@ QVariant DeviceTableModel::data(const QModelIndex& index, int role) const {
         const std::optional<RowImage> image = column == 0 ? imageAt(index.row()) : std::nullopt;
         return image ? QVariant(icon(*image)) : QVariant();
     }
-    if (role == Qt::FontRole && m_refreshing && m_placeholder == Placeholder::None) {
+    if (role == Qt::FontRole) {
+        const DeviceRecord* device = deviceAt(index.row());
+        const bool bold = device && m_annotations && m_annotations->marked(*device);
+        if (!bold && !m_refreshing) return {};
         QFont font;
-        font.setItalic(true);
+        font.setItalic(m_refreshing && device);
+        font.setBold(bold);
         return font;
     }
     if (role == Qt::ForegroundRole || role == Qt::ToolTipRole || role == Qt::EditRole) {
