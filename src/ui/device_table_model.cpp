@@ -15,15 +15,15 @@ namespace {
 
 struct Column {
     const char* heading;
-    int width;  // pixels at 96 dots per inch
+    const char* longestUsualText;  // what the column is at first wide enough to show whole
 };
 constexpr Column kColumns[] = {
-    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "IP Address"), 150},
-    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "MAC Address"), 130},
-    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Name"), 150},
-    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Product"), 201},
-    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Label"), 150},
-    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Seen"), 150},
+    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "IP Address"), "255.255.255.255"},
+    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "MAC Address"), "DD:DD:DD:DD:DD:DD"},
+    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Name"), "Conference room 12"},
+    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Product"), "Zelk Solo Plant Link"},
+    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Label"), "Rack 3, shelf 2"},
+    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Seen"), "last seen 2026-12-25 23:59"},
 };
 constexpr int kColumnCount = static_cast<int>(std::size(kColumns));
 
@@ -67,8 +67,10 @@ const QIcon& DeviceTableModel::icon(RowImage image) const {
     return m_icons[static_cast<std::size_t>(image)];
 }
 
-int DeviceTableModel::defaultColumnWidth(int column) {
-    return column >= 0 && column < kColumnCount ? kColumns[column].width : 0;
+QString DeviceTableModel::longestUsualText(int column) {
+    return column >= 0 && column < kColumnCount
+               ? QString::fromLatin1(kColumns[column].longestUsualText)
+               : QString();
 }
 
 int DeviceTableModel::rowCount(const QModelIndex& parent) const {
@@ -247,6 +249,13 @@ const DeviceRecord* DeviceTableModel::deviceAt(int row) const {
         row >= static_cast<int>(m_order.size()))
         return nullptr;
     return &(*m_devices)[m_order[static_cast<std::size_t>(row)]];
+}
+
+int DeviceTableModel::deviceIndexAt(int row) const {
+    if (m_placeholder != Placeholder::None || !m_devices || row < 0 ||
+        row >= static_cast<int>(m_order.size()))
+        return -1;
+    return static_cast<int>(m_order[static_cast<std::size_t>(row)]);
 }
 
 int DeviceTableModel::rowOf(const MacAddress& mac) const {

@@ -60,6 +60,7 @@ class DeviceTableModel : public QAbstractTableModel {
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
     void setAnnotations(const RowAnnotations* annotations) { m_annotations = annotations; }
+    const RowAnnotations* annotations() const { return m_annotations; }
     // The annotations changed (a label, a note): every row is drawn again.
     void annotationsChanged();
     // While a search runs the rows stay, in italics (new and changed ones also in bold).
@@ -81,13 +82,17 @@ class DeviceTableModel : public QAbstractTableModel {
     const Devices& sharedDevices() const { return m_devices; }
     // The device a row shows; null for a placeholder row or a row that does not exist.
     const DeviceRecord* deviceAt(int row) const;
+    // Its place in devices(); -1 for a placeholder row or a row that does not exist.
+    int deviceIndexAt(int row) const;
     // The picture in a row's first column; none for a row that does not exist.
     std::optional<RowImage> imageAt(int row) const;
     // The row showing the device with this MAC address, or -1.
     int rowOf(const MacAddress& mac) const;
 
     // The headings' default widths in pixels at 96 dots per inch.
-    static int defaultColumnWidth(int column);
+    // The longest text a column usually shows (a full address); the window's first widths
+    // are made from it in the window's font.
+    static QString longestUsualText(int column);
 
   signals:
     void labelEdited(const zelk::MacAddress& mac, const QString& text);

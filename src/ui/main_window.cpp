@@ -19,6 +19,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -174,6 +175,7 @@ void MainWindow::buildWindow() {
     header->setSortIndicatorShown(true);
     header->setSortIndicator(m_model->sortColumn(), m_model->sortOrder());
     header->setHighlightSections(false);
+    header->setStretchLastSection(true);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     connect(header, &QHeaderView::sectionClicked, this, &MainWindow::sortByColumn);
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -192,8 +194,9 @@ void MainWindow::buildWindow() {
     m_setIpButton->setObjectName(QStringLiteral("setIpButton"));
     m_refreshButton->setObjectName(QStringLiteral("refreshButton"));
     m_helpButton->setObjectName(QStringLiteral("helpButton"));
+    // Enter presses the focused button, as Space does (no button is the window's default).
     for (QPushButton* button : {m_configureButton, m_setIpButton, m_refreshButton, m_helpButton})
-        button->setAutoDefault(false);
+        button->setAutoDefault(true);
     connect(m_configureButton, &QPushButton::clicked, this, [this] {
         selectFirstRowIfNone();
         configureSelectedDevice();
@@ -251,6 +254,14 @@ void MainWindow::addShortcuts() {
     addAction(tr("Refresh"), QKeySequence(Qt::Key_F5), &MainWindow::refresh);
     addAction(tr("About"), QKeySequence(Qt::Key_F1), &MainWindow::showAbout);
     addAction(tr("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), &MainWindow::close);
+    // Ctrl+1 to Ctrl+4: by the n-th column, as a click on its heading (again: reversed).
+    for (int column = 0; column < 4; ++column) {
+        auto* sort = new QAction(tr("Sort by column %1").arg(column + 1), this);
+        sort->setShortcut(QKeySequence(Qt::CTRL | (Qt::Key_1 + column)));
+        sort->setShortcutContext(Qt::WindowShortcut);
+        connect(sort, &QAction::triggered, this, [this, column] { sortByColumn(column); });
+        QMainWindow::addAction(sort);
+    }
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -258,14 +269,23 @@ void MainWindow::showEvent(QShowEvent* event) {
     m_logo->setPixmap(logoPixmap(devicePixelRatioF()));
     if (m_laidOut) return;
     m_laidOut = true;
-    // The headings' widths are those of a 96-dpi screen, widened with a larger font setting
-    // (QT_FONT_DPI) so that the addresses still fit; a scaled screen scales them itself.
-    const double scale = std::max(1.0, logicalDpiX() / 96.0);
+    // Every column starts wide enough for its heading and its longest usual text in the
+    // window's font, at any font size; the last one takes the rest.
     QHeaderView* header = m_view->horizontalHeader();
-    for (int column = 0; column < m_model->columnCount(); ++column)
+    const QFontMetrics cells = m_view->fontMetrics();
+    const QFontMetrics headings = header->fontMetrics();
+    const int padding =
+        2 * cells.averageCharWidth() + style()->pixelMetric(QStyle::PM_HeaderMargin) * 2;
+    const int arrow = style()->pixelMetric(QStyle::PM_HeaderMarkSize) + padding;
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        const QString heading =
+            m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        const int icon = column == 0 ? style()->pixelMetric(QStyle::PM_SmallIconSize) + 8 : 0;
         header->resizeSection(
-            column,
-            static_cast<int>(std::lround(DeviceTableModel::defaultColumnWidth(column) * scale)));
+            column, std::max(headings.horizontalAdvance(heading) + arrow,
+                             cells.horizontalAdvance(DeviceTableModel::longestUsualText(column)) +
+                                 padding + icon));
+    }
     m_view->verticalHeader()->setDefaultSectionSize(std::max(fontMetrics().height(), 16) +
                                                     fontMetrics().height() / 3);
     updateMinimumSize();
@@ -379,8 +399,14 @@ void MainWindow::updateButtons() {
     const DeviceRecord* target = selectedRow() < 0 ? m_filter->deviceAt(0) : selectedDevice();
     // A greyed row did not answer: a request to it would go unanswered.
     const bool device = target != nullptr && m_marks.answering(*target);
-    m_configureButton->setEnabled(device);
-    m_setIpButton->setEnabled(device);
+    const QString busyReason =
+        m_actionsBusy ? tr("Another action on a device is under way; this one is available "
+                           "again when it ends.")
+                      : QString();
+    for (QPushButton* button : {m_configureButton, m_setIpButton}) {
+        button->setEnabled(device && !m_actionsBusy);
+        button->setToolTip(busyReason);
+    }
 }
 
 void MainWindow::handleUpdateDiscovery() {
@@ -470,13 +496,15 @@ void MainWindow::showSearching() {
 }
 
 void MainWindow::sortByColumn(int column) {
+    sortBy(column, column == m_model->sortColumn() && m_model->sortOrder() == Qt::AscendingOrder
+                       ? Qt::DescendingOrder
+                       : Qt::AscendingOrder);
+}
+
+void MainWindow::sortBy(int column, Qt::SortOrder order) {
     const DeviceRecord* before = selectedDevice();
     const std::optional<MacAddress> mac =
         before ? std::optional<MacAddress>(before->mac) : std::nullopt;
-    const Qt::SortOrder order =
-        column == m_model->sortColumn() && m_model->sortOrder() == Qt::AscendingOrder
-            ? Qt::DescendingOrder
-            : Qt::AscendingOrder;
     const int previous = selectedRow();
     m_model->sort(column, order);
     QHeaderView* header = m_view->horizontalHeader();
@@ -528,6 +556,7 @@ void MainWindow::endRefreshWait() {
 // The actions get a copy that lives on this stack until they are over: a rebuild during
 // their dialogs and waits replaces the rows' records.
 void MainWindow::configureSelectedDevice() {
+    if (m_actionsBusy) return;
     const DeviceRecord* device = selectedDevice();
     if (!device) return;
     const DeviceRecord copy = *device;
@@ -535,6 +564,7 @@ void MainWindow::configureSelectedDevice() {
 }
 
 void MainWindow::setIpAddressOfSelectedDevice() {
+    if (m_actionsBusy) return;
     selectFirstRowIfNone();
     const DeviceRecord* device = selectedDevice();
     if (!device) return;
@@ -560,7 +590,11 @@ void MainWindow::buildFilterField(QWidget* parent) {
         tr("Shows the devices whose IP address, MAC address, name, "
            "product or label contains this text (Ctrl+F; Esc clears it)"));
     m_filterField->setClearButtonEnabled(true);
-    m_filterField->setMinimumWidth(fontMetrics().averageCharWidth() * kFilterMinimumChars);
+    // Wide enough for its placeholder in every language.
+    m_filterField->setMinimumWidth(
+        std::max(fontMetrics().averageCharWidth() * kFilterMinimumChars,
+                 fontMetrics().horizontalAdvance(m_filterField->placeholderText()) +
+                     fontMetrics().averageCharWidth() * 6));
     m_filterField->installEventFilter(this);
     label->setBuddy(m_filterField);
     connect(m_filterField, &QLineEdit::textChanged, this, &MainWindow::applyFilter);
@@ -637,13 +671,13 @@ void MainWindow::updateStatus() {
 void MainWindow::showAdapterChangeFailure() {
     const auto failure = takeAdapterChangeFailure();
     if (!failure) return;
-    const QString wanted = failure->requested ? adapterInUseText(htonl(failure->requested))
-                                              : tr("the system's choice");
-    showMessage(this,
-                tr("Discovery could not change to the adapter %1:\n%2\n\nIt goes on through %3.")
-                    .arg(wanted, QString::fromStdString(failure->failure.text).trimmed(),
-                         adapterInUseText(getChosenAdapter())),
-                QString::fromUtf8(kProductTitle));
+    const auto requested =
+        failure->requested ? std::optional(htonl(failure->requested)) : std::nullopt;
+    showMessage(
+        this,
+        adapterChangeFailureText(requested, QString::fromStdString(failure->failure.text).trimmed(),
+                                 getChosenAdapter()),
+        QString::fromUtf8(kProductTitle));
 }
 
 bool MainWindow::eventFilterKeys(QObject* watched, QKeyEvent* key) {
@@ -677,10 +711,14 @@ void MainWindow::showRowMenu(int row, const QPoint& at) {
     menu->setObjectName(QStringLiteral("rowMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const bool actionsFree = device && m_configureButton->isEnabled();
-    menu->addAction(tr("Configure..."), this, &MainWindow::configureSelectedDevice)
-        ->setEnabled(actionsFree);
-    menu->addAction(tr("Set IP Address..."), this, &MainWindow::setIpAddressOfSelectedDevice)
-        ->setEnabled(actionsFree);
+    menu->setToolTipsVisible(true);
+    for (QAction* action :
+         {menu->addAction(tr("Configure..."), this, &MainWindow::configureSelectedDevice),
+          menu->addAction(tr("Set IP Address..."), this,
+                          &MainWindow::setIpAddressOfSelectedDevice)}) {
+        action->setEnabled(actionsFree);
+        action->setToolTip(m_configureButton->toolTip());
+    }
     menu->addSeparator();
     const QString ip = device ? m_filter->index(row, ColumnAddress).data().toString() : QString();
     const QString mac = device ? m_filter->index(row, ColumnMac).data().toString() : QString();

@@ -83,7 +83,9 @@ class MainWindow : public QMainWindow {
     void showAbout();
     void configureSelectedDevice();
     void setIpAddressOfSelectedDevice();
+    // As a click on the column's heading: ascending, or reversed when it is sorted by already.
     void sortByColumn(int column);
+    void sortBy(int column, Qt::SortOrder order);
     // Ctrl+C: the selected rows, tab-separated under a heading line.
     void copySelectedRows();
     // Ctrl+S: asks for the file, then saveListTo.

@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QPushButton>
 
+#include "ui/adapter_names.h"
+
 namespace zelk {
 namespace {
 
@@ -32,7 +34,7 @@ StatusLine::StatusLine(QWidget* parent)
     m_adapter->setAccessibleName(tr("Adapter in use"));
     m_hint->setAccessibleName(tr("What to check"));
     m_change->setObjectName(QStringLiteral("changeAdapterButton"));
-    m_change->setAutoDefault(false);
+    m_change->setAutoDefault(true);  // Enter presses it when it has the focus
     m_change->setToolTip(tr("Choose the adapter the next search goes out through"));
     connect(m_change, &QPushButton::clicked, this, &StatusLine::changeAdapterRequested);
 
@@ -73,10 +75,15 @@ QString StatusLine::summaryText(const DiscoveryStatus& status) {
 
 QString StatusLine::hintText(const DiscoveryStatus& status) {
     if (!status.nothingFound) return {};
-    return tr("No device answered through the adapter %1. A firewall on this computer must let "
-              "in UDP from port %2; Help... names the README's section on it.")
-        .arg(status.adapter)
-        .arg(kDiscoveryPort);
+    const QString nobody =
+        status.adapter == adapterInUseText(std::nullopt)
+            ? tr("No device answered through the adapter chosen by the system.")
+            : tr("No device answered through the adapter %1.").arg(status.adapter);
+    return nobody + u' ' +
+           tr("A firewall on this computer must let in UDP from port %1; the section \"Running "
+              "it on a real network\" of the README (%2) gives the rules.")
+               .arg(kDiscoveryPort)
+               .arg(QString::fromUtf8(ZELK_README_PATH));
 }
 
 void StatusLine::showStatus(const DiscoveryStatus& status) {

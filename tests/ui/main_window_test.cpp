@@ -100,18 +100,13 @@ TEST_F(MainWindowTest, OpensUnderTheProductTitleWithTheSearchingRowAndItsColumns
     EXPECT_EQ(rows[0].image, RowImage::Searching);
 
     const QHeaderView* header = m_window->deviceView()->horizontalHeader();
-    const std::pair<const char*, int> columns[] = {{"IP Address", 150}, {"MAC Address", 130},
-                                                   {"Name", 150},       {"Product", 201},
-                                                   {"Label", 150},      {"Seen", 150}};
+    const char* columns[] = {"IP Address", "MAC Address", "Name", "Product", "Label", "Seen"};
     ASSERT_EQ(m_window->model().columnCount(), 6);
-    const bool plainScreen = m_window->logicalDpiX() == 96;
-    for (int c = 0; c < 6; ++c) {
+    for (int c = 0; c < 6; ++c)
         EXPECT_EQ(m_window->model().headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(),
-                  columns[c].first);
-        if (plainScreen) {
-            EXPECT_EQ(header->sectionSize(c), columns[c].second) << c;
-        }
-    }
+                  columns[c]);
+    // The widths come from the font (window_state_test.cpp); the last column takes the rest.
+    EXPECT_TRUE(header->stretchLastSection());
     EXPECT_TRUE(header->isSortIndicatorShown());
     EXPECT_EQ(header->sortIndicatorSection(), 0);
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);

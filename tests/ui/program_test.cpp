@@ -128,7 +128,7 @@ TEST_F(ProgramTest, WithoutASocketLayerOneBoxIsShownAndNoWindowOrWorker) {
     EXPECT_FALSE(startTheProgram());
     setSocketLayerCheck(nullptr);
     EXPECT_TRUE(answer.answered());
-    EXPECT_EQ(text, "Windows sockets initialization failed.");
+    EXPECT_EQ(text, "Socket initialization failed: this program cannot make a network socket.");
     EXPECT_EQ(caption, "zelk-node-setup");
     EXPECT_EQ(icon, QMessageBox::Warning);
     EXPECT_FALSE(g_workerThread.joinable());

@@ -5,7 +5,7 @@
     <name>CommandLine</name>
     <message>
         <source>Finds Zelk devices on the local network, sets their IP addresses and opens their web pages.</source>
-        <translation>Findet Zelk-Geräte im lokalen Netz, setzt ihre IP-Adressen und öffnet ihre Webseiten.</translation>
+        <translation>Findet Zelk-Geräte im lokalen Netz, legt ihre IP-Adressen fest und öffnet ihre Webseiten.</translation>
     </message>
     <message>
         <source>Unexpected argument: %1</source>
@@ -15,8 +15,8 @@
 <context>
     <name>Program</name>
     <message>
-        <source>Windows sockets initialization failed.</source>
-        <translation>Die Initialisierung der Windows-Sockets ist fehlgeschlagen.</translation>
+        <source>Socket initialization failed: this program cannot make a network socket.</source>
+        <translation>Die Socket-Initialisierung ist fehlgeschlagen: Dieses Programm kann keinen Netzwerk-Socket anlegen.</translation>
     </message>
 </context>
 <context>
@@ -43,7 +43,26 @@
     </message>
     <message>
         <source>No devices found? A firewall must let in UDP from port 2362: the section &quot;Running it on a real network&quot; of the README (%1) gives the rules.</source>
-        <translation>Keine Geräte gefunden? Eine Firewall muss UDP von Port 2362 hereinlassen: Der Abschnitt „Running it on a real network“ der README (%1) nennt die Regeln.</translation>
+        <translation>Keine Geräte gefunden? Eine Firewall muss eingehende UDP-Pakete von Port 2362 zulassen: Der Abschnitt „Running it on a real network“ der README-Datei (%1) nennt die Regeln.</translation>
+    </message>
+</context>
+<context>
+    <name>zelk::AdapterChange</name>
+    <message>
+        <source>Discovery could not change to the adapter %1:</source>
+        <translation>Die Suche konnte nicht zum Adapter %1 wechseln:</translation>
+    </message>
+    <message>
+        <source>Discovery could not change to the adapter the system chooses:</source>
+        <translation>Die Suche konnte nicht zu dem Adapter wechseln, den das System wählt:</translation>
+    </message>
+    <message>
+        <source>It goes on through %1.</source>
+        <translation>Sie läuft weiter über %1.</translation>
+    </message>
+    <message>
+        <source>It goes on through the adapter the system chooses.</source>
+        <translation>Sie läuft weiter über den Adapter, den das System wählt.</translation>
     </message>
 </context>
 <context>
@@ -238,7 +257,7 @@ Die Datei blieb, wie sie war.</translation>
         <source>An IP address must be assigned to make your device available on the network. Select a device and press Set IP Address to set its address. 
 
 For devices that have IP addresses already configured, press Configure to configure other properties.  </source>
-        <translation>Damit Ihr Gerät im Netz verfügbar wird, muss ihm eine IP-Adresse zugewiesen werden. Wählen Sie ein Gerät und klicken Sie auf IP-Adresse setzen, um seine Adresse festzulegen.
+        <translation>Damit Ihr Gerät im Netz verfügbar wird, muss ihm eine IP-Adresse zugewiesen werden. Wählen Sie ein Gerät und klicken Sie auf IP-Adresse festlegen, um seine Adresse festzulegen.
 
 Für Geräte, die bereits eine IP-Adresse haben, klicken Sie auf Konfigurieren, um weitere Eigenschaften einzustellen.</translation>
     </message>
@@ -252,7 +271,7 @@ Für Geräte, die bereits eine IP-Adresse haben, klicken Sie auf Konfigurieren, 
     </message>
     <message>
         <source>&amp;Set IP Address...</source>
-        <translation>IP-Adresse &amp;setzen...</translation>
+        <translation>IP-Adre&amp;sse festlegen...</translation>
     </message>
     <message>
         <source>&amp;Refresh</source>
@@ -299,26 +318,12 @@ Für Geräte, die bereits eine IP-Adresse haben, klicken Sie auf Konfigurieren, 
         <translation>Kopieren</translation>
     </message>
     <message>
-        <source>the system&apos;s choice</source>
-        <translation>die Wahl des Systems</translation>
-    </message>
-    <message>
-        <source>Discovery could not change to the adapter %1:
-%2
-
-It goes on through %3.</source>
-        <translation>Die Suche konnte nicht zum Adapter %1 wechseln:
-%2
-
-Sie läuft weiter über %3.</translation>
-    </message>
-    <message>
         <source>Configure...</source>
         <translation>Konfigurieren...</translation>
     </message>
     <message>
         <source>Set IP Address...</source>
-        <translation>IP-Adresse setzen...</translation>
+        <translation>IP-Adresse festlegen...</translation>
     </message>
     <message>
         <source>Copy IP address</source>
@@ -355,6 +360,10 @@ An existing file of that name was left as it was.</source>
 Eine vorhandene Datei dieses Namens blieb unverändert.</translation>
     </message>
     <message>
+        <source>Another action on a device is under way; this one is available again when it ends.</source>
+        <translation>Eine andere Aktion an einem Gerät läuft gerade; diese ist wieder verfügbar, sobald sie endet.</translation>
+    </message>
+    <message>
         <source>IP, MAC, name, product or label</source>
         <translation>IP, MAC, Name, Produkt oder Bezeichnung</translation>
     </message>
@@ -377,6 +386,10 @@ Eine vorhandene Datei dieses Namens blieb unverändert.</translation>
     <message>
         <source>Edit Note...</source>
         <translation>Notiz bearbeiten...</translation>
+    </message>
+    <message>
+        <source>Sort by column %1</source>
+        <translation>Nach Spalte %1 sortieren</translation>
     </message>
 </context>
 <context>
@@ -426,12 +439,20 @@ Eine vorhandene Datei dieses Namens blieb unverändert.</translation>
         <translation>fehlerhafte Antworten: %1</translation>
     </message>
     <message>
-        <source>No device answered through the adapter %1. A firewall on this computer must let in UDP from port %2; Help... names the README&apos;s section on it.</source>
-        <translation>Über den Adapter %1 hat kein Gerät geantwortet. Eine Firewall auf diesem Computer muss UDP von Port %2 hereinlassen; Hilfe... nennt den Abschnitt der README dazu.</translation>
-    </message>
-    <message>
         <source>Adapter: %1</source>
         <translation>Adapter: %1</translation>
+    </message>
+    <message>
+        <source>No device answered through the adapter chosen by the system.</source>
+        <translation>Über den vom System gewählten Adapter hat kein Gerät geantwortet.</translation>
+    </message>
+    <message>
+        <source>No device answered through the adapter %1.</source>
+        <translation>Über den Adapter %1 hat kein Gerät geantwortet.</translation>
+    </message>
+    <message>
+        <source>A firewall on this computer must let in UDP from port %1; the section &quot;Running it on a real network&quot; of the README (%2) gives the rules.</source>
+        <translation>Eine Firewall auf diesem Computer muss eingehende UDP-Pakete von Port %1 zulassen; der Abschnitt „Running it on a real network“ der README-Datei (%2) nennt die Regeln.</translation>
     </message>
     <message>
         <source>%1 new, %2 not answering</source>
