@@ -11,7 +11,7 @@
 
 #include "protocol/packet_format.h"
 
-namespace zelk::cli {
+namespace zelk {
 
 struct ProvisionRow {
     int line;             // where the row starts in the file, from 1
@@ -36,4 +36,7 @@ inline constexpr std::size_t kMaxProvisionRows = 65536;
 // A UTF-8 byte order mark at the start is skipped (spreadsheets write one).
 ProvisionFile parseProvisionFile(std::string_view text);
 
-}  // namespace zelk::cli
+// The rows as a file parseProvisionFile reads back (mask and gateway left empty when absent).
+std::string provisionFileText(const std::vector<ProvisionRow>& rows);
+
+}  // namespace zelk
