@@ -23,6 +23,9 @@ struct DeviceRecord {
     char auxText[kRecordTextSize];
     std::uint32_t mask;     // network order
     std::uint32_t gateway;  // network order
+    // The search adapters (bit i: the engine's adapter i) through which the device answered;
+    // 0 when the search went by the system's routing. Set by the pass, not by the decoder.
+    std::uint32_t answeredOn;
 };
 static_assert(std::is_trivially_copyable_v<DeviceRecord>);
 static_assert(std::is_standard_layout_v<DeviceRecord>);

@@ -22,6 +22,8 @@ StoreResult DeviceList::addOrReplace(std::unique_ptr<DeviceRecord> copy) {
     // rule stay those of the plain sequence.
     const std::uint64_t key = keyOf(copy->mac);
     if (const auto found = m_indexByMac.find(key); found != m_indexByMac.end()) {
+        // A device that answers through several adapters keeps all of them.
+        copy->answeredOn |= m_records[found->second]->answeredOn;
         m_records[found->second] = std::move(copy);
         return StoreResult::Replaced;
     }
