@@ -10,22 +10,27 @@
 namespace zelk::cli {
 namespace {
 
-void writeTable(std::ostream& out, const std::vector<DeviceRecord>& devices) {
+void writeTable(std::ostream& out, const std::vector<DeviceRecord>& devices,
+                const AdapterNamer& adapters) {
     // The window's column headings.
-    std::array<std::string, 4> heading = {"IP address", "MAC address", "Name", "Product"};
-    std::vector<std::array<std::string, 4>> cells;
-    std::array<std::size_t, 4> width{};
-    for (int c = 0; c < 4; ++c) width[c] = displayWidth(heading[c]);
+    std::vector<std::string> heading = {"IP address", "MAC address", "Name", "Product"};
+    if (adapters) heading.push_back("Adapter");
+    const std::size_t columns = heading.size();
+    std::vector<std::vector<std::string>> cells;
+    std::vector<std::size_t> width(columns);
+    for (std::size_t c = 0; c < columns; ++c) width[c] = displayWidth(heading[c]);
     for (const DeviceRecord& record : devices) {
         const DeviceTexts row = deviceTexts(record);
         cells.push_back({row.ip, row.mac, visibleText(row.name), visibleText(row.product)});
-        for (int c = 0; c < 4; ++c) width[c] = std::max(width[c], displayWidth(cells.back()[c]));
+        if (adapters) cells.back().push_back(visibleText(toValidUtf8(adapters(record.answeredOn))));
+        for (std::size_t c = 0; c < columns; ++c)
+            width[c] = std::max(width[c], displayWidth(cells.back()[c]));
     }
-    auto line = [&](const std::array<std::string, 4>& values) {
+    auto line = [&](const std::vector<std::string>& values) {
         std::string text;
-        for (int c = 0; c < 4; ++c) {
+        for (std::size_t c = 0; c < columns; ++c) {
             text += values[c];
-            if (c < 3) text.append(width[c] - displayWidth(values[c]) + 2, ' ');
+            if (c + 1 < columns) text.append(width[c] - displayWidth(values[c]) + 2, ' ');
         }
         out << text << '\n';
     };
@@ -47,16 +52,17 @@ OutputFormat defaultOutputFormat(bool toTerminal) {
 }
 
 void writeDevices(std::ostream& out, const std::vector<DeviceRecord>& devices, OutputFormat format,
-                  bool toTerminal) {
+                  bool toTerminal, const AdapterNamer& adapters) {
     switch (format) {
         case OutputFormat::Table:
-            writeTable(out, devices);
+            writeTable(out, devices, adapters);
             break;
         case OutputFormat::Json:
-            out << devicesAsJson(devices, JsonFields::WithModelCode);
+            out << devicesAsJson(devices, JsonFields::WithModelCode, adapters);
             break;
         case OutputFormat::Csv:
-            out << devicesAsCsv(devices, toTerminal ? CsvControls::MakeVisible : CsvControls::Keep);
+            out << devicesAsCsv(devices, toTerminal ? CsvControls::MakeVisible : CsvControls::Keep,
+                                adapters);
             break;
     }
 }

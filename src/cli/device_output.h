@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "export/device_export.h"
 #include "protocol/device_record.h"
 
 namespace zelk::cli {
@@ -19,7 +20,8 @@ OutputFormat defaultOutputFormat(bool toTerminal);
 
 // toTerminal: whether out is a terminal (CSV then shows control characters escaped; the
 // table always does, JSON escapes them in any case).
+// With adapters, every format gains the adapter column.
 void writeDevices(std::ostream& out, const std::vector<DeviceRecord>& devices, OutputFormat format,
-                  bool toTerminal);
+                  bool toTerminal, const AdapterNamer& adapters = {});
 
 }  // namespace zelk::cli

@@ -3,11 +3,14 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
 #include "export/device_text.h"
+#include "net/adapter_set.h"
+#include "net/discovery_options.h"
 #include "net/discovery_pass.h"
 #include "net/discovery_socket.h"
 #include "net/discovery_worker.h"
@@ -67,6 +70,28 @@ std::optional<std::uint32_t> resolveAdapter(std::string_view value, std::string&
     return std::nullopt;
 }
 
+std::optional<AdapterSelection> resolveAdapters(const std::vector<std::string>& values,
+                                                std::string& error) {
+    AdapterSelection selection;
+    if (values.empty() || (values.size() == 1 && values.front() == "all")) return selection;
+    selection.all = false;
+    for (const std::string& value : values) {
+        const auto address = resolveAdapter(value, error);
+        if (!address) return std::nullopt;
+        if (std::find(selection.addresses.begin(), selection.addresses.end(), *address) ==
+            selection.addresses.end())
+            selection.addresses.push_back(*address);
+    }
+    return selection;
+}
+
+std::string adapterColumnText(std::uint32_t answeredOn) {
+    std::string text;
+    for (const std::string& name : searchAdapterNames(answeredOn))
+        text += (text.empty() ? "" : " ") + name;
+    return text;
+}
+
 void ConsoleUiBridge::postMessage(unsigned message) {
     if (message == UpdateDiscovery) ++m_storedReplies;
 }
@@ -98,10 +123,8 @@ DiscoverySession::DiscoverySession(std::ostream& err) : m_err(err), m_bridge(err
 DiscoverySession::~DiscoverySession() {
     {
         std::lock_guard lock(g_deviceLock);
-        if (m_socket >= 0) {
-            socketApi().closeSocket(m_socket);
-            if (g_discoverySocket == m_socket) g_discoverySocket = -1;
-        }
+        closeSearchSockets(m_sockets);
+        publishSearchSockets(m_sockets);
         g_deviceList.clear();
     }
     setChosenAdapter(0);
@@ -109,27 +132,45 @@ DiscoverySession::~DiscoverySession() {
 }
 
 bool DiscoverySession::open(std::optional<std::uint32_t> adapter) {
-    int socket = -1;
-    if (const auto failure = openDiscoverySocket(socket)) {
-        m_err << "zelkctl: " << stepText(failure->step);
-        if (failure->systemError) m_err << ": " << std::strerror(failure->systemError);
-        m_err << '\n';
-        return false;
-    }
-    m_socket = socket;
-    if (adapter) {
-        if (const auto failure = bindDiscoverySocket(socket, htonl(*adapter))) {
-            m_err << "zelkctl: " << stepText(failure->step) << " adapter " << dottedHost(*adapter)
-                  << ": " << std::strerror(failure->systemError) << '\n';
+    AdapterSelection selection;
+    if (adapter) selection = {false, {*adapter}};
+    return open(selection);
+}
+
+bool DiscoverySession::open(const AdapterSelection& adapters, std::uint16_t replyPort) {
+    std::vector<std::uint32_t> choices = adapters.addresses;
+    if (adapters.all) choices = {kAllAdapters};
+    for (const std::uint32_t choice : choices) {
+        SearchSockets opened;
+        if (const auto failure = openSearchSockets(choice, replyPort, opened)) {
+            m_err << "zelkctl: " << stepText(failure->step);
+            if (failure->step == DiscoverySocketStep::Bind ||
+                failure->step == DiscoverySocketStep::MulticastInterface)
+                m_err << " adapter " << dottedHost(choice);
+            if (failure->systemError) m_err << ": " << std::strerror(failure->systemError);
+            m_err << '\n';
             return false;
         }
-        setChosenAdapter(*adapter);
-    } else if (getLocalAddressCount() > 1) {
-        m_err << "zelkctl: this host has several adapters and no --adapter was given: the "
-                 "system's routing picks the one discovery goes out on\n";
+        for (SearchSocket& socket : opened.sockets) m_sockets.sockets.push_back(std::move(socket));
+        for (AdapterSocketFailure& failed : opened.failed) {
+            m_err << "zelkctl: " << failed.adapter.name << " ("
+                  << dottedHost(failed.adapter.hostOrder)
+                  << ") is left out: " << stepText(failed.failure.step)
+                  << " it: " << std::strerror(failed.failure.systemError) << '\n';
+            m_sockets.failed.push_back(std::move(failed));
+        }
+        if (opened.replyPortFailure) {
+            m_err << "zelkctl: cannot bind the reply port " << opened.replyPortFailure->port << ": "
+                  << std::strerror(opened.replyPortFailure->systemError)
+                  << " (another program may hold it; see zelkctl doctor)\n";
+            closeSearchSockets(m_sockets);
+            return false;
+        }
     }
+    m_sockets.allAdapters = adapters.all;
+    setChosenAdapter(adapters.all ? kAllAdapters : choices.size() == 1 ? choices.front() : 0);
     std::lock_guard lock(g_deviceLock);
-    g_discoverySocket = socket;
+    publishSearchSockets(m_sockets);
     return true;
 }
 
@@ -139,7 +180,7 @@ bool DiscoverySession::discover(std::vector<DeviceRecord>& devices, DeviceColumn
         g_deviceList.clear();
     }
     const bool failedBefore = m_bridge.errorShown();
-    runDiscoveryPass(m_socket);
+    runDiscoveryPass(m_sockets.sockets);
     devices.clear();
     {
         std::lock_guard lock(g_deviceLock);
@@ -150,6 +191,18 @@ bool DiscoverySession::discover(std::vector<DeviceRecord>& devices, DeviceColumn
               [column](const DeviceRecord& a, const DeviceRecord& b) {
                   return compareDevices(&a, &b, column) < 0;
               });
+    if (lastDiscoveryPassStats().endedByDeadline)
+        m_err << "zelkctl: the search stopped after "
+              << std::chrono::duration_cast<std::chrono::seconds>(passBound()).count()
+              << " s while devices were still answering; search again, or give list --wait "
+                 "SECONDS\n";
+    for (const DeviceRecord& device : devices) {
+        if (!answeredOnSeveral(device.answeredOn)) continue;
+        char mac[kMacTextSize];
+        m_err << "zelkctl: " << formatMac(device.mac, mac) << " answered on "
+              << joinAdapterNames(searchAdapterNames(device.answeredOn))
+              << " (a bridged or looped network)\n";
+    }
     return m_bridge.errorShown() == failedBefore;
 }
 

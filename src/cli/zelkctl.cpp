@@ -21,7 +21,9 @@
 #include "cli/password_input.h"
 #include "cli/provision_file.h"
 #include "export/device_text.h"
+#include "net/adapter_set.h"
 #include "net/address_assignment.h"
+#include "net/discovery_options.h"
 #include "net/engine_timings.h"
 #include "net/local_adapters.h"
 #include "net/pinger.h"
@@ -85,7 +87,10 @@ std::string secondsText(std::chrono::milliseconds duration) {
 
 // The options shared by the commands; each command registers the ones it takes.
 struct Options {
-    std::string adapter;
+    std::vector<std::string> adapters;  // none: all
+    int requests = 1;
+    int replyPort = 0;
+    int waitSeconds = 0;  // 0: the pass's usual bound
     std::string format;
     std::string sort = "ip";
     std::string mac, address, mask, gateway;
@@ -109,13 +114,19 @@ class Commands {
     int provision();
 
   private:
-    // Fails with a message when a given --adapter names no local adapter.
-    bool adapterChoice(std::optional<std::uint32_t>& adapter) {
-        if (m_options.adapter.empty()) return true;
+    // Fails with a message when a given --adapter names no local adapter. Sets the search's
+    // options from the command line too.
+    bool adapterChoice(AdapterSelection& adapters) {
+        setDiscoveryOptions({m_options.requests, static_cast<std::uint16_t>(m_options.replyPort),
+                             m_options.waitSeconds});
         std::string error;
-        adapter = resolveAdapter(m_options.adapter, error);
-        if (!adapter) m_io.err << "zelkctl: " << error << '\n';
-        return adapter.has_value();
+        const auto resolved = resolveAdapters(m_options.adapters, error);
+        if (!resolved) m_io.err << "zelkctl: " << error << '\n';
+        if (resolved) adapters = *resolved;
+        return resolved.has_value();
+    }
+    bool openSession(DiscoverySession& session, const AdapterSelection& adapters) {
+        return session.open(adapters, static_cast<std::uint16_t>(m_options.replyPort));
     }
     // The password to send: the one given, else the default (the window's setting, which
     // is then read at once, before anything is sent).
@@ -149,12 +160,13 @@ class Commands {
         }
         return true;
     }
-    bool reachable(std::uint32_t address) {
+    // via: the local address to connect from (network order; 0: the chosen adapter's).
+    bool reachable(std::uint32_t address, std::uint32_t via = 0) {
         const auto deadline = engineTimings().probeDeadline;
         if (m_io.errIsTerminal)
             m_io.err << "zelkctl: waiting for " << dotted(address) << " to accept a connection on"
                      << " port 80 (up to " << secondsText(deadline) << ")...\n";
-        if (Pinger::rawPing(address)) return true;
+        if (Pinger::rawPing(address, nullptr, via)) return true;
         m_io.err << "zelkctl: " << dotted(address) << ": the device is not responding (no "
                  << "connection to port 80 within " << secondsText(deadline) << ")\n";
         return false;
@@ -187,19 +199,17 @@ DeviceColumn sortColumn(const std::string& name) {
 }
 
 int Commands::list() {
-    std::optional<std::uint32_t> adapter;
+    AdapterSelection adapter;
     if (!adapterChoice(adapter)) return ExitNetworkSetUp;
     DiscoverySession session(m_io.err);
-    if (!session.open(adapter)) return ExitNetworkSetUp;
+    if (!openSession(session, adapter)) return ExitNetworkSetUp;
     std::vector<DeviceRecord> devices;
     const bool passed = session.discover(devices, sortColumn(m_options.sort));
     const OutputFormat format = m_options.format.empty() ? defaultOutputFormat(m_io.outIsTerminal)
                                                          : *parseOutputFormat(m_options.format);
-    writeDevices(m_io.out, devices, format, m_io.outIsTerminal);
+    writeDevices(m_io.out, devices, format, m_io.outIsTerminal, adapterColumnText);
     m_io.out.flush();
-    if (devices.empty())
-        m_io.err << "zelkctl: no devices answered (check the firewall rule in zelkctl(1) and "
-                    "the adapter)\n";
+    if (devices.empty()) m_io.err << "zelkctl: no devices answered; zelkctl doctor tells why\n";
     return passed ? ExitSuccess : ExitNetworkSetUp;
 }
 
@@ -244,13 +254,13 @@ int Commands::setIp() {
     std::string secret;
     bool given = false;
     if (!password(secret, given)) return ExitUsage;
-    std::optional<std::uint32_t> adapter;
+    AdapterSelection adapter;
     if (!adapterChoice(adapter)) return ExitNetworkSetUp;
     TimingsGuard timings;
     timings.setProbeDeadline(m_options.timeout);
 
     DiscoverySession session(m_io.err);
-    if (!session.open(adapter)) return ExitNetworkSetUp;
+    if (!openSession(session, adapter)) return ExitNetworkSetUp;
     std::vector<DeviceRecord> devices;
     if (!session.discover(devices)) return ExitNetworkSetUp;
     const std::string name = macText(*mac);
@@ -267,6 +277,7 @@ int Commands::setIp() {
     settings.ip = address->ip;
     settings.mask = mask.value_or(device->mask);
     settings.gateway = gateway.value_or(device->gateway);
+    settings.answeredOn = device->answeredOn;
     const std::uint8_t followUp = device->ip != 0 ? 1 : 0;
     char message[kMessageBufferSize] = "";
     const int result = assignAddress(settings, secret.c_str(), message, followUp);
@@ -283,7 +294,8 @@ int Commands::setIp() {
     m_io.out.flush();
     if (m_options.noCheck) return ExitSuccess;
     std::this_thread::sleep_for(g_settlePause);
-    if (!reachable(settings.ip)) return ExitDeviceFailure;
+    if (!reachable(settings.ip, searchAdapterAddress(device->answeredOn).value_or(0)))
+        return ExitDeviceFailure;
     m_io.out << dotted(settings.ip) << ": reachable\n";
     return ExitSuccess;
 }
@@ -310,13 +322,13 @@ int Commands::open() {
                  << visibleText(toValidUtf8(m_options.target)) << '\n';
         return ExitUsage;
     }
-    std::optional<std::uint32_t> adapter;
+    AdapterSelection adapter;
     if (!adapterChoice(adapter)) return ExitNetworkSetUp;
     TimingsGuard timings;
     timings.setProbeDeadline(m_options.timeout);
     if (mac) {
         DiscoverySession session(m_io.err);
-        if (!session.open(adapter)) return ExitNetworkSetUp;
+        if (!openSession(session, adapter)) return ExitNetworkSetUp;
         std::vector<DeviceRecord> devices;
         if (!session.discover(devices)) return ExitNetworkSetUp;
         const auto device = std::find_if(devices.begin(), devices.end(),
@@ -331,9 +343,10 @@ int Commands::open() {
             return ExitDeviceFailure;
         }
         address = device->ip;
-        if (!reachable(*address)) return ExitDeviceFailure;
+        if (!reachable(*address, searchAdapterAddress(device->answeredOn).value_or(0)))
+            return ExitDeviceFailure;
     } else {
-        if (adapter) setChosenAdapter(*adapter);
+        if (adapter.addresses.size() == 1) setChosenAdapter(adapter.addresses.front());
         const bool answers = reachable(*address);
         setChosenAdapter(0);
         if (!answers) return ExitDeviceFailure;
@@ -354,6 +367,7 @@ struct RowOutcome {
     std::string result;  // ok, not-found, refused, no-answer, unreachable, bad-reply, network-error
     std::string message;  // the device's, for refused (valid UTF-8, not yet escaped)
     std::uint32_t mask = 0, gateway = 0;
+    std::uint32_t via = 0;  // the device's adapter, network order
     bool assigned = false;
 };
 
@@ -397,13 +411,13 @@ int Commands::provision() {
     std::string secret;
     bool given = false;
     if (!password(secret, given)) return ExitUsage;
-    std::optional<std::uint32_t> adapter;
+    AdapterSelection adapter;
     if (!adapterChoice(adapter)) return ExitNetworkSetUp;
     TimingsGuard timings;
     timings.setProbeDeadline(m_options.timeout);
 
     DiscoverySession session(m_io.err);
-    if (!session.open(adapter)) return ExitNetworkSetUp;
+    if (!openSession(session, adapter)) return ExitNetworkSetUp;
     std::vector<DeviceRecord> devices;
     if (!session.discover(devices)) return ExitNetworkSetUp;
 
@@ -425,6 +439,8 @@ int Commands::provision() {
         settings.ip = row.ip;
         settings.mask = row.mask.value_or(device->mask);
         settings.gateway = row.gateway.value_or(device->gateway);
+        settings.answeredOn = device->answeredOn;
+        outcome.via = searchAdapterAddress(device->answeredOn).value_or(0);
         outcome.mask = settings.mask;
         outcome.gateway = settings.gateway;
         char message[kMessageBufferSize] = "";
@@ -464,7 +480,8 @@ int Commands::provision() {
                  ++r) {
                 if (!outcomes[r].assigned) continue;
                 checks.emplace_back([&, r] {
-                    if (!Pinger::rawPing(file.rows[r].ip)) outcomes[r].result = "unreachable";
+                    if (!Pinger::rawPing(file.rows[r].ip, nullptr, outcomes[r].via))
+                        outcomes[r].result = "unreachable";
                 });
             }
             for (std::thread& check : checks) check.join();
@@ -512,8 +529,18 @@ void addFormat(CLI::App& command, Options& options) {
         ->check(CLI::IsMember({"table", "json", "csv"}));
 }
 void addAdapter(CLI::App& command, Options& options) {
-    command.add_option("--adapter", options.adapter,
-                       "local address or interface name to discover through (default: routing)");
+    command.add_option("--adapter", options.adapters,
+                       "local address or interface name to discover through; repeatable "
+                       "(default: all, every usable adapter)");
+    command
+        .add_option("--requests", options.requests,
+                    "send the discovery request N times per adapter, 250 ms apart (default 1)")
+        ->check(CLI::Range(1, kMaxDiscoveryRequests));
+    command
+        .add_option("--reply-port", options.replyPort,
+                    "local UDP port the replies come back to, for a narrow firewall rule "
+                    "(default 0: any)")
+        ->check(CLI::Range(0, 65535));
 }
 void addTimeout(CLI::App& command, Options& options) {
     command
@@ -552,6 +579,10 @@ int runZelkctl(const std::vector<std::string>& args, CliStreams& io) {
     addFormat(*list, options);
     list->add_option("--sort", options.sort, "ip, mac, name or product (default ip)")
         ->check(CLI::IsMember({"ip", "mac", "name", "product"}));
+    list->add_option("--wait", options.waitSeconds,
+                     "let the search last up to SECONDS while devices keep answering (10 to 120; "
+                     "default 10)")
+        ->check(CLI::Range(kMinPassSeconds, kMaxPassSeconds));
 
     CLI::App* setIp = app.add_subcommand("set-ip", "give the device with this MAC an address");
     setIp->add_option("MAC", options.mac, "the device's MAC address")->required();

@@ -30,11 +30,13 @@ DeviceTexts deviceTexts(const DeviceRecord& record) {
             record.modelCode};
 }
 
-std::string devicesAsCsv(const std::vector<DeviceRecord>& devices, CsvControls controls) {
+std::string devicesAsCsv(const std::vector<DeviceRecord>& devices, CsvControls controls,
+                         const AdapterNamer& adapters) {
     const bool visible = controls == CsvControls::MakeVisible;
     std::string out;
     out.reserve((devices.size() + 1) * kTypicalRowBytes);
-    out += "ip,mac,name,product,mask,gateway\r\n";
+    out += adapters ? "ip,mac,name,product,mask,gateway,adapter\r\n"
+                    : "ip,mac,name,product,mask,gateway\r\n";
     for (const DeviceRecord& record : devices) {
         const DeviceTexts row = deviceTexts(record);
         out += row.ip;
@@ -48,12 +50,17 @@ std::string devicesAsCsv(const std::vector<DeviceRecord>& devices, CsvControls c
         out += row.mask;
         out += ',';
         out += row.gateway;
+        if (adapters) {
+            out += ',';
+            out += csvField(toValidUtf8(adapters(record.answeredOn)), visible);
+        }
         out += "\r\n";
     }
     return out;
 }
 
-std::string devicesAsJson(const std::vector<DeviceRecord>& devices, JsonFields fields) {
+std::string devicesAsJson(const std::vector<DeviceRecord>& devices, JsonFields fields,
+                          const AdapterNamer& adapters) {
     if (devices.empty()) return "[]\n";
     std::string out;
     out.reserve(devices.size() * kTypicalRowBytes * 3 / 2);
@@ -65,6 +72,8 @@ std::string devicesAsJson(const std::vector<DeviceRecord>& devices, JsonFields f
         if (fields == JsonFields::WithModelCode)
             out += ", \"model_code\": " + std::to_string(row.modelCode);
         out += ", \"mask\": " + jsonString(row.mask) + ", \"gateway\": " + jsonString(row.gateway);
+        if (adapters)
+            out += ", \"adapter\": " + jsonString(toValidUtf8(adapters(devices[i].answeredOn)));
         out += i + 1 < devices.size() ? "},\n" : "}\n";
     }
     out += "]\n";

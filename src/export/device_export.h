@@ -6,6 +6,8 @@
 // the window shows them, then quoted or escaped for the format (export/device_text.h).
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,9 +28,15 @@ enum class CsvControls { Keep, MakeVisible };
 // zelkctl's JSON carries the model's number too.
 enum class JsonFields { Columns, WithModelCode };
 
+// The names of the adapters a device answered on (DeviceRecord::answeredOn), separated by
+// a space; given, the outputs gain an "adapter" column after the others.
+using AdapterNamer = std::function<std::string(std::uint32_t answeredOn)>;
+
 // A heading line, then one line per device; every line ends in CRLF, as RFC 4180 has it.
-std::string devicesAsCsv(const std::vector<DeviceRecord>& devices, CsvControls controls);
+std::string devicesAsCsv(const std::vector<DeviceRecord>& devices, CsvControls controls,
+                         const AdapterNamer& adapters = {});
 // An array of objects, one per line; "[]" for none. Ends in a line feed.
-std::string devicesAsJson(const std::vector<DeviceRecord>& devices, JsonFields fields);
+std::string devicesAsJson(const std::vector<DeviceRecord>& devices, JsonFields fields,
+                          const AdapterNamer& adapters = {});
 
 }  // namespace zelk

@@ -217,10 +217,10 @@ std::optional<AdapterChangeFailure> takeAdapterChangeFailure() {
     return std::exchange(slot.failure, std::nullopt);
 }
 
-std::optional<ReplyPortFailure> takeReplyPortFailure() {
+std::optional<ReplyPortFailure> replyPortFailure() {
     ReplyPortFailureSlot& slot = replyPortFailureSlot();
     std::lock_guard lock(slot.lock);
-    return std::exchange(slot.failure, std::nullopt);
+    return slot.failure;
 }
 
 bool waitForDiscoveryWorkerEnd(std::chrono::milliseconds timeout) {

@@ -69,9 +69,9 @@ struct AdapterChangeFailure {
 // taken already. Set before the FinishedDiscovery of the pass that followed it.
 std::optional<AdapterChangeFailure> takeAdapterChangeFailure();
 
-// The reply port (Discovery/ReplyPort) could not be bound when the sockets were last
-// opened, so they listen on any port; once. Set before the FinishedDiscovery that follows.
-std::optional<ReplyPortFailure> takeReplyPortFailure();
+// The reply port (Discovery/ReplyPort) could not be bound when the sockets in use were
+// opened, so they listen on any port. Set before the FinishedDiscovery that follows.
+std::optional<ReplyPortFailure> replyPortFailure();
 
 // For tests and orderly shutdowns: waits up to timeout for the last started worker to
 // return; true when it has (or none was started).

@@ -9,7 +9,7 @@ namespace {
 // The texts the rows show (DeviceTableModel), formatted straight from the record: the
 // first keystroke makes every row's key, and this is several times faster than asking the
 // model for each cell.
-DeviceFilterModel::RowKey rowKeyOf(const DeviceRecord& device) {
+DeviceFilterModel::RowKey rowKeyOf(const DeviceRecord& device, bool withAdapter) {
     char ip[kIpv4TextSize], mac[kMacTextSize];
     const char* model = modelName(device);
     DeviceFilterModel::RowKey key;
@@ -24,6 +24,10 @@ DeviceFilterModel::RowKey rowKeyOf(const DeviceRecord& device) {
     key.columns += QChar(0);
     key.columns += QString::fromLatin1(model ? model : "").toLower();
     key.columns += QChar(0);
+    if (withAdapter) {
+        key.columns += DeviceTableModel::adapterText(device).toLower();
+        key.columns += QChar(0);
+    }
     key.plainMac = macText;
     key.plainMac.remove(QLatin1Char(':'));
     return key;
@@ -49,6 +53,8 @@ void DeviceFilterModel::setSourceModel(QAbstractItemModel* source) {
         connect(m_source, &QAbstractItemModel::rowsAboutToBeInserted, this, forget);
         connect(m_source, &QAbstractItemModel::rowsAboutToBeRemoved, this, forget);
         connect(m_source, &QAbstractItemModel::rowsAboutToBeMoved, this, forget);
+        connect(m_source, &QAbstractItemModel::columnsAboutToBeInserted, this, forget);
+        connect(m_source, &QAbstractItemModel::columnsAboutToBeRemoved, this, forget);
         connect(m_source, &QAbstractItemModel::dataChanged, this, forget);
     }
     QSortFilterProxyModel::setSourceModel(m_source);
@@ -93,7 +99,9 @@ const DeviceFilterModel::RowKey* DeviceFilterModel::keyOf(int sourceRow) const {
         m_keys.assign(static_cast<std::size_t>(rows), RowKey{});
         for (int row = 0; row < rows; ++row) {
             const DeviceRecord* device = m_source->deviceAt(row);
-            if (device) m_keys[static_cast<std::size_t>(row)] = rowKeyOf(*device);
+            if (device)
+                m_keys[static_cast<std::size_t>(row)] =
+                    rowKeyOf(*device, m_source->adapterColumnShown());
         }
     }
     if (sourceRow < 0 || static_cast<std::size_t>(sourceRow) >= m_keys.size()) return nullptr;

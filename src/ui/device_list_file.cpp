@@ -4,6 +4,7 @@
 #include <QSaveFile>
 
 #include "export/device_export.h"
+#include "net/adapter_set.h"
 
 namespace zelk {
 
@@ -17,10 +18,18 @@ DeviceListFormat deviceListFormatFor(const QString& fileName, DeviceListFormat f
 }
 
 std::optional<QString> saveDeviceList(const QString& path, const std::vector<DeviceRecord>& devices,
-                                      DeviceListFormat format) {
+                                      DeviceListFormat format, AdapterColumn adapters) {
+    AdapterNamer namer;
+    if (adapters == AdapterColumn::With)
+        namer = [](std::uint32_t answeredOn) {
+            std::string text;
+            for (const std::string& name : searchAdapterNames(answeredOn))
+                text += (text.empty() ? "" : " ") + name;
+            return text;
+        };
     const std::string bytes = format == DeviceListFormat::Csv
-                                  ? devicesAsCsv(devices, CsvControls::Keep)
-                                  : devicesAsJson(devices, JsonFields::Columns);
+                                  ? devicesAsCsv(devices, CsvControls::Keep, namer)
+                                  : devicesAsJson(devices, JsonFields::Columns, namer);
     QSaveFile file(path);
     // Unbuffered: Qt 6.4's commit() does not see a failure of its final flush (a full disk,
     // the file size limit) and renames a cut-off file into place. Written directly, every

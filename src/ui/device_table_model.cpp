@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "net/adapter_set.h"
 #include "ui/ui_images.h"
 
 namespace zelk {
@@ -18,6 +19,7 @@ constexpr Column kColumns[] = {
     {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "MAC Address"), 130},
     {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Name"), 150},
     {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Product"), 201},
+    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Adapter"), 130},
 };
 constexpr int kColumnCount = static_cast<int>(std::size(kColumns));
 
@@ -41,6 +43,8 @@ QString cellText(const DeviceRecord& device, int column) {
             const char* model = modelName(device);
             return model ? QString::fromLatin1(model) : QString();
         }
+        case DeviceTableModel::kAdapterColumn:
+            return DeviceTableModel::adapterText(device);
     }
     return {};
 }
@@ -68,7 +72,30 @@ int DeviceTableModel::rowCount(const QModelIndex& parent) const {
 }
 
 int DeviceTableModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : kColumnCount;
+    return parent.isValid() ? 0 : kColumnCount - (m_adapterColumn ? 0 : 1);
+}
+
+QString DeviceTableModel::adapterText(const DeviceRecord& device) {
+    QStringList names;
+    for (const std::string& name : searchAdapterNames(device.answeredOn))
+        names << QString::fromLocal8Bit(name.c_str());
+    if (names.size() < 2) return names.value(0);
+    const QString last = names.takeLast();
+    return tr("answered on %1 and %2").arg(names.join(QStringLiteral(", ")), last);
+}
+
+void DeviceTableModel::setAdapterColumnShown(bool shown) {
+    if (shown == m_adapterColumn) return;
+    if (shown) {
+        beginInsertColumns({}, kAdapterColumn, kAdapterColumn);
+        m_adapterColumn = true;
+        endInsertColumns();
+    } else {
+        if (m_sortColumn == kAdapterColumn) sort(ColumnAddress, Qt::AscendingOrder);
+        beginRemoveColumns({}, kAdapterColumn, kAdapterColumn);
+        m_adapterColumn = false;
+        endRemoveColumns();
+    }
 }
 
 QVariant DeviceTableModel::data(const QModelIndex& index, int role) const {
@@ -102,14 +129,14 @@ std::optional<RowImage> DeviceTableModel::imageAt(int row) const {
 }
 
 QVariant DeviceTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount) return {};
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
     if (role == Qt::DisplayRole) return tr(kColumns[section].heading);
     if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
     return {};
 }
 
 void DeviceTableModel::sort(int column, Qt::SortOrder order) {
-    if (column < 0 || column >= kColumnCount) return;
+    if (column < 0 || column >= columnCount()) return;
     beginResetModel();
     m_sortColumn = column;
     m_sortOrder = order;
@@ -142,6 +169,18 @@ void DeviceTableModel::sortRows() {
     // compareDevices ends every chain in the MAC text, unique in a pass's list, so the
     // order is total and the reversed comparison gives exactly the reversed rows.
     const int wanted = m_sortOrder == Qt::AscendingOrder ? -1 : 1;
+    if (column == kAdapterColumn) {
+        // By the adapter's text, then as by MAC, which is unique: a total order again.
+        std::vector<QString> texts(devices.size());
+        for (std::size_t i = 0; i < devices.size(); ++i) texts[i] = adapterText(devices[i]);
+        std::sort(m_order.begin(), m_order.end(), [&](int a, int b) {
+            const auto ia = static_cast<std::size_t>(a), ib = static_cast<std::size_t>(b);
+            int order = QString::compare(texts[ia], texts[ib], Qt::CaseInsensitive);
+            order = order < 0 ? -1 : order > 0 ? 1 : compareByMac(devices[ia], devices[ib]);
+            return order == wanted;
+        });
+        return;
+    }
     std::sort(m_order.begin(), m_order.end(), [&](int a, int b) {
         return compareDevices(&devices[static_cast<std::size_t>(a)],
                               &devices[static_cast<std::size_t>(b)], column) == wanted;

@@ -39,6 +39,14 @@ class DeviceTableModel : public QAbstractTableModel {
     // Replaces every row by these devices, sorted by the current column and order.
     void showDevices(Devices devices);
 
+    // The column of the adapter each device answered on, after the others: shown while more
+    // than one adapter is in use.
+    static constexpr int kAdapterColumn = 4;
+    void setAdapterColumnShown(bool shown);
+    bool adapterColumnShown() const { return m_adapterColumn; }
+    // The adapter cell's text: the interface's name, or "answered on A and B".
+    static QString adapterText(const DeviceRecord& device);
+
     Placeholder placeholder() const { return m_placeholder; }
     int sortColumn() const { return m_sortColumn; }
     Qt::SortOrder sortOrder() const { return m_sortOrder; }
@@ -64,6 +72,7 @@ class DeviceTableModel : public QAbstractTableModel {
     std::vector<int> m_order;  // row -> index into *m_devices
     int m_sortColumn = ColumnAddress;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    bool m_adapterColumn = false;
 };
 
 }  // namespace zelk

@@ -24,6 +24,8 @@
 #include <cmath>
 #include <utility>
 
+#include "net/adapter_set.h"
+#include "net/discovery_options.h"
 #include "net/discovery_worker.h"
 #include "net/local_adapters.h"
 #include "ui/about_dialog.h"
@@ -351,8 +353,7 @@ void MainWindow::showPassResult(const PassResult& result) {
     m_status.ignoredBeyondCap = result.stats.ignoredBeyondCap;
     m_status.malformed = result.stats.malformed;
     m_status.nothingFound = !result.devices || result.devices->empty();
-    const auto adapter = getChosenAdapter();
-    m_status.adapter = adapterInUseText(adapter);
+    showAdaptersOfPass(result.stats);
     updateStatus();
     // After this call: the box must not run inside the bridge's delivery.
     QTimer::singleShot(0, this, &MainWindow::showAdapterChangeFailure);
@@ -548,6 +549,39 @@ void MainWindow::updateStatus() {
     m_statusLine->showStatus(shown);
 }
 
+void MainWindow::showAdaptersOfPass(const DiscoveryPassStats& stats) {
+    m_status.perAdapter.clear();
+    QStringList names;
+    for (const AdapterPassStats& adapter : stats.adapters) {
+        if (adapter.name.empty()) continue;
+        names << QString::fromLocal8Bit(adapter.name.c_str());
+        m_status.perAdapter.emplace_back(names.back(), adapter.stored);
+    }
+    m_status.adapter =
+        searchingAllAdapters()
+            ? (names.isEmpty() ? tr("all adapters (none usable: the system's choice)")
+                               : tr("all adapters (%1)").arg(names.join(u", ")))
+            : adapterInUseText(getChosenAdapter());
+    m_status.stoppedAtBoundSeconds =
+        stats.endedByDeadline
+            ? static_cast<int>(
+                  std::chrono::duration_cast<std::chrono::seconds>(passBound()).count())
+            : 0;
+    const auto portFailure = replyPortFailure();
+    m_status.replyPortNotBound = portFailure ? portFailure->port : 0;
+    const bool adapterColumn = m_status.perAdapter.size() > 1;
+    if (adapterColumn != m_model->adapterColumnShown()) {
+        m_model->setAdapterColumnShown(adapterColumn);
+        const double scale = std::max(1.0, logicalDpiX() / 96.0);
+        if (adapterColumn)
+            m_view->horizontalHeader()->resizeSection(
+                DeviceTableModel::kAdapterColumn,
+                static_cast<int>(std::lround(
+                    DeviceTableModel::defaultColumnWidth(DeviceTableModel::kAdapterColumn) *
+                    scale)));
+    }
+}
+
 void MainWindow::showAdapterChangeFailure() {
     const auto failure = takeAdapterChangeFailure();
     if (!failure) return;
@@ -652,8 +686,9 @@ void MainWindow::saveList() {
 }
 
 bool MainWindow::saveListTo(const QString& path, DeviceListFormat format) {
-    const std::optional<QString> failure =
-        saveDeviceList(path, listedDevicesInShownOrder(), format);
+    const std::optional<QString> failure = saveDeviceList(
+        path, listedDevicesInShownOrder(), format,
+        m_model->adapterColumnShown() ? AdapterColumn::With : AdapterColumn::Without);
     if (!failure) return true;
     showMessage(this,
                 tr("The list could not be saved as %1:\n%2\n\nAn existing file of that name "
@@ -666,7 +701,7 @@ bool MainWindow::saveListTo(const QString& path, DeviceListFormat format) {
 void MainWindow::changeAdapter() {
     if (!runAdapterDialog(this)) return;
     const auto chosen = getChosenAdapter();
-    requestAdapterChange(chosen ? ntohl(*chosen) : 0);
+    requestAdapterChange(searchingAllAdapters() ? kAllAdapters : chosen ? ntohl(*chosen) : 0);
     refresh();
 }
 

@@ -19,6 +19,7 @@
 #include <functional>
 #include <optional>
 
+#include "net/discovery_pass.h"
 #include "protocol/device_record.h"
 #include "ui/device_filter_model.h"
 #include "ui/device_list_file.h"
@@ -125,6 +126,7 @@ class MainWindow : public QMainWindow {
     void applyFilter(const QString& text);
     void updateStatus();
     void showAdapterChangeFailure();
+    void showAdaptersOfPass(const DiscoveryPassStats& stats);
     // Selected rows in the shown order.
     QList<int> selectedRows() const;
     std::vector<DeviceRecord> listedDevicesInShownOrder() const;

@@ -11,8 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "net/discovery_options.h"
 #include "net/discovery_worker.h"
 #include "net/ui_bridge.h"
+#include "ui/adapter_settings.h"
 #include "ui/device_actions.h"
 #include "ui/discovery_bridge.h"
 #include "ui/main_window.h"
@@ -95,6 +97,7 @@ MainWindow* startProgram() {
     discoveryBridge().setWindow(window);
     setUiBridge(&discoveryBridge());
     window->show();
+    setDiscoveryOptions(storedDiscoveryOptions());
     startDiscoveryWorker();
     return window;
 }

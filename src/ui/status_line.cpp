@@ -26,6 +26,7 @@ StatusLine::StatusLine(QWidget* parent)
       m_summary(plainLabel(QStringLiteral("statusSummary"), this)),
       m_adapter(plainLabel(QStringLiteral("statusAdapter"), this)),
       m_change(new QPushButton(tr("Change &Adapter..."), this)),
+      m_diagnosis(new QPushButton(tr("&Why is a device missing?"), this)),
       m_hint(plainLabel(QStringLiteral("statusHint"), this)) {
     m_adapter->setWordWrap(false);  // one line beside its button; the summary wraps instead
     m_summary->setAccessibleName(tr("Discovery status"));
@@ -35,13 +36,19 @@ StatusLine::StatusLine(QWidget* parent)
     m_change->setAutoDefault(false);
     m_change->setToolTip(tr("Choose the adapter the next search goes out through"));
     connect(m_change, &QPushButton::clicked, this, &StatusLine::changeAdapterRequested);
+    m_diagnosis->setObjectName(QStringLiteral("diagnosisButton"));
+    m_diagnosis->setAutoDefault(false);
+    m_diagnosis->setToolTip(
+        tr("A report per adapter: what was sent and received, the firewall, what to change"));
+    connect(m_diagnosis, &QPushButton::clicked, this, &StatusLine::diagnosisRequested);
 
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_summary, 0, 0);
     layout->addWidget(m_adapter, 0, 1, Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(m_change, 0, 2);
-    layout->addWidget(m_hint, 1, 0, 1, 3);
+    layout->addWidget(m_diagnosis, 0, 3);
+    layout->addWidget(m_hint, 1, 0, 1, 4);
     layout->setColumnStretch(0, 1);
     m_hint->hide();
     showStatus({});
@@ -64,15 +71,32 @@ QString StatusLine::summaryText(const DiscoveryStatus& status) {
     if (status.malformed)
         parts << tr("malformed replies: %1")
                      .arg(locale.toString(static_cast<qulonglong>(status.malformed)));
+    if (status.perAdapter.size() > 1) {
+        QStringList counts;
+        for (const auto& [name, stored] : status.perAdapter)
+            counts << tr("%1: %2").arg(name, locale.toString(static_cast<qulonglong>(stored)));
+        parts << tr("per adapter: %1").arg(counts.join(QStringLiteral(", ")));
+    }
     return parts.join(QStringLiteral("; "));
 }
 
 QString StatusLine::hintText(const DiscoveryStatus& status) {
-    if (!status.nothingFound) return {};
-    return tr("No device answered through the adapter %1. A firewall on this computer must let "
-              "in UDP from port %2; Help... names the README's section on it.")
-        .arg(status.adapter)
-        .arg(kDiscoveryPort);
+    QStringList lines;
+    if (status.stoppedAtBoundSeconds)
+        lines << tr("The search stopped after %1 s while devices were still answering; press "
+                    "Refresh to search again.")
+                     .arg(status.stoppedAtBoundSeconds);
+    if (status.replyPortNotBound)
+        lines << tr("The reply port %1 could not be bound (another program may hold it); the "
+                    "search listens on any port.")
+                     .arg(status.replyPortNotBound);
+    if (status.nothingFound)
+        lines << tr("No device answered through the adapter %1. A firewall on this computer must "
+                    "let in UDP from port %2; \"Why is a device missing?\" tells what stopped "
+                    "them.")
+                     .arg(status.adapter)
+                     .arg(kDiscoveryPort);
+    return lines.join(QLatin1Char('\n'));
 }
 
 void StatusLine::showStatus(const DiscoveryStatus& status) {

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QWidget>
 #include <cstddef>
+#include <utility>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -25,6 +27,10 @@ struct DiscoveryStatus {
     QDateTime lastSearchEnded;  // invalid before the first pass has ended
     std::size_t ignoredBeyondCap = 0;
     std::size_t malformed = 0;
+    // With several adapters in use: each one's name and the devices stored through it.
+    std::vector<std::pair<QString, std::size_t>> perAdapter;
+    int stoppedAtBoundSeconds = 0;  // the last pass ended at its bound of this many seconds
+    int replyPortNotBound = 0;      // the reply port that could not be bound, or 0
 };
 
 class StatusLine : public QWidget {
@@ -37,17 +43,20 @@ class StatusLine : public QWidget {
     // What the line says, as one text (its labels joined by line feeds, hidden ones left out).
     QString text() const;
     QPushButton* changeAdapterButton() const { return m_change; }
+    QPushButton* diagnosisButton() const { return m_diagnosis; }
 
     static QString summaryText(const DiscoveryStatus& status);
     static QString hintText(const DiscoveryStatus& status);
 
   signals:
     void changeAdapterRequested();
+    void diagnosisRequested();
 
   private:
     QLabel* m_summary;
     QLabel* m_adapter;
     QPushButton* m_change;
+    QPushButton* m_diagnosis;
     QLabel* m_hint;
 };
 

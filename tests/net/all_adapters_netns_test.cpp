@@ -201,7 +201,7 @@ TEST_F(AllAdapters, TheReplyPortIsBoundAndAPortHeldElsewhereIsReported) {
     EXPECT_EQ(getDeviceCount(), 2 * m_adapters);
     for (int k = 0; k < m_adapters; ++k)
         EXPECT_EQ(loggedLines(*m_sims[k], "recv " + adapterAddress(k) + ":40123 ").size(), 1u);
-    EXPECT_FALSE(takeReplyPortFailure());
+    EXPECT_FALSE(replyPortFailure());
     stopDiscoveryWorker();
     ASSERT_TRUE(waitForDiscoveryWorkerEnd(30s));
     resetDiscoveryWorkerForTest();
@@ -214,7 +214,7 @@ TEST_F(AllAdapters, TheReplyPortIsBoundAndAPortHeldElsewhereIsReported) {
     setDiscoveryOptions({1, 40124, 0});
     emptyDeviceList();
     startOnAllAdapters();
-    const auto failure = takeReplyPortFailure();
+    const auto failure = replyPortFailure();
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->port, 40124);
     EXPECT_EQ(failure->systemError, EADDRINUSE);
