@@ -90,7 +90,7 @@ class StallMeter {
 zelk::DeviceRecord storedDevice(std::uint8_t macLast) {
     std::lock_guard lock(zelk::g_deviceLock);
     for (const auto& record : zelk::g_deviceList)
-        if (record->mac[5] == macLast) return *record;
+        if (record.mac[5] == macLast) return record;
     std::fprintf(stderr, "device %d was not found\n", macLast);
     std::exit(1);
 }

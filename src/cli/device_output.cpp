@@ -4,38 +4,58 @@
 #include <array>
 #include <string>
 
+#include "book/device_book.h"
 #include "export/device_export.h"
 #include "export/device_text.h"
 
 namespace zelk::cli {
 namespace {
 
-void writeTable(std::ostream& out, const std::vector<DeviceRecord>& devices,
-                const AdapterNamer& adapters) {
+void writeTable(std::ostream& out, std::span<const DeviceRecord* const> devices,
+                const DeviceBook* book, const AdapterNamesOf& adapters) {
     // The window's column headings.
     std::vector<std::string> heading = {"IP address", "MAC address", "Name", "Product"};
+    if (book) heading.push_back("Label");
     if (adapters) heading.push_back("Adapter");
-    const std::size_t columns = heading.size();
+    const int columns = static_cast<int>(heading.size());
     std::vector<std::vector<std::string>> cells;
-    std::vector<std::size_t> width(columns);
-    for (std::size_t c = 0; c < columns; ++c) width[c] = displayWidth(heading[c]);
-    for (const DeviceRecord& record : devices) {
-        const DeviceTexts row = deviceTexts(record);
+    std::vector<std::size_t> width(heading.size());
+    for (int c = 0; c < columns; ++c) width[c] = displayWidth(heading[c]);
+    for (const DeviceRecord* record : devices) {
+        const DeviceTexts row = deviceTexts(*record);
         cells.push_back({row.ip, row.mac, visibleText(row.name), visibleText(row.product)});
-        if (adapters) cells.back().push_back(visibleText(toValidUtf8(adapters(record.answeredOn))));
-        for (std::size_t c = 0; c < columns; ++c)
+        if (book) cells.back().push_back(visibleText(book->labelOf(record->mac)));
+        if (adapters)
+            cells.back().push_back(visibleText(toValidUtf8(adapters(record->answeredOn))));
+        for (int c = 0; c < columns; ++c)
             width[c] = std::max(width[c], displayWidth(cells.back()[c]));
     }
     auto line = [&](const std::vector<std::string>& values) {
         std::string text;
-        for (std::size_t c = 0; c < columns; ++c) {
+        for (int c = 0; c < columns; ++c) {
             text += values[c];
-            if (c + 1 < columns) text.append(width[c] - displayWidth(values[c]) + 2, ' ');
+            if (c < columns - 1) text.append(width[c] - displayWidth(values[c]) + 2, ' ');
         }
+        while (!text.empty() && text.back() == ' ') text.pop_back();
         out << text << '\n';
     };
     line(heading);
     for (const auto& row : cells) line(row);
+}
+
+// Passed on to out whenever this much is waiting: the output of any number of devices costs
+// one buffer, not a copy of its whole text.
+constexpr std::size_t kFlushBytes = 64 * 1024;
+
+template <typename AppendRow>
+void writeBuffered(std::ostream& out, std::string& buffer, std::size_t count, AppendRow appendRow) {
+    for (std::size_t i = 0; i < count; ++i) {
+        appendRow(i);
+        if (buffer.size() >= kFlushBytes) {
+            out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+            buffer.clear();
+        }
+    }
 }
 
 }  // namespace
@@ -51,20 +71,55 @@ OutputFormat defaultOutputFormat(bool toTerminal) {
     return toTerminal ? OutputFormat::Table : OutputFormat::Csv;
 }
 
-void writeDevices(std::ostream& out, const std::vector<DeviceRecord>& devices, OutputFormat format,
-                  bool toTerminal, const AdapterNamer& adapters) {
-    switch (format) {
-        case OutputFormat::Table:
-            writeTable(out, devices, adapters);
-            break;
-        case OutputFormat::Json:
-            out << devicesAsJson(devices, JsonFields::WithModelCode, adapters);
-            break;
-        case OutputFormat::Csv:
-            out << devicesAsCsv(devices, toTerminal ? CsvControls::MakeVisible : CsvControls::Keep,
-                                adapters);
-            break;
+UserTextsOf userTextsIn(const DeviceBook& book) {
+    return [&book](const MacAddress& mac) -> UserTexts {
+        const BookEntry* entry = book.find(mac);
+        return entry ? UserTexts{entry->label, entry->note} : UserTexts{};
+    };
+}
+
+void writeDevices(std::ostream& out, std::span<const DeviceRecord* const> devices,
+                  OutputFormat format, bool toTerminal, const DeviceBook* book,
+                  const AdapterNamesOf& adapters) {
+    if (format == OutputFormat::Table) {
+        writeTable(out, devices, book, adapters);
+        return;
     }
+    const UserTextsOf userTexts = book ? userTextsIn(*book) : UserTextsOf();
+    std::string buffer;
+    buffer.reserve(kFlushBytes + 4096);
+    const std::size_t count = devices.size();
+    std::string adapter;
+    const auto adapterOf = [&](std::size_t i) -> const std::string* {
+        if (!adapters) return nullptr;
+        adapter = adapters(devices[i]->answeredOn);
+        return &adapter;
+    };
+    if (format == OutputFormat::Json) {
+        appendJsonOpening(buffer, count);
+        writeBuffered(out, buffer, count, [&](std::size_t i) {
+            const UserTexts texts = book ? userTexts(devices[i]->mac) : UserTexts{};
+            appendJsonRow(buffer, *devices[i], JsonFields::WithModelCode, book ? &texts : nullptr,
+                          i + 1 == count, adapterOf(i));
+        });
+        appendJsonEnd(buffer, count);
+    } else {
+        const CsvControls controls = toTerminal ? CsvControls::MakeVisible : CsvControls::Keep;
+        appendCsvHeading(buffer, book != nullptr, static_cast<bool>(adapters));
+        writeBuffered(out, buffer, count, [&](std::size_t i) {
+            const UserTexts texts = book ? userTexts(devices[i]->mac) : UserTexts{};
+            appendCsvRow(buffer, *devices[i], controls, book ? &texts : nullptr, adapterOf(i));
+        });
+    }
+    out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+}
+
+void writeDevices(std::ostream& out, const std::vector<DeviceRecord>& devices, OutputFormat format,
+                  bool toTerminal, const DeviceBook* book, const AdapterNamesOf& adapters) {
+    std::vector<const DeviceRecord*> rows;
+    rows.reserve(devices.size());
+    for (const DeviceRecord& record : devices) rows.push_back(&record);
+    writeDevices(out, rows, format, toTerminal, book, adapters);
 }
 
 }  // namespace zelk::cli

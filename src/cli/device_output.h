@@ -4,11 +4,16 @@
 
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "export/device_export.h"
 #include "protocol/device_record.h"
+
+namespace zelk {
+class DeviceBook;
+}
 
 namespace zelk::cli {
 
@@ -19,9 +24,18 @@ std::optional<OutputFormat> parseOutputFormat(std::string_view name);
 OutputFormat defaultOutputFormat(bool toTerminal);
 
 // toTerminal: whether out is a terminal (CSV then shows control characters escaped; the
-// table always does, JSON escapes them in any case).
-// With adapters, every format gains the adapter column.
+// table always does, JSON escapes them in any case). With a book, each device's label is a
+// column of the table and of CSV, and JSON has its label and note. CSV and JSON go out in
+// one pass through one buffer, with no allocation per field.
+// With adapters, every format gains the adapter column after the others.
+void writeDevices(std::ostream& out, std::span<const DeviceRecord* const> devices,
+                  OutputFormat format, bool toTerminal, const DeviceBook* book = nullptr,
+                  const AdapterNamesOf& adapters = {});
 void writeDevices(std::ostream& out, const std::vector<DeviceRecord>& devices, OutputFormat format,
-                  bool toTerminal, const AdapterNamer& adapters = {});
+                  bool toTerminal, const DeviceBook* book = nullptr,
+                  const AdapterNamesOf& adapters = {});
+
+// The book's label and note of each device, for the export functions.
+UserTextsOf userTextsIn(const DeviceBook& book);
 
 }  // namespace zelk::cli

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <numeric>
 
 #include "export/device_text.h"
 #include "net/adapter_set.h"
@@ -83,13 +84,6 @@ std::optional<AdapterSelection> resolveAdapters(const std::vector<std::string>& 
             selection.addresses.push_back(*address);
     }
     return selection;
-}
-
-std::string adapterColumnText(std::uint32_t answeredOn) {
-    std::string text;
-    for (const std::string& name : searchAdapterNames(answeredOn))
-        text += (text.empty() ? "" : " ") + name;
-    return text;
 }
 
 void ConsoleUiBridge::postMessage(unsigned message) {
@@ -174,33 +168,46 @@ bool DiscoverySession::open(const AdapterSelection& adapters, std::uint16_t repl
     return true;
 }
 
-bool DiscoverySession::discover(std::vector<DeviceRecord>& devices, DeviceColumn column) {
+bool DiscoverySession::discover(std::vector<DeviceRecord>& devices) {
+    std::vector<const DeviceRecord*> found;
+    const bool passed = discover(found, ColumnAddress);
+    devices.clear();
+    devices.reserve(found.size());
+    for (const DeviceRecord* record : found) devices.push_back(*record);
+    return passed;
+}
+
+bool DiscoverySession::discover(std::vector<const DeviceRecord*>& sorted, DeviceColumn column) {
     {
         std::lock_guard lock(g_deviceLock);
         g_deviceList.clear();
     }
     const bool failedBefore = m_bridge.errorShown();
     runDiscoveryPass(m_sockets.sockets);
-    devices.clear();
     {
+        // Positions are sorted, not the 540-byte records: the keys are made once and the
+        // list stays where it is (no pass runs again before the session's next discover).
         std::lock_guard lock(g_deviceLock);
-        devices.reserve(g_deviceList.count());
-        for (const auto& record : g_deviceList) devices.push_back(*record);
+        m_found = g_deviceList.share();
+        const DeviceRecords& records = *m_found;
+        const std::vector<DeviceSortKey> keys = makeSortKeys(records);
+        std::vector<std::uint32_t> order(records.size());
+        std::iota(order.begin(), order.end(), 0u);
+        sortDeviceOrder(records, keys, order, column, false);
+        sorted.clear();
+        sorted.reserve(order.size());
+        for (std::uint32_t position : order) sorted.push_back(&records[position]);
     }
-    std::sort(devices.begin(), devices.end(),
-              [column](const DeviceRecord& a, const DeviceRecord& b) {
-                  return compareDevices(&a, &b, column) < 0;
-              });
     if (lastDiscoveryPassStats().endedByDeadline)
         m_err << "zelkctl: the search stopped after "
               << std::chrono::duration_cast<std::chrono::seconds>(passBound()).count()
               << " s while devices were still answering; search again, or give list --wait "
                  "SECONDS\n";
-    for (const DeviceRecord& device : devices) {
-        if (!answeredOnSeveral(device.answeredOn)) continue;
+    for (const DeviceRecord* device : sorted) {
+        if (!answeredOnSeveral(device->answeredOn)) continue;
         char mac[kMacTextSize];
-        m_err << "zelkctl: " << formatMac(device.mac, mac) << " answered on "
-              << joinAdapterNames(searchAdapterNames(device.answeredOn))
+        m_err << "zelkctl: " << formatMac(device->mac, mac) << " answered on "
+              << joinAdapterNames(searchAdapterNames(device->answeredOn))
               << " (a bridged or looped network)\n";
     }
     return m_bridge.errorShown() == failedBefore;

@@ -17,6 +17,7 @@
 #include "net/search_sockets.h"
 #include "net/ui_bridge.h"
 #include "protocol/device_record.h"
+#include "registry/device_list.h"
 #include "registry/device_ordering.h"
 
 namespace zelk::cli {
@@ -33,8 +34,6 @@ struct AdapterSelection {
 // No value, or "all", is every usable adapter; otherwise each value as resolveAdapter has it.
 std::optional<AdapterSelection> resolveAdapters(const std::vector<std::string>& values,
                                                 std::string& error);
-// The adapters' names separated by a space, for the outputs' adapter column.
-std::string adapterColumnText(std::uint32_t answeredOn);
 
 // The engine's boxes become "zelkctl: ..." lines; nothing is posted, no dialog runs.
 class ConsoleUiBridge final : public UiBridge {
@@ -67,16 +66,19 @@ class DiscoverySession {
     bool open(const AdapterSelection& adapters, std::uint16_t replyPort = 0);
     bool open(std::optional<std::uint32_t> adapter);
     // One discovery pass; every device that answered, sorted as the window sorts by column.
-    // False when the pass's wait failed (already reported). A pass cut at its bound while
-    // devices still answered, and a device that answered on several adapters, are said on
-    // err.
-    bool discover(std::vector<DeviceRecord>& devices, DeviceColumn column = ColumnAddress);
+    // False when the pass's wait failed (already reported). The pointers stay valid until the
+    // session's next discover or its end. A pass cut at its bound while devices still
+    // answered, and a device that answered on several adapters, are said on err.
+    bool discover(std::vector<const DeviceRecord*>& sorted, DeviceColumn column);
+    // The same by address, as copies of the records (for the commands that look one up).
+    bool discover(std::vector<DeviceRecord>& devices);
     const SearchSockets& sockets() const { return m_sockets; }
 
   private:
     std::ostream& m_err;
     ConsoleUiBridge m_bridge;
     SearchSockets m_sockets;
+    DeviceSnapshot m_found;  // the last discover's records
 };
 
 }  // namespace zelk::cli

@@ -1,6 +1,7 @@
 // zelkctl: the engine from the command line; see docs/man/zelkctl.1.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 
@@ -8,6 +9,9 @@
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
+    // Past a file size limit a write is to fail (and the device book keep its old file),
+    // not to end the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     zelk::cli::CliStreams io{std::cin,
                              std::cout,
                              std::cerr,

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "cli/book_commands.h"
 #include "cli/browser.h"
 #include "cli/default_password.h"
 #include "cli/device_output.h"
@@ -20,6 +21,7 @@
 #include "cli/exit_codes.h"
 #include "cli/password_input.h"
 #include "cli/provision_file.h"
+#include "cli/watch.h"
 #include "export/device_text.h"
 #include "net/adapter_set.h"
 #include "net/address_assignment.h"
@@ -101,6 +103,8 @@ struct Options {
     std::optional<double> timeout;
     std::string target;  // check, open
     std::string file;    // provision
+    bool watch = false;  // list
+    double interval = 5;
 };
 
 class Commands {
@@ -203,11 +207,23 @@ int Commands::list() {
     if (!adapterChoice(adapter)) return ExitNetworkSetUp;
     DiscoverySession session(m_io.err);
     if (!openSession(session, adapter)) return ExitNetworkSetUp;
-    std::vector<DeviceRecord> devices;
+    const std::string adapterText =
+        adapter.addresses.size() == 1 ? dotted(htonl(adapter.addresses.front())) : std::string();
+    if (m_options.watch && !m_options.format.empty() && m_options.format != "json") {
+        m_io.err << "zelkctl: --watch prints JSON lines; --format " << m_options.format
+                 << " does not go with it\n";
+        return ExitUsage;
+    }
+    if (m_options.watch)
+        return watchDevices(session,
+                            std::chrono::milliseconds(std::llround(m_options.interval * 1000)),
+                            adapterText, m_io);
+    std::vector<const DeviceRecord*> devices;
     const bool passed = session.discover(devices, sortColumn(m_options.sort));
+    const DeviceBook book = rememberSearch(devices, adapterText, m_io.err);
     const OutputFormat format = m_options.format.empty() ? defaultOutputFormat(m_io.outIsTerminal)
                                                          : *parseOutputFormat(m_options.format);
-    writeDevices(m_io.out, devices, format, m_io.outIsTerminal, adapterColumnText);
+    writeDevices(m_io.out, devices, format, m_io.outIsTerminal, &book, searchAdapterColumnText);
     m_io.out.flush();
     if (devices.empty()) m_io.err << "zelkctl: no devices answered; zelkctl doctor tells why\n";
     return passed ? ExitSuccess : ExitNetworkSetUp;
@@ -583,6 +599,13 @@ int runZelkctl(const std::vector<std::string>& args, CliStreams& io) {
                      "let the search last up to SECONDS while devices keep answering (10 to 120; "
                      "default 10)")
         ->check(CLI::Range(kMinPassSeconds, kMaxPassSeconds));
+    auto* watch = list->add_flag("--watch", options.watch,
+                                 "search again and again; one JSON line per device added, changed "
+                                 "or gone, until Ctrl+C");
+    list->add_option("--interval", options.interval,
+                     "with --watch: seconds between searches (1 to 3600, default 5)")
+        ->check(CLI::Range(1.0, 3600.0))
+        ->needs(watch);
 
     CLI::App* setIp = app.add_subcommand("set-ip", "give the device with this MAC an address");
     setIp->add_option("MAC", options.mac, "the device's MAC address")->required();
@@ -615,6 +638,9 @@ int runZelkctl(const std::vector<std::string>& args, CliStreams& io) {
     provision->add_flag("--no-check", options.noCheck, "skip the reachability checks");
     addTimeout(*provision, options);
 
+    BookCommands book;
+    book.addTo(app);
+
     std::vector<std::string> reversed(args.size() > 1 ? args.begin() + 1 : args.end(), args.end());
     std::reverse(reversed.begin(), reversed.end());
     try {
@@ -629,6 +655,7 @@ int runZelkctl(const std::vector<std::string>& args, CliStreams& io) {
 
     Commands commands(io, options);
     if (list->parsed()) return commands.list();
+    if (book.parsed()) return book.run(io);
     if (setIp->parsed()) return commands.setIp();
     if (check->parsed()) return commands.check();
     if (open->parsed()) return commands.open();

@@ -1,5 +1,6 @@
 #include "export/device_export.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "export/device_text.h"
@@ -15,15 +16,19 @@ std::string dotted(std::uint32_t networkOrder) {
 // Reserving a typical row's size up front keeps a list of thousands to one allocation.
 constexpr std::size_t kTypicalRowBytes = 128;
 
+// The record's name holds at most 254 bytes and a NUL; it is read up to the NUL or its end.
+std::string_view nameOf(const DeviceRecord& record) {
+    return {record.name, strnlen(record.name, sizeof record.name)};
+}
+
 }  // namespace
 
-// The record's name holds at most 254 bytes and a NUL; it is read up to the NUL or its end.
 DeviceTexts deviceTexts(const DeviceRecord& record) {
     char mac[kMacTextSize];
     const char* product = modelName(record);
     return {dotted(record.ip),
             formatMac(record.mac, mac),
-            toValidUtf8(std::string_view(record.name, strnlen(record.name, sizeof record.name))),
+            toValidUtf8(nameOf(record)),
             toValidUtf8(product ? product : ""),
             dotted(record.mask),
             dotted(record.gateway),
@@ -31,53 +36,115 @@ DeviceTexts deviceTexts(const DeviceRecord& record) {
 }
 
 std::string devicesAsCsv(const std::vector<DeviceRecord>& devices, CsvControls controls,
-                         const AdapterNamer& adapters) {
-    const bool visible = controls == CsvControls::MakeVisible;
+                         const UserTextsOf& userTexts, const AdapterNamesOf& adapters) {
     std::string out;
     out.reserve((devices.size() + 1) * kTypicalRowBytes);
-    out += adapters ? "ip,mac,name,product,mask,gateway,adapter\r\n"
-                    : "ip,mac,name,product,mask,gateway\r\n";
+    appendCsvHeading(out, static_cast<bool>(userTexts), static_cast<bool>(adapters));
+    std::string adapter;
     for (const DeviceRecord& record : devices) {
-        const DeviceTexts row = deviceTexts(record);
-        out += row.ip;
-        out += ',';
-        out += row.mac;
-        out += ',';
-        out += csvField(row.name, visible);
-        out += ',';
-        out += csvField(row.product, visible);
-        out += ',';
-        out += row.mask;
-        out += ',';
-        out += row.gateway;
-        if (adapters) {
-            out += ',';
-            out += csvField(toValidUtf8(adapters(record.answeredOn)), visible);
-        }
-        out += "\r\n";
+        const UserTexts texts = userTexts ? userTexts(record.mac) : UserTexts{};
+        if (adapters) adapter = adapters(record.answeredOn);
+        appendCsvRow(out, record, controls, userTexts ? &texts : nullptr,
+                     adapters ? &adapter : nullptr);
     }
     return out;
 }
 
 std::string devicesAsJson(const std::vector<DeviceRecord>& devices, JsonFields fields,
-                          const AdapterNamer& adapters) {
-    if (devices.empty()) return "[]\n";
+                          const UserTextsOf& userTexts, const AdapterNamesOf& adapters) {
     std::string out;
-    out.reserve(devices.size() * kTypicalRowBytes * 3 / 2);
-    out += "[\n";
+    out.reserve(devices.size() * kTypicalRowBytes * 3 / 2 + 3);
+    appendJsonOpening(out, devices.size());
+    std::string adapter;
     for (std::size_t i = 0; i < devices.size(); ++i) {
-        const DeviceTexts row = deviceTexts(devices[i]);
-        out += "  {\"ip\": " + jsonString(row.ip) + ", \"mac\": " + jsonString(row.mac) +
-               ", \"name\": " + jsonString(row.name) + ", \"product\": " + jsonString(row.product);
-        if (fields == JsonFields::WithModelCode)
-            out += ", \"model_code\": " + std::to_string(row.modelCode);
-        out += ", \"mask\": " + jsonString(row.mask) + ", \"gateway\": " + jsonString(row.gateway);
-        if (adapters)
-            out += ", \"adapter\": " + jsonString(toValidUtf8(adapters(devices[i].answeredOn)));
-        out += i + 1 < devices.size() ? "},\n" : "}\n";
+        const UserTexts texts = userTexts ? userTexts(devices[i].mac) : UserTexts{};
+        if (adapters) adapter = adapters(devices[i].answeredOn);
+        appendJsonRow(out, devices[i], fields, userTexts ? &texts : nullptr,
+                      i + 1 == devices.size(), adapters ? &adapter : nullptr);
     }
-    out += "]\n";
+    appendJsonEnd(out, devices.size());
     return out;
+}
+
+void appendCsvHeading(std::string& out, bool withLabel, bool withAdapter) {
+    out += "ip,mac,name,product,mask,gateway";
+    if (withLabel) out += ",label";
+    if (withAdapter) out += ",adapter";
+    out += "\r\n";
+}
+
+void appendCsvRow(std::string& out, const DeviceRecord& record, CsvControls controls,
+                  const UserTexts* userTexts, const std::string* adapter) {
+    const bool visible = controls == CsvControls::MakeVisible;
+    char text[kMacTextSize > kIpv4TextSize ? kMacTextSize : kIpv4TextSize];
+    const char* product = modelName(record);
+    out += formatIpv4(record.ip, text);
+    out += ',';
+    out += formatMac(record.mac, text);
+    out += ',';
+    appendCsvField(out, nameOf(record), visible);
+    out += ',';
+    appendCsvField(out, product ? product : "", visible);
+    out += ',';
+    out += formatIpv4(record.mask, text);
+    out += ',';
+    out += formatIpv4(record.gateway, text);
+    if (userTexts) {
+        out += ',';
+        appendCsvField(out, userTexts->label, visible);
+    }
+    if (adapter) {
+        out += ',';
+        appendCsvField(out, *adapter, visible);
+    }
+    out += "\r\n";
+}
+
+void appendJsonOpening(std::string& out, std::size_t count) {
+    out += count == 0 ? "[" : "[\n";
+}
+
+void appendJsonRow(std::string& out, const DeviceRecord& record, JsonFields fields,
+                   const UserTexts* userTexts, bool last, const std::string* adapter) {
+    char text[kMacTextSize > kIpv4TextSize ? kMacTextSize : kIpv4TextSize];
+    const char* product = modelName(record);
+    const auto quoted = [&](const char* plain) {
+        out += '"';
+        out += plain;  // addresses and the MAC need no escapes
+        out += '"';
+    };
+    out += "  {\"ip\": ";
+    quoted(formatIpv4(record.ip, text));
+    out += ", \"mac\": ";
+    quoted(formatMac(record.mac, text));
+    out += ", \"name\": ";
+    appendJsonString(out, nameOf(record));
+    out += ", \"product\": ";
+    appendJsonString(out, product ? product : "");
+    if (fields == JsonFields::WithModelCode) {
+        out += ", \"model_code\": ";
+        std::snprintf(text, sizeof text, "%d", record.modelCode);
+        out += text;
+    }
+    out += ", \"mask\": ";
+    quoted(formatIpv4(record.mask, text));
+    out += ", \"gateway\": ";
+    quoted(formatIpv4(record.gateway, text));
+    if (userTexts) {
+        out += ", \"label\": ";
+        appendJsonString(out, userTexts->label);
+        out += ", \"note\": ";
+        appendJsonString(out, userTexts->note);
+    }
+    if (adapter) {
+        out += ", \"adapter\": ";
+        appendJsonString(out, *adapter);
+    }
+    out += last ? "}\n" : "},\n";
+}
+
+void appendJsonEnd(std::string& out, std::size_t) {
+    out += "]\n";
 }
 
 }  // namespace zelk

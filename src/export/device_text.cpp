@@ -45,44 +45,32 @@ void appendEscape(std::string& out, const char* format, unsigned value) {
     out += text;
 }
 
-// Calls visit(sequence, point) for each code point of valid UTF-8.
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+// Calls visit(sequence, point) for each code point; a byte that starts no valid sequence
+// comes as U+FFFD, as toValidUtf8 makes it.
 template <typename Visit>
-void forEachPoint(std::string_view utf8, Visit visit) {
-    while (!utf8.empty()) {
-        char32_t point = 0;
-        std::size_t length = validSequence(utf8, point);
-        if (length == 0) {  // not reached for valid input; kept safe for any
-            length = 1;
-            point = 0xFFFD;
-        }
-        visit(utf8.substr(0, length), point);
-        utf8.remove_prefix(length);
-    }
-}
-
-}  // namespace
-
-std::string toValidUtf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
+void forEachPoint(std::string_view bytes, Visit visit) {
     while (!bytes.empty()) {
         char32_t point = 0;
         const std::size_t length = validSequence(bytes, point);
         if (length == 0) {
-            out += "\xEF\xBF\xBD";
+            visit(kReplacement, 0xFFFD);
             bytes.remove_prefix(1);
         } else {
-            out.append(bytes.substr(0, length));
+            visit(bytes.substr(0, length), point);
             bytes.remove_prefix(length);
         }
     }
-    return out;
 }
 
-std::string visibleText(std::string_view utf8) {
-    std::string out;
-    out.reserve(utf8.size());
-    forEachPoint(utf8, [&](std::string_view sequence, char32_t point) {
+void appendValidUtf8(std::string& out, std::string_view bytes) {
+    forEachPoint(bytes, [&](std::string_view sequence, char32_t) { out.append(sequence); });
+}
+
+// visibleText of any bytes, made valid first.
+void appendVisibleText(std::string& out, std::string_view bytes) {
+    forEachPoint(bytes, [&](std::string_view sequence, char32_t point) {
         switch (point) {
             case '\n':
                 out += "\\n";
@@ -106,6 +94,21 @@ std::string visibleText(std::string_view utf8) {
         else
             out.append(sequence);
     });
+}
+
+}  // namespace
+
+std::string toValidUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    appendValidUtf8(out, bytes);
+    return out;
+}
+
+std::string visibleText(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    appendVisibleText(out, utf8);
     return out;
 }
 
@@ -116,8 +119,14 @@ std::size_t displayWidth(std::string_view utf8) {
 }
 
 std::string jsonString(std::string_view utf8) {
-    std::string out = "\"";
-    forEachPoint(utf8, [&](std::string_view sequence, char32_t point) {
+    std::string out;
+    appendJsonString(out, utf8);
+    return out;
+}
+
+void appendJsonString(std::string& out, std::string_view bytes) {
+    out += '"';
+    forEachPoint(bytes, [&](std::string_view sequence, char32_t point) {
         switch (point) {
             case '"':
                 out += "\\\"";
@@ -143,22 +152,35 @@ std::string jsonString(std::string_view utf8) {
             out.append(sequence);
     });
     out += '"';
-    return out;
 }
 
 std::string csvField(std::string_view utf8, bool forTerminal) {
-    const std::string text = forTerminal ? visibleText(utf8) : std::string(utf8);
+    std::string out;
+    appendCsvField(out, utf8, forTerminal);
+    return out;
+}
+
+void appendCsvField(std::string& out, std::string_view bytes, bool forTerminal) {
+    // One text per thread, kept: a field needs its whole text before it can be quoted.
+    thread_local std::string text;
+    text.clear();
+    if (forTerminal)
+        appendVisibleText(text, bytes);
+    else
+        appendValidUtf8(text, bytes);
     // Edge blanks are quoted too: many readers trim them from a bare field.
     const bool edgeBlank = !text.empty() && (text.front() == ' ' || text.front() == '\t' ||
                                              text.back() == ' ' || text.back() == '\t');
-    if (!edgeBlank && text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string out = "\"";
+    if (!edgeBlank && text.find_first_of(",\"\r\n") == std::string::npos) {
+        out += text;
+        return;
+    }
+    out += '"';
     for (char c : text) {
         if (c == '"') out += '"';
         out += c;
     }
     out += '"';
-    return out;
 }
 
 }  // namespace zelk

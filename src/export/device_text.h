@@ -24,4 +24,9 @@ std::string jsonString(std::string_view utf8);
 // forTerminal the control characters are made visible first (the data is then for reading).
 std::string csvField(std::string_view utf8, bool forTerminal);
 
+// The same appended to out, from any bytes (made valid UTF-8 as toValidUtf8 does), with no
+// allocation once out has room: for lists of many devices.
+void appendJsonString(std::string& out, std::string_view bytes);
+void appendCsvField(std::string& out, std::string_view bytes, bool forTerminal);
+
 }  // namespace zelk

@@ -101,6 +101,13 @@ std::vector<std::string> searchAdapterNames(std::uint32_t answeredOn) {
     return names;
 }
 
+std::string searchAdapterColumnText(std::uint32_t answeredOn) {
+    std::string text;
+    for (const std::string& name : searchAdapterNames(answeredOn))
+        text += (text.empty() ? "" : " ") + name;
+    return text;
+}
+
 std::string joinAdapterNames(const std::vector<std::string>& names) {
     std::string text;
     for (std::size_t i = 0; i < names.size(); ++i) {

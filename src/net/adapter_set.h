@@ -52,6 +52,8 @@ struct SearchAdapter {
 std::optional<SearchAdapter> searchAdapter(int index);
 // The names of the adapters in the mask, in index order.
 std::vector<std::string> searchAdapterNames(std::uint32_t answeredOn);
+// The names separated by a space, as the outputs' adapter column has them; empty for 0.
+std::string searchAdapterColumnText(std::uint32_t answeredOn);
 // "zelkadapter0", "zelkadapter0 and zelkadapter1", "a, b and c"; empty for 0.
 std::string joinAdapterNames(const std::vector<std::string>& names);
 // The address of the first adapter in the mask, in network order; none for 0.

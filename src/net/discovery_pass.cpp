@@ -186,6 +186,8 @@ void runDiscoveryPass(const std::vector<SearchSocket>& sockets) {
         std::lock_guard lock(g_deviceLock);
         SocketApi& net = socketApi();
         const EngineTimings timings = engineTimings();
+        // A copy the window still shows is made here, not inside the burst that follows.
+        g_deviceList.prepareForChanges();
         const int requests = discoveryOptions().requests;
         sendRound(sockets, live, stats);
         int sent = 1;

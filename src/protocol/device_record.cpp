@@ -31,9 +31,18 @@ char* formatMac(const MacAddress& mac, char* text) {
 }
 
 char* formatIpv4(std::uint32_t networkOrder, char* text) {
+    // By hand rather than snprintf: a list of 50,000 devices formats 150,000 addresses.
     std::uint8_t octets[4];
     std::memcpy(octets, &networkOrder, sizeof octets);
-    std::snprintf(text, kIpv4TextSize, "%u.%u.%u.%u", octets[0], octets[1], octets[2], octets[3]);
+    char* out = text;
+    for (int i = 0; i < 4; ++i) {
+        if (i != 0) *out++ = '.';
+        const unsigned octet = octets[i];
+        if (octet >= 100) *out++ = static_cast<char>('0' + octet / 100);
+        if (octet >= 10) *out++ = static_cast<char>('0' + octet / 10 % 10);
+        *out++ = static_cast<char>('0' + octet % 10);
+    }
+    *out = '\0';
     return text;
 }
 

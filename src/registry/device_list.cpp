@@ -1,5 +1,6 @@
 #include "registry/device_list.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace zelk {
@@ -8,49 +9,103 @@ DeviceList g_deviceList;
 std::recursive_mutex g_deviceLock;
 
 namespace {
-std::atomic<RefreshSignal> g_refreshSignal{nullptr};
-}
 
-std::uint64_t DeviceList::keyOf(const MacAddress& mac) {
+std::atomic<RefreshSignal> g_refreshSignal{nullptr};
+
+constexpr std::size_t kSlotCount = 2 * kMaxDevices;  // a power of two
+static_assert((kSlotCount & (kSlotCount - 1)) == 0);
+static_assert(kMaxDevices < UINT32_MAX);
+
+std::uint64_t keyOf(const MacAddress& mac) {
     std::uint64_t key = 0;
     for (std::uint8_t byte : mac) key = key << 8 | byte;
     return key;
 }
 
-StoreResult DeviceList::addOrReplace(std::unique_ptr<DeviceRecord> copy) {
-    // The index replaces a walk of the list per add; the order and the replace-in-place
-    // rule stay those of the plain sequence.
-    const std::uint64_t key = keyOf(copy->mac);
-    if (const auto found = m_indexByMac.find(key); found != m_indexByMac.end()) {
+std::shared_ptr<DeviceRecords> emptyStorage() {
+    auto records = std::make_shared<DeviceRecords>();
+    records->reserve(kMaxDevices);
+    return records;
+}
+
+const DeviceRecords& noRecords() {
+    static const DeviceRecords none;
+    return none;
+}
+
+}  // namespace
+
+std::uint32_t* DeviceList::slotOf(const MacAddress& mac) {
+    // Fibonacci hashing spreads MACs that differ only in their last bytes.
+    constexpr int kShift = 64 - 17;
+    static_assert(std::size_t{1} << (64 - kShift) == kSlotCount);
+    std::size_t slot = static_cast<std::size_t>((keyOf(mac) * 0x9E3779B97F4A7C15ull) >> kShift);
+    for (;;) {
+        std::uint32_t& entry = m_slots[slot];
+        if (entry == 0 || (*m_records)[entry - 1].mac == mac) return &entry;
+        slot = (slot + 1) & (kSlotCount - 1);
+    }
+}
+
+void DeviceList::prepareForChanges() {
+    if (!m_records) {
+        m_records = emptyStorage();
+        m_slots.assign(kSlotCount, 0);
+    } else if (m_shared) {
+        auto own = emptyStorage();
+        own->assign(m_records->begin(), m_records->end());
+        m_records = std::move(own);
+    }
+    m_shared = false;
+}
+
+StoreResult DeviceList::addOrReplace(const DeviceRecord& record) {
+    prepareForChanges();
+    std::uint32_t* slot = slotOf(record.mac);
+    if (*slot != 0) {
+        DeviceRecord& stored = (*m_records)[*slot - 1];
         // A device that answers through several adapters keeps all of them.
-        copy->answeredOn |= m_records[found->second]->answeredOn;
-        m_records[found->second] = std::move(copy);
+        const std::uint32_t answeredOn = stored.answeredOn | record.answeredOn;
+        stored = record;
+        stored.answeredOn = answeredOn;
         return StoreResult::Replaced;
     }
-    if (m_records.size() >= kMaxDevices) return StoreResult::RefusedByCap;
-    // Appended first, indexed second: an allocation that fails in either leaves the list
-    // as it was.
-    m_records.push_back(std::move(copy));
-    try {
-        m_indexByMac.emplace(key, m_records.size() - 1);
-    } catch (...) {
-        m_records.pop_back();
-        throw;
-    }
-    m_count.store(m_records.size(), std::memory_order_release);
+    if (m_records->size() >= kMaxDevices) return StoreResult::RefusedByCap;
+    m_records->push_back(record);  // within the reserve: cannot throw
+    *slot = static_cast<std::uint32_t>(m_records->size());
+    m_count.store(m_records->size(), std::memory_order_release);
     return StoreResult::Added;
 }
 
 void DeviceList::clear() {
-    m_records.clear();
-    m_indexByMac.clear();
+    if (m_shared) {
+        m_records.reset();  // the snapshot keeps its records; the next add starts afresh
+        m_slots.clear();
+        m_shared = false;
+    } else if (m_records) {
+        m_records->clear();
+        std::fill(m_slots.begin(), m_slots.end(), 0);
+    }
     m_count.store(0, std::memory_order_release);
 }
 
+DeviceSnapshot DeviceList::share() {
+    if (!m_records || m_records->empty()) return std::make_shared<const DeviceRecords>();
+    m_shared = true;
+    return m_records;
+}
+
+DeviceRecords::const_iterator DeviceList::begin() const {
+    return m_records ? m_records->cbegin() : noRecords().cbegin();
+}
+
+DeviceRecords::const_iterator DeviceList::end() const {
+    return m_records ? m_records->cend() : noRecords().cend();
+}
+
 StoreResult addOrReplaceDevice(const DeviceRecord& record) {
-    auto copy = std::make_unique<DeviceRecord>(record);
     std::lock_guard lock(g_deviceLock);
-    return g_deviceList.addOrReplace(std::move(copy));
+    return g_deviceList.addOrReplace(record);
 }
 
 void clearDeviceList() {

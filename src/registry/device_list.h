@@ -5,13 +5,18 @@
 // getDeviceCount() happens with g_deviceLock held. g_deviceLock also serialises every
 // exchange on the discovery socket and its packet buffer, so its holders must never wait
 // for the other thread while they hold it.
+//
+// A snapshot (share()) hands the records to another thread without a copy: from then on the
+// list never writes into them, and its next change works on a copy of its own, made once
+// (prepareForChanges, which a pass calls before its request, so the copy never falls inside
+// a burst). The snapshot's reader needs no lock.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <vector>
 
 #include "protocol/device_record.h"
@@ -29,33 +34,46 @@ enum class StoreResult {
     RefusedByCap,  // a new MAC while the list already holds kMaxDevices
 };
 
-// Owned record copies in insertion order, keyed by their 6 MAC bytes. A device seen again
-// is replaced where it stands. A reference to a stored record is valid only until the next
-// add-or-replace or clear.
+using DeviceRecords = std::vector<DeviceRecord>;
+// The records as they were when shared; never changed afterwards.
+using DeviceSnapshot = std::shared_ptr<const DeviceRecords>;
+
+// Record copies stored flat in insertion order, with an index by their 6 MAC bytes. A
+// device seen again is replaced where it stands. Once the storage exists (the first add),
+// neither an add nor a replace allocates: the array is reserved for kMaxDevices (only the
+// pages written become resident) and the index is a fixed open-addressing table. A
+// reference to a stored record is valid only until the next add-or-replace or clear.
 class DeviceList {
   public:
-    using Records = std::vector<std::unique_ptr<DeviceRecord>>;
-
-    StoreResult addOrReplace(std::unique_ptr<DeviceRecord> copy);
+    StoreResult addOrReplace(const DeviceRecord& record);
     void clear();
     std::size_t count() const { return m_count.load(std::memory_order_acquire); }
 
+    // The records as they are now, shared until the list next changes. The caller holds
+    // g_deviceLock.
+    DeviceSnapshot share();
+    // Makes the list's own copy now if a snapshot still shares its records.
+    void prepareForChanges();
+
     // Read-only visit from first to last; the caller holds g_deviceLock.
-    Records::const_iterator begin() const { return m_records.begin(); }
-    Records::const_iterator end() const { return m_records.end(); }
+    DeviceRecords::const_iterator begin() const;
+    DeviceRecords::const_iterator end() const;
 
   private:
-    static std::uint64_t keyOf(const MacAddress& mac);
+    std::uint32_t* slotOf(const MacAddress& mac);
 
-    Records m_records;
-    std::unordered_map<std::uint64_t, std::size_t> m_indexByMac;
+    std::shared_ptr<DeviceRecords> m_records;
+    bool m_shared = false;  // a snapshot holds m_records: change a copy
+    // Position + 1 of the record with a MAC, 0 for a free slot; twice the cap in size, so
+    // a probe stays short even in a full list.
+    std::vector<std::uint32_t> m_slots;
     std::atomic<std::size_t> m_count{0};
 };
 
 extern DeviceList g_deviceList;
 extern std::recursive_mutex g_deviceLock;
 
-// Stores a heap copy of the record (made before the lock is taken).
+// Stores a copy of the record.
 StoreResult addOrReplaceDevice(const DeviceRecord& record);
 // Empties the list, then, with the lock released, asks for a new discovery pass.
 void clearDeviceList();

@@ -2,6 +2,10 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+
 namespace zelk {
 namespace {
 
@@ -13,48 +17,119 @@ int compareTexts(const char* a, const char* b) {
     return *x < *y ? -1 : (*x > *y ? 1 : 0);
 }
 
+int compareNumbers(std::uint64_t a, std::uint64_t b) {
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+// The place of each code's model name among all the names in text order; codes that share
+// a name share a place. 0 is kept for a record with no model name.
+std::array<std::uint8_t, 256> makeModelRanks() {
+    DeviceRecord probe{};
+    probe.magic = kMagic;
+    std::array<const char*, 256> names{};
+    for (int code = 0; code < 256; ++code) {
+        probe.modelCode = static_cast<std::uint8_t>(code);
+        names[static_cast<std::size_t>(code)] = modelName(probe);
+    }
+    std::array<std::uint8_t, 256> ranks{};
+    for (std::size_t code = 0; code < names.size(); ++code) {
+        std::array<const char*, kModelCount> lower{};  // distinct names before this one
+        std::size_t count = 0;
+        for (const char* other : names)
+            if (compareTexts(other, names[code]) < 0 &&
+                std::none_of(lower.begin(), lower.begin() + static_cast<std::ptrdiff_t>(count),
+                             [other](const char* seen) { return std::strcmp(seen, other) == 0; }))
+                lower[count++] = other;
+        ranks[code] = static_cast<std::uint8_t>(count + 1);
+    }
+    return ranks;
+}
+
+const std::array<std::uint8_t, 256>& modelRanks() {
+    static const std::array<std::uint8_t, 256> ranks = makeModelRanks();
+    return ranks;
+}
+
+int compareByMac(const DeviceSortKey& a, const DeviceSortKey& b) {
+    return compareNumbers(a.mac, b.mac);
+}
+
+int compareByAddress(const DeviceSortKey& a, const DeviceSortKey& b) {
+    const int byAddress = compareNumbers(a.address, b.address);
+    return byAddress != 0 ? byAddress : compareByMac(a, b);
+}
+
+int compareNames(const DeviceSortKey& ka, const DeviceRecord& a, const DeviceSortKey& kb,
+                 const DeviceRecord& b) {
+    const int byPrefix = compareNumbers(ka.namePrefix, kb.namePrefix);
+    if (byPrefix != 0 || ka.nameEndsInPrefix) return byPrefix;
+    return compareTexts(a.name + 8, b.name + 8);
+}
+
 }  // namespace
 
-int compareByMac(const DeviceRecord& a, const DeviceRecord& b) {
-    char textA[kMacTextSize];
-    char textB[kMacTextSize];
-    return compareTexts(formatMac(a.mac, textA), formatMac(b.mac, textB));
+std::uint64_t macNumber(const MacAddress& mac) {
+    std::uint64_t number = 0;
+    for (std::uint8_t byte : mac) number = number << 8 | byte;
+    return number;
 }
 
-int compareByAddress(const DeviceRecord& a, const DeviceRecord& b) {
-    const std::uint32_t x = ntohl(a.ip);
-    const std::uint32_t y = ntohl(b.ip);
-    if (x == y) return compareByMac(a, b);
-    return x < y ? -1 : 1;
+DeviceSortKey makeSortKey(const DeviceRecord& record) {
+    DeviceSortKey key{};
+    key.mac = macNumber(record.mac);
+    std::size_t length = 0;
+    while (length < 8 && record.name[length] != '\0') ++length;
+    for (std::size_t i = 0; i < 8; ++i)
+        key.namePrefix =
+            key.namePrefix << 8 | (i < length ? static_cast<unsigned char>(record.name[i]) : 0u);
+    key.nameEndsInPrefix = length < 8;
+    key.address = ntohl(record.ip);
+    key.modelRank = isValidRecord(record) ? modelRanks()[record.modelCode] : 0;
+    return key;
 }
 
-int compareByName(const DeviceRecord& a, const DeviceRecord& b) {
-    const int byName = compareTexts(a.name, b.name);
-    return byName != 0 ? byName : compareByAddress(a, b);
-}
-
-int compareByModel(const DeviceRecord& a, const DeviceRecord& b) {
-    // Stored records are always valid, so both have a model name.
-    const char* modelA = modelName(a);
-    const char* modelB = modelName(b);
-    const int byModel = compareTexts(modelA ? modelA : "", modelB ? modelB : "");
-    return byModel != 0 ? byModel : compareByAddress(a, b);
+int compareSorted(const DeviceSortKey& ka, const DeviceRecord& a, const DeviceSortKey& kb,
+                  const DeviceRecord& b, int column) {
+    switch (column) {
+        case ColumnAddress:
+            return compareByAddress(ka, kb);
+        case ColumnMac:
+            return compareByMac(ka, kb);
+        case ColumnName: {
+            const int byName = compareNames(ka, a, kb, b);
+            return byName != 0 ? byName : compareByAddress(ka, kb);
+        }
+        case ColumnModel: {
+            const int byModel = compareNumbers(ka.modelRank, kb.modelRank);
+            return byModel != 0 ? byModel : compareByAddress(ka, kb);
+        }
+        default:
+            return 0;
+    }
 }
 
 int compareDevices(const DeviceRecord* a, const DeviceRecord* b, int column) {
     if (!a || !b) return 0;
-    switch (column) {
-        case ColumnAddress:
-            return compareByAddress(*a, *b);
-        case ColumnMac:
-            return compareByMac(*a, *b);
-        case ColumnName:
-            return compareByName(*a, *b);
-        case ColumnModel:
-            return compareByModel(*a, *b);
-        default:
-            return 0;
-    }
+    return compareSorted(makeSortKey(*a), *a, makeSortKey(*b), *b, column);
+}
+
+std::vector<DeviceSortKey> makeSortKeys(std::span<const DeviceRecord> records) {
+    std::vector<DeviceSortKey> keys;
+    keys.reserve(records.size());
+    for (const DeviceRecord& record : records) keys.push_back(makeSortKey(record));
+    return keys;
+}
+
+void sortDeviceOrder(std::span<const DeviceRecord> records, std::span<const DeviceSortKey> keys,
+                     std::vector<std::uint32_t>& order, int column, bool descending) {
+    const int wanted = descending ? 1 : -1;
+    // Every chain ends in the unique MAC, so the order is total: the reversed comparison
+    // gives exactly the reversed rows, and rows already in order need no sort.
+    const auto before = [&](std::uint32_t x, std::uint32_t y) {
+        return compareSorted(keys[x], records[x], keys[y], records[y], column) == wanted;
+    };
+    if (std::is_sorted(order.begin(), order.end(), before)) return;
+    std::sort(order.begin(), order.end(), before);
 }
 
 }  // namespace zelk

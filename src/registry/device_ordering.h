@@ -1,6 +1,14 @@
-// The orderings by which the main window sorts its rows. Always ascending; every chain
-// ends in the MAC text, which is unique in the device list.
+// The orderings by which the main window and zelkctl sort devices. Always ascending; every
+// chain ends in the MAC, which is unique in the device list.
+//
+// A sort reads keys made once per record, so that no comparison formats a MAC or looks up
+// a model's name: the MAC as a 48-bit number orders exactly as its text ("%02X:..." with
+// digits before letters), and the model's name by its place among the names.
 #pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
 
 #include "protocol/device_record.h"
 
@@ -8,11 +16,29 @@ namespace zelk {
 
 enum DeviceColumn : int { ColumnAddress = 0, ColumnMac = 1, ColumnName = 2, ColumnModel = 3 };
 
+struct DeviceSortKey {
+    std::uint64_t mac;         // the 6 bytes, first byte highest
+    std::uint64_t namePrefix;  // the name's first 8 bytes, first highest, zero after its end
+    std::uint32_t address;     // host order
+    std::uint8_t modelRank;    // 0 for no model name, then the names' text order (ties share)
+    bool nameEndsInPrefix;     // the name is shorter than 8 bytes: the prefix is all of it
+};
+
+// The MAC's 6 bytes as one number, first byte highest: the key's mac.
+std::uint64_t macNumber(const MacAddress& mac);
+DeviceSortKey makeSortKey(const DeviceRecord& record);
+// compareDevices' result from the keys, reading the names only where 8 bytes tie.
+int compareSorted(const DeviceSortKey& ka, const DeviceRecord& a, const DeviceSortKey& kb,
+                  const DeviceRecord& b, int column);
+
 // -1 when a comes first, 1 when b does, 0 when either is absent or the column is unknown.
 int compareDevices(const DeviceRecord* a, const DeviceRecord* b, int column);
-int compareByAddress(const DeviceRecord& a, const DeviceRecord& b);
-int compareByMac(const DeviceRecord& a, const DeviceRecord& b);
-int compareByName(const DeviceRecord& a, const DeviceRecord& b);
-int compareByModel(const DeviceRecord& a, const DeviceRecord& b);
+
+// The devices' keys, one per record, in the records' order.
+std::vector<DeviceSortKey> makeSortKeys(std::span<const DeviceRecord> records);
+// Puts order (positions into records, a permutation) in the column's order, descending when
+// asked; one that already is in that order is only checked, not sorted again.
+void sortDeviceOrder(std::span<const DeviceRecord> records, std::span<const DeviceSortKey> keys,
+                     std::vector<std::uint32_t>& order, int column, bool descending);
 
 }  // namespace zelk

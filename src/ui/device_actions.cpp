@@ -102,7 +102,7 @@ struct DeviceActions::Impl {
     DeviceActions& self;
     QPointer<QWidget> window;
     bool hadWindow;
-    std::vector<DeviceRecord> listed;
+    DeviceSnapshot listed;
     bool busy = false;
 
     // The window the action was given has been destroyed meanwhile: nothing more is shown.
@@ -161,7 +161,7 @@ DeviceActions::~DeviceActions() {
     delete m_impl;
 }
 
-void DeviceActions::setListedDevices(std::vector<DeviceRecord> devices) {
+void DeviceActions::setListedDevices(DeviceSnapshot devices) {
     m_impl->listed = std::move(devices);
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "protocol/device_record.h"
+#include "registry/device_list.h"
 
 class QLocale;
 class QTranslator;
@@ -35,9 +36,9 @@ class DeviceActions : public QObject {
     explicit DeviceActions(QWidget* window, QObject* parent = nullptr);
     ~DeviceActions() override;
 
-    // The devices the window lists, for the Set IP Address dialog's notes (an address
-    // another listed device already has).
-    void setListedDevices(std::vector<DeviceRecord> devices);
+    // The devices the window lists (shared with its rows, not copied), for the Set IP
+    // Address dialog's notes (an address another listed device already has).
+    void setListedDevices(DeviceSnapshot devices);
 
     // Each returns when the action is over (dialogs and waits run their own event loops,
     // in which the window keeps handling events). One action at a time: a call while one

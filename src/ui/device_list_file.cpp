@@ -19,17 +19,11 @@ DeviceListFormat deviceListFormatFor(const QString& fileName, DeviceListFormat f
 
 std::optional<QString> saveDeviceList(const QString& path, const std::vector<DeviceRecord>& devices,
                                       DeviceListFormat format, AdapterColumn adapters) {
-    AdapterNamer namer;
-    if (adapters == AdapterColumn::With)
-        namer = [](std::uint32_t answeredOn) {
-            std::string text;
-            for (const std::string& name : searchAdapterNames(answeredOn))
-                text += (text.empty() ? "" : " ") + name;
-            return text;
-        };
+    AdapterNamesOf names;
+    if (adapters == AdapterColumn::With) names = searchAdapterColumnText;
     const std::string bytes = format == DeviceListFormat::Csv
-                                  ? devicesAsCsv(devices, CsvControls::Keep, namer)
-                                  : devicesAsJson(devices, JsonFields::Columns, namer);
+                                  ? devicesAsCsv(devices, CsvControls::Keep, {}, names)
+                                  : devicesAsJson(devices, JsonFields::Columns, {}, names);
     QSaveFile file(path);
     // Unbuffered: Qt 6.4's commit() does not see a failure of its final flush (a full disk,
     // the file size limit) and renames a cut-off file into place. Written directly, every

@@ -22,7 +22,7 @@ enum class DeviceListFormat { Csv, Json };
 DeviceListFormat deviceListFormatFor(const QString& fileName, DeviceListFormat filterChoice);
 
 // The system's reason when the file could not be written whole; none on success.
-// withAdapters: the file gains the adapter column (while the window shows it).
+// With the adapter column (while the window shows it), the file has it too.
 enum class AdapterColumn { Without, With };
 std::optional<QString> saveDeviceList(const QString& path, const std::vector<DeviceRecord>& devices,
                                       DeviceListFormat format,

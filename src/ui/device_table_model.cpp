@@ -148,6 +148,7 @@ void DeviceTableModel::showPlaceholder(Placeholder placeholder) {
     beginResetModel();
     m_placeholder = placeholder;
     m_devices.reset();
+    m_keys.clear();
     m_order.clear();
     endResetModel();
 }
@@ -156,35 +157,38 @@ void DeviceTableModel::showDevices(Devices devices) {
     beginResetModel();
     m_placeholder = Placeholder::None;
     m_devices = std::move(devices);
-    m_order.resize(m_devices ? m_devices->size() : 0);
-    std::iota(m_order.begin(), m_order.end(), 0);
+    const std::size_t count = m_devices ? m_devices->size() : 0;
+    m_keys = m_devices ? makeSortKeys(*m_devices) : std::vector<DeviceSortKey>{};
+    // A pass that found the same devices keeps their places in the list: the rows' order
+    // so far is then only checked.
+    if (m_order.size() != count) {
+        m_order.resize(count);
+        std::iota(m_order.begin(), m_order.end(), 0u);
+    }
     sortRows();
     endResetModel();
 }
 
 void DeviceTableModel::sortRows() {
     if (!m_devices) return;
-    const std::vector<DeviceRecord>& devices = *m_devices;
-    const int column = m_sortColumn;
-    // compareDevices ends every chain in the MAC text, unique in a pass's list, so the
-    // order is total and the reversed comparison gives exactly the reversed rows.
-    const int wanted = m_sortOrder == Qt::AscendingOrder ? -1 : 1;
-    if (column == kAdapterColumn) {
-        // By the adapter's text, then as by MAC, which is unique: a total order again.
+    if (m_sortColumn == kAdapterColumn) {
+        // By the adapter's text, then as by MAC, which is unique: a total order again, and
+        // the reversed comparison gives exactly the reversed rows.
+        const std::vector<DeviceRecord>& devices = *m_devices;
+        const int wanted = m_sortOrder == Qt::AscendingOrder ? -1 : 1;
         std::vector<QString> texts(devices.size());
         for (std::size_t i = 0; i < devices.size(); ++i) texts[i] = adapterText(devices[i]);
-        std::sort(m_order.begin(), m_order.end(), [&](int a, int b) {
+        std::sort(m_order.begin(), m_order.end(), [&](auto a, auto b) {
             const auto ia = static_cast<std::size_t>(a), ib = static_cast<std::size_t>(b);
             int order = QString::compare(texts[ia], texts[ib], Qt::CaseInsensitive);
-            order = order < 0 ? -1 : order > 0 ? 1 : compareByMac(devices[ia], devices[ib]);
+            order = order < 0   ? -1
+                    : order > 0 ? 1
+                                : compareDevices(&devices[ia], &devices[ib], ColumnMac);
             return order == wanted;
         });
         return;
     }
-    std::sort(m_order.begin(), m_order.end(), [&](int a, int b) {
-        return compareDevices(&devices[static_cast<std::size_t>(a)],
-                              &devices[static_cast<std::size_t>(b)], column) == wanted;
-    });
+    sortDeviceOrder(*m_devices, m_keys, m_order, m_sortColumn, m_sortOrder != Qt::AscendingOrder);
 }
 
 const std::vector<DeviceRecord>& DeviceTableModel::devices() const {
@@ -195,14 +199,14 @@ const DeviceRecord* DeviceTableModel::deviceAt(int row) const {
     if (m_placeholder != Placeholder::None || !m_devices || row < 0 ||
         row >= static_cast<int>(m_order.size()))
         return nullptr;
-    return &(*m_devices)[static_cast<std::size_t>(m_order[static_cast<std::size_t>(row)])];
+    return &(*m_devices)[m_order[static_cast<std::size_t>(row)]];
 }
 
 int DeviceTableModel::rowOf(const MacAddress& mac) const {
     if (m_placeholder != Placeholder::None || !m_devices) return -1;
+    const std::uint64_t wanted = macNumber(mac);
     for (std::size_t row = 0; row < m_order.size(); ++row)
-        if ((*m_devices)[static_cast<std::size_t>(m_order[row])].mac == mac)
-            return static_cast<int>(row);
+        if (m_keys[m_order[row]].mac == wanted) return static_cast<int>(row);
     return -1;
 }
 

@@ -1,7 +1,7 @@
-// The main window's rows: the window's own copy of the devices one discovery pass found, in
-// the order of the sort column, or one placeholder row ("Searching...", "No devices
-// found."). The copy is never shared with the device list, so no row can lead to a record
-// the list has replaced or freed, and nothing here takes g_deviceLock.
+// The main window's rows: the devices one discovery pass found (a snapshot the device list
+// never writes into again), in the order of the sort column, or one placeholder row
+// ("Searching...", "No devices found."). No row can lead to a record the list has replaced
+// or freed, and nothing here takes g_deviceLock.
 //
 // Threads: UI thread only.
 #pragma once
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "protocol/device_record.h"
+#include "registry/device_list.h"
 #include "registry/device_ordering.h"
 #include "ui/ui_images.h"
 
@@ -24,7 +25,7 @@ class DeviceTableModel : public QAbstractTableModel {
 
   public:
     enum class Placeholder { None, Searching, NothingFound };
-    using Devices = std::shared_ptr<const std::vector<DeviceRecord>>;
+    using Devices = DeviceSnapshot;
 
     explicit DeviceTableModel(QObject* parent = nullptr);
 
@@ -36,7 +37,8 @@ class DeviceTableModel : public QAbstractTableModel {
     void sort(int column, Qt::SortOrder order) override;
 
     void showPlaceholder(Placeholder placeholder);
-    // Replaces every row by these devices, sorted by the current column and order.
+    // Replaces every row by these devices, sorted by the current column and order (rows
+    // that are in that order already are not sorted again).
     void showDevices(Devices devices);
 
     // The column of the adapter each device answered on, after the others: shown while more
@@ -52,6 +54,8 @@ class DeviceTableModel : public QAbstractTableModel {
     Qt::SortOrder sortOrder() const { return m_sortOrder; }
     // The devices shown, in the order they were found (not the rows' order).
     const std::vector<DeviceRecord>& devices() const;
+    // The same, shared: null while a placeholder shows.
+    const Devices& sharedDevices() const { return m_devices; }
     // The device a row shows; null for a placeholder row or a row that does not exist.
     const DeviceRecord* deviceAt(int row) const;
     // The picture in a row's first column; none for a row that does not exist.
@@ -69,7 +73,8 @@ class DeviceTableModel : public QAbstractTableModel {
     std::array<QIcon, 4> m_icons;  // by RowImage
     Placeholder m_placeholder = Placeholder::Searching;
     Devices m_devices;
-    std::vector<int> m_order;  // row -> index into *m_devices
+    std::vector<DeviceSortKey> m_keys;   // by index into *m_devices
+    std::vector<std::uint32_t> m_order;  // row -> index into *m_devices
     int m_sortColumn = ColumnAddress;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     bool m_adapterColumn = false;

@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QString>
 #include <QThread>
+#include <QTimer>
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
@@ -68,6 +69,15 @@ BridgeReceiver::BridgeReceiver(DiscoveryBridge& bridge, MainWindow& window)
     : QObject(&window), m_bridge(bridge), m_window(window) {}
 
 void BridgeReceiver::takeUpdate() {
+    // Too soon after the last one: delivered later instead. The bridge's flag stays set
+    // meanwhile, so the worker queues nothing more and the pass posts nothing more.
+    const auto now = std::chrono::steady_clock::now();
+    if (now < m_nextUpdate) {
+        QTimer::singleShot(std::chrono::ceil<std::chrono::milliseconds>(m_nextUpdate - now), this,
+                           &BridgeReceiver::takeUpdate);
+        return;
+    }
+    m_nextUpdate = now + kUpdateDiscoverySpacing;
     m_bridge.deliverUpdate(m_window);
 }
 
@@ -81,16 +91,11 @@ void DiscoveryBridge::setWindow(MainWindow* window) {
     m_window.store(window);
 }
 
-PassResult DiscoveryBridge::copyDeviceList() {
-    auto devices = std::make_shared<std::vector<DeviceRecord>>();
+PassResult DiscoveryBridge::shareDeviceList() {
     PassResult result;
-    {
-        std::lock_guard lock(g_deviceLock);
-        devices->reserve(g_deviceList.count());
-        for (const auto& stored : g_deviceList) devices->push_back(*stored);
-        result.clears = deviceListClears();
-    }
-    result.devices = std::move(devices);
+    std::lock_guard lock(g_deviceLock);
+    result.devices = g_deviceList.share();
+    result.clears = deviceListClears();
     return result;
 }
 
@@ -108,7 +113,7 @@ void DiscoveryBridge::postMessage(unsigned message) {
         if (m_updateQueued.exchange(true)) return;
         QMetaObject::invokeMethod(receiver, "takeUpdate", Qt::QueuedConnection);
     } else if (message == FinishedDiscovery) {
-        auto result = std::make_unique<PassResult>(copyDeviceList());
+        auto result = std::make_unique<PassResult>(shareDeviceList());
         result->stats = lastDiscoveryPassStats();  // set before the worker posted
         {
             std::lock_guard lock(m_resultLock);

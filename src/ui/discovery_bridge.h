@@ -2,9 +2,11 @@
 //
 // UpdateDiscovery and FinishedDiscovery become queued calls to the main window. At
 // FinishedDiscovery the worker has just released g_deviceLock at the end of its pass, so
-// the bridge copies the device list there, on the worker thread, and hands the copy over;
-// the UI thread never takes the lock for its rows. Only the newest copy is kept: a window
-// that is behind rebuilds once, from the latest pass.
+// the bridge takes a snapshot of the device list there, on the worker thread, and hands it
+// over: the records themselves, shared and no longer written (the next pass changes a copy
+// of its own), so the window holds one copy of a pass's devices. The UI thread never takes
+// the lock for its rows. Only the newest result is kept: a window that is behind rebuilds
+// once, from the latest pass.
 //
 // Threads: postMessage from the worker (or, in tests, any thread not holding the lock while
 // a pass runs). showErrorBox and runAdapterDialog run the box or dialog on the UI thread and
@@ -14,6 +16,7 @@
 
 #include <QObject>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,6 +26,7 @@
 #include "net/discovery_pass.h"
 #include "net/ui_bridge.h"
 #include "protocol/device_record.h"
+#include "registry/device_list.h"
 
 namespace zelk {
 
@@ -44,12 +48,17 @@ class BridgeReceiver : public QObject {
   private:
     DiscoveryBridge& m_bridge;
     MainWindow& m_window;
+    std::chrono::steady_clock::time_point m_nextUpdate{};  // the earliest next delivery
 };
 
-// The devices of one pass, copied when it ended.
+// The least time between two UpdateDiscovery deliveries: a pass of many replies costs the
+// UI thread about ten calls a second, whatever the rate the replies come in.
+inline constexpr std::chrono::milliseconds kUpdateDiscoverySpacing{100};
+
+// The devices of one pass, as they were when it ended.
 struct PassResult {
-    std::shared_ptr<const std::vector<DeviceRecord>> devices;
-    std::uint64_t clears = 0;  // deviceListClears() when the copy was made
+    DeviceSnapshot devices;
+    std::uint64_t clears = 0;  // deviceListClears() when the snapshot was taken
     DiscoveryPassStats stats;  // what the pass received
 };
 
@@ -64,8 +73,8 @@ class DiscoveryBridge : public UiBridge {
     void runAdapterDialog() override;
     [[noreturn]] void exitProcess(int code) override;
 
-    // The copy of the device list as it is now, under g_deviceLock.
-    static PassResult copyDeviceList();
+    // The device list as it is now, taken under g_deviceLock.
+    static PassResult shareDeviceList();
 
   private:
     friend class BridgeReceiver;

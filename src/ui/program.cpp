@@ -72,8 +72,9 @@ void connectDeviceActions(MainWindow* window, DeviceActions* actions) {
     QObject::connect(window, &MainWindow::configureRequested, actions, &DeviceActions::configure);
     QObject::connect(window, &MainWindow::setIpAddressRequested, actions,
                      &DeviceActions::setIpAddress);
-    QObject::connect(window, &MainWindow::devicesListed, actions,
-                     [window, actions] { actions->setListedDevices(window->model().devices()); });
+    QObject::connect(window, &MainWindow::devicesListed, actions, [window, actions] {
+        actions->setListedDevices(window->model().sharedDevices());
+    });
     QObject::connect(actions, &DeviceActions::searchRestarted, window, &MainWindow::showSearching);
     QObject::connect(actions, &DeviceActions::busyChanged, window, &MainWindow::setActionsBusy);
 }

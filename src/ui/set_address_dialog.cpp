@@ -28,7 +28,7 @@ QString macOf(const DeviceRecord& device) {
 
 }  // namespace
 
-SetAddressDialog::SetAddressDialog(const DeviceRecord& device, std::vector<DeviceRecord> listed,
+SetAddressDialog::SetAddressDialog(const DeviceRecord& device, DeviceSnapshot listed,
                                    QWidget* parent)
     : QDialog(parent), m_device(device), m_listed(std::move(listed)) {
     const char* model = modelName(m_device);
@@ -168,8 +168,8 @@ QStringList SetAddressDialog::currentNotes() const {
     if (ip && *ip != 0 && mask && gateway && *gateway != 0 && (*gateway & *mask) != (*ip & *mask))
         notes << tr("The default gateway %1 is outside the subnet of %2.")
                      .arg(dotted(*gateway), dotted(*ip));
-    if (ip && *ip != 0) {
-        for (const DeviceRecord& other : m_listed) {
+    if (ip && *ip != 0 && m_listed) {
+        for (const DeviceRecord& other : *m_listed) {
             if (other.mac == m_device.mac || other.ip != *ip) continue;
             notes << tr("Another listed device (%1) already has the address %2.")
                          .arg(macOf(other), dotted(*ip));

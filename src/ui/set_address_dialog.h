@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "protocol/device_record.h"
+#include "registry/device_list.h"
 
 class QLabel;
 class QPushButton;
@@ -25,9 +26,9 @@ class SetAddressDialog : public QDialog {
     Q_OBJECT
 
   public:
-    // listed: the devices the window lists, for the note on an address already in use.
-    SetAddressDialog(const DeviceRecord& device, std::vector<DeviceRecord> listed,
-                     QWidget* parent = nullptr);
+    // listed: the devices the window lists (shared, not copied), for the note on an address
+    // already in use; null for none.
+    SetAddressDialog(const DeviceRecord& device, DeviceSnapshot listed, QWidget* parent = nullptr);
 
     struct Settings {
         std::uint32_t ip = 0;  // each in network order
@@ -49,7 +50,7 @@ class SetAddressDialog : public QDialog {
     QStringList currentNotes() const;
 
     DeviceRecord m_device;
-    std::vector<DeviceRecord> m_listed;
+    DeviceSnapshot m_listed;
     AddressEdit* m_ip;
     AddressEdit* m_mask;
     AddressEdit* m_gateway;

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -53,15 +54,18 @@ inline json device(int last, const char* ip, const std::string& name) {
             {"name", name}};
 }
 
-// The window's settings file for this process, in a folder of its own, so that no test
-// reads the user's; named before anything reads settings (Qt resolves it once per process).
+// The window's settings file and the device book for this process, in a folder of its own,
+// so that no test reads the user's; named before anything reads settings (Qt resolves it
+// once per process).
 inline std::string configHome() {
     // Plain storage, no destructor: the clean-up at exit still finds the name.
     static char dir[] = "/tmp/zelkctl-config-XXXXXX";
     static const bool made = [] {
         if (!mkdtemp(dir)) return false;
         setenv("XDG_CONFIG_HOME", dir, 1);
+        setenv("XDG_DATA_HOME", dir, 1);
         std::atexit([] {
+            std::filesystem::remove_all(std::string(dir) + "/zelk-node-setup");
             rmdir((std::string(dir) + "/Zelk").c_str());
             rmdir(dir);
         });

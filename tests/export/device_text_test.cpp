@@ -56,6 +56,22 @@ TEST(DeviceText, InvalidBytesBecomeReplacementCharacters) {
         EXPECT_EQ(toValidUtf8(c.in), c.out) << c.in;
 }
 
+// The appenders take a device's raw bytes: the same text as making them valid first.
+TEST(DeviceText, AppendersOfRawBytesWriteWhatTheirValidFormGives) {
+    for (const std::string raw : {"caf\xE9", "\xC0\xAF, x", "esc\x1B \xE2\x9C", " q\"\xFF"}) {
+        const std::string valid = toValidUtf8(raw);
+        std::string json = "[";
+        appendJsonString(json, raw);
+        EXPECT_EQ(json, "[" + jsonString(valid)) << raw;
+        for (const bool terminal : {false, true}) {
+            std::string csv = "x,";
+            appendCsvField(csv, raw, terminal);
+            EXPECT_EQ(csv, "x," + csvField(valid, terminal)) << raw;
+            EXPECT_EQ(csvField(valid, terminal).find('\xFF'), std::string::npos);
+        }
+    }
+}
+
 TEST(DeviceText, VisibleTextEscapesEveryControlCharacter) {
     EXPECT_EQ(visibleText("a\nb\tc\\d\x1B[0m\x7F\xC2\x85"), "a\\nb\\tc\\\\d\\x1B[0m\\x7F\\u0085");
     for (const char* text : kHardTexts) {

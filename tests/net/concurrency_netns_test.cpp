@@ -25,7 +25,7 @@ TEST_F(ConcurrencyOverSockets, WorkerPassesAssignmentsAndReadersRunTogether) {
         while (!done) {
             countsRead += getDeviceCount() >= 0;
             std::lock_guard lock(g_deviceLock);
-            for (const auto& record : g_deviceList) EXPECT_TRUE(isValidRecord(*record));
+            for (const auto& record : g_deviceList) EXPECT_TRUE(isValidRecord(record));
         }
     });
 
@@ -40,7 +40,7 @@ TEST_F(ConcurrencyOverSockets, WorkerPassesAssignmentsAndReadersRunTogether) {
         EXPECT_TRUE(result == ReplyResult::Ok || result == ReplyResult::BadReply) << result;
         EXPECT_TRUE(Pinger::rawPing(netIp("127.1.0.9")));
         std::lock_guard lock(g_deviceLock);
-        for (const auto& record : g_deviceList) EXPECT_EQ(record->messageType, 2);
+        for (const auto& record : g_deviceList) EXPECT_EQ(record.messageType, 2);
     }
     clearDeviceList();
     const int finished = m_ui.postCount(FinishedDiscovery);

@@ -61,7 +61,7 @@ TEST_F(DiscoveryOverSockets, DropsStraysAndMalformedRepliesAndKeepsWhatDecodes) 
 
     std::lock_guard lock(g_deviceLock);
     std::vector<std::pair<int, std::uint32_t>> stored;
-    for (const auto& record : g_deviceList) stored.emplace_back(record->mac[5], record->ip);
+    for (const auto& record : g_deviceList) stored.emplace_back(record.mac[5], record.ip);
     // The huge one's fields lie behind the first 1456 bytes: stored with defaults only.
     EXPECT_EQ(stored, (std::vector<std::pair<int, std::uint32_t>>{{1, netIp("127.1.0.1")},
                                                                   {2, netIp("127.1.0.2")},

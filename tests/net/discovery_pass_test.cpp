@@ -157,7 +157,7 @@ TEST_F(DiscoveryPassTest, NewDevicesBeyondTheCapAreCountedAndGrantNoTime) {
     EXPECT_EQ(stats.stored, 1u);
     EXPECT_EQ(stats.ignoredBeyondCap, 2u);  // at 0.5 and 0.9 s; the pass ended at 1.1 s
     std::lock_guard lock(g_deviceLock);
-    EXPECT_STREQ((*std::next(g_deviceList.begin(), 9))->name, "known");
+    EXPECT_STREQ(std::next(g_deviceList.begin(), 9)->name, "known");
 }
 
 // A burst that is all queued at once is read in one go, not one wait per datagram.
@@ -200,7 +200,7 @@ TEST_F(DiscoveryPassTest, StoresAReplyWhoseFieldsStopAtAnUndefinedTag) {
     runPass();
     std::lock_guard lock(g_deviceLock);
     ASSERT_EQ(getDeviceCount(), 1);
-    const DeviceRecord& record = **g_deviceList.begin();
+    const DeviceRecord& record = *g_deviceList.begin();
     EXPECT_EQ(record.ip, netIp("127.1.0.4"));
     EXPECT_STREQ(record.name, "(none)");
 }
@@ -219,7 +219,7 @@ TEST_F(DiscoveryPassTest, DecodesAnOversizedReplyFromItsFirst1456Bytes) {
     runPass();
     std::lock_guard lock(g_deviceLock);
     ASSERT_EQ(getDeviceCount(), 1);
-    const DeviceRecord& record = **g_deviceList.begin();
+    const DeviceRecord& record = *g_deviceList.begin();
     EXPECT_STREQ(record.name, "big");
     EXPECT_EQ(record.ip, 0u);
 }

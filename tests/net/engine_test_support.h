@@ -53,7 +53,7 @@ inline std::vector<std::uint8_t> statusReply(MessageType type, std::uint8_t stat
 inline std::vector<std::pair<int, std::string>> storedDevices() {
     std::lock_guard lock(g_deviceLock);
     std::vector<std::pair<int, std::string>> devices;
-    for (const auto& record : g_deviceList) devices.emplace_back(record->mac[5], record->name);
+    for (const auto& record : g_deviceList) devices.emplace_back(record.mac[5], record.name);
     return devices;
 }
 

@@ -58,7 +58,7 @@ TEST_F(DeviceListTest, KeepsInsertionOrderAndReplacesInPlace) {
     EXPECT_EQ(getDeviceCount(), 3);
     EXPECT_EQ(storedMacs(), (std::vector<MacAddress>{a, b, c}));
     std::lock_guard lock(g_deviceLock);
-    const DeviceRecord& replaced = **std::next(g_deviceList.begin());
+    const DeviceRecord& replaced = *std::next(g_deviceList.begin());
     EXPECT_EQ(replaced.ip, inet_addr("10.9.9.9"));
     EXPECT_STREQ(replaced.name, "b again");
     EXPECT_STREQ(modelName(replaced), "Harrier");
@@ -91,11 +91,46 @@ TEST_F(DeviceListTest, HoldsAtMostTheCapOfDevices) {
     EXPECT_EQ(getDeviceCount(), static_cast<int>(kMaxDevices));
     {
         std::lock_guard lock(g_deviceLock);
-        EXPECT_STREQ((*std::next(g_deviceList.begin(), 7))->name, "again");
+        EXPECT_STREQ(std::next(g_deviceList.begin(), 7)->name, "again");
     }
     clearDeviceList();
     EXPECT_EQ(addOrReplaceDevice(makeRecord(macOf(kMaxDevices), "10.0.0.2", "new")),
               StoreResult::Added);
+}
+
+// A snapshot is handed to the window without a copy; what the list does later never shows
+// in it, and the list goes on as if it had not been shared.
+TEST_F(DeviceListTest, ASnapshotKeepsItsRecordsWhateverTheListDoesLater) {
+    addOrReplaceDevice(makeRecord(macEndingIn(1), "10.0.0.1", "one"));
+    addOrReplaceDevice(makeRecord(macEndingIn(2), "10.0.0.2", "two"));
+    DeviceSnapshot first;
+    {
+        std::lock_guard lock(g_deviceLock);
+        first = g_deviceList.share();
+        g_deviceList.prepareForChanges();
+    }
+    addOrReplaceDevice(makeRecord(macEndingIn(2), "10.9.9.9", "two again"));
+    addOrReplaceDevice(makeRecord(macEndingIn(3), "10.0.0.3", "three"));
+    ASSERT_EQ(first->size(), 2u);
+    EXPECT_STREQ((*first)[1].name, "two");
+    EXPECT_EQ((*first)[1].ip, inet_addr("10.0.0.2"));
+    EXPECT_EQ(storedMacs(),
+              (std::vector<MacAddress>{macEndingIn(1), macEndingIn(2), macEndingIn(3)}));
+
+    DeviceSnapshot second;
+    {
+        std::lock_guard lock(g_deviceLock);
+        second = g_deviceList.share();
+        EXPECT_STREQ(std::next(g_deviceList.begin())->name, "two again");
+    }
+    clearDeviceList();
+    ASSERT_EQ(second->size(), 3u);
+    EXPECT_STREQ((*second)[2].name, "three");
+    // Cleared after sharing: the index starts afresh with the records.
+    EXPECT_EQ(addOrReplaceDevice(makeRecord(macEndingIn(2), "10.0.0.7", "new")),
+              StoreResult::Added);
+    EXPECT_EQ(storedMacs(), (std::vector<MacAddress>{macEndingIn(2)}));
+    EXPECT_EQ(first->size(), 2u);
 }
 
 TEST_F(DeviceListTest, StoresACopyOfTheCallersRecord) {
@@ -104,7 +139,7 @@ TEST_F(DeviceListTest, StoresACopyOfTheCallersRecord) {
     std::strcpy(record.name, "changed");
     record.ip = 0;
     std::lock_guard lock(g_deviceLock);
-    const DeviceRecord& stored = **g_deviceList.begin();
+    const DeviceRecord& stored = *g_deviceList.begin();
     EXPECT_NE(&stored, &record);
     EXPECT_STREQ(stored.name, "original");
     EXPECT_EQ(stored.ip, inet_addr("10.0.0.1"));

@@ -80,11 +80,11 @@ TEST(DeviceListThreads, ReadersSeeWholePassesInInsertionOrder) {
             std::uint32_t passSeen = 0;
             for (const auto& record : g_deviceList) {
                 char mac[kMacTextSize];
-                formatMac(record->mac, mac);
-                ok = ok && record->mac == macEndingIn(static_cast<std::uint8_t>(index)) &&
-                     modelName(*record) != nullptr && std::strcmp(record->name, "device") == 0 &&
-                     (index == 0 || record->ip == passSeen);
-                passSeen = record->ip;
+                formatMac(record.mac, mac);
+                ok = ok && record.mac == macEndingIn(static_cast<std::uint8_t>(index)) &&
+                     modelName(record) != nullptr && std::strcmp(record.name, "device") == 0 &&
+                     (index == 0 || record.ip == passSeen);
+                passSeen = record.ip;
                 ++index;
             }
             // Passes hold the lock throughout, so a reader sees none or all of a pass.

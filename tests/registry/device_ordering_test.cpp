@@ -1,9 +1,12 @@
 #include "registry/device_ordering.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -57,6 +60,20 @@ std::vector<OrderCase> orderCases() {
         {"NameEmptyFirst", dev("10.0.0.9", 9, ""), dev("10.0.0.1", 1, " "), 2, -1},
         {"NameTieByAddress", dev("10.0.0.2", 1, "x"), dev("192.168.0.1", 0, "x"), 2, -1},
         {"NameTieByAddressThenMac", dev("10.0.0.1", 2, "x"), dev("10.0.0.1", 1, "x"), 2, 1},
+        // Names that tie in their first 8 bytes (the sort key's part) go on byte by byte.
+        {"NameRestAfterEightBytes", dev("10.0.0.1", 1, "abcdefgh2"),
+         dev("10.0.0.9", 9, "abcdefgh10"), 2, 1},
+        {"NameEightBytesBeforeLonger", dev("10.0.0.9", 9, "abcdefgh"),
+         dev("10.0.0.1", 1, "abcdefgha"), 2, -1},
+        {"NameSevenBytesBeforeEight", dev("10.0.0.9", 9, "abcdefg"), dev("10.0.0.1", 1, "abcdefgh"),
+         2, -1},
+        {"NameLongTieByAddress", dev("10.0.0.1", 9, "abcdefghijk"),
+         dev("10.0.0.2", 1, "abcdefghijk"), 2, -1},
+        {"NameE9InPrefixUnsigned",
+         dev("10.0.0.1", 1,
+             "\xE9"
+             "bcdefgh"),
+         dev("10.0.0.9", 9, "zbcdefgh"), 2, 1},
         // Column 3: the model name, then the address, then the MAC text.
         {"ModelByNameNotCode", dev("10.0.0.9", 9, "n", 5), dev("10.0.0.1", 1, "n", 1), 3, -1},
         {"ModelPrefixFirst", dev("10.0.0.9", 9, "n", 2), dev("10.0.0.1", 1, "n", 4), 3, -1},
@@ -124,6 +141,81 @@ TEST(DeviceOrderTotal, EveryColumnOrdersDistinctDevicesStrictly) {
                     << "column " << column << " rows " << i << ", " << j;
             }
         }
+    }
+}
+
+// The orders as the texts the window shows them give them, compared byte by byte: what the
+// sort keys must reproduce exactly.
+int textOrder(const DeviceRecord& a, const DeviceRecord& b, int column) {
+    const auto text = [](const char* x, const char* y) {
+        const int c = std::strcmp(x, y);  // unsigned bytes, as the window compares
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    };
+    char ma[kMacTextSize], mb[kMacTextSize];
+    const int byMac = text(formatMac(a.mac, ma), formatMac(b.mac, mb));
+    const std::uint32_t ia = ntohl(a.ip), ib = ntohl(b.ip);
+    const int byAddress = ia != ib ? (ia < ib ? -1 : 1) : byMac;
+    switch (column) {
+        case 0:
+            return byAddress;
+        case 1:
+            return byMac;
+        case 2: {
+            const int byName = text(a.name, b.name);
+            return byName != 0 ? byName : byAddress;
+        }
+        default: {
+            const int byModel = text(modelName(a), modelName(b));
+            return byModel != 0 ? byModel : byAddress;
+        }
+    }
+}
+
+std::vector<DeviceRecord> crowd(unsigned seed, int count) {
+    std::mt19937 random(seed);
+    const char* ips[] = {"0.0.0.0", "10.0.0.1", "10.0.0.2", "192.168.0.1", "255.0.0.1"};
+    const char* names[] = {"",          "a",       "abcdefgh", "abcdefgh1", "abcdefgh10",
+                           "abcdefgh2", "abcdefg", "ABCDEFGH", "\xE9t\xE9", "kestrel node 17"};
+    std::vector<DeviceRecord> devices;
+    for (int i = 0; i < count; ++i) {
+        MacAddress mac;
+        for (auto& b : mac)
+            b = static_cast<std::uint8_t>(random() % 4 * 0x55 + random() % 2 * 0x0A);
+        mac[4] = static_cast<std::uint8_t>(i >> 8);
+        mac[5] = static_cast<std::uint8_t>(i);
+        devices.push_back(makeRecord(mac, ips[random() % 5], names[random() % 10],
+                                     static_cast<std::uint8_t>(random() % 256)));
+    }
+    return devices;
+}
+
+TEST(DeviceOrderKeys, EveryComparisonAgreesWithTheShownTexts) {
+    const std::vector<DeviceRecord> devices = crowd(11, 150);
+    for (int column = 0; column <= 3; ++column)
+        for (const DeviceRecord& a : devices)
+            for (const DeviceRecord& b : devices)
+                ASSERT_EQ(compareDevices(&a, &b, column), textOrder(a, b, column))
+                    << "column " << column << ": " << a.name << " / " << b.name;
+}
+
+TEST(DeviceOrderKeys, SortsPositionsAsTheTextsOrderAndReversedWhenDescending) {
+    const std::vector<DeviceRecord> devices = crowd(5, 2000);
+    const std::vector<DeviceSortKey> keys = makeSortKeys(devices);
+    for (int column = 0; column <= 3; ++column) {
+        std::vector<std::uint32_t> expected(devices.size());
+        std::iota(expected.begin(), expected.end(), 0u);
+        std::sort(expected.begin(), expected.end(), [&](std::uint32_t x, std::uint32_t y) {
+            return textOrder(devices[x], devices[y], column) < 0;
+        });
+        std::vector<std::uint32_t> order(devices.size());
+        std::iota(order.begin(), order.end(), 0u);
+        sortDeviceOrder(devices, keys, order, column, false);
+        EXPECT_EQ(order, expected) << column;
+        // Sorted rows are only checked and come back as they were.
+        sortDeviceOrder(devices, keys, order, column, false);
+        EXPECT_EQ(order, expected) << column;
+        sortDeviceOrder(devices, keys, order, column, true);
+        EXPECT_EQ(order, std::vector<std::uint32_t>(expected.rbegin(), expected.rend())) << column;
     }
 }
 

@@ -34,7 +34,7 @@ inline MacAddress macEndingIn(std::uint8_t last) {
 inline std::vector<MacAddress> storedMacs() {
     std::lock_guard lock(g_deviceLock);
     std::vector<MacAddress> macs;
-    for (const auto& record : g_deviceList) macs.push_back(record->mac);
+    for (const auto& record : g_deviceList) macs.push_back(record.mac);
     return macs;
 }
 

@@ -166,19 +166,17 @@ void ActionsOverSockets::stopAll() {
     m_actions = std::make_unique<DeviceActions>(m_window.get());
     QObject::connect(m_actions.get(), &DeviceActions::searchRestarted,
                      [this] { ++m_searchRestarts; });
-    std::vector<DeviceRecord> listed;
     {
         std::lock_guard lock(g_deviceLock);
-        for (const auto& record : g_deviceList) listed.push_back(*record);
+        m_actions->setListedDevices(g_deviceList.share());
     }
-    m_actions->setListedDevices(listed);
     return ::testing::AssertionSuccess();
 }
 
 DeviceRecord ActionsOverSockets::found(int macLast) {
     std::lock_guard lock(g_deviceLock);
     for (const auto& record : g_deviceList)
-        if (record->mac == testMac(static_cast<std::uint8_t>(macLast))) return *record;
+        if (record.mac == testMac(static_cast<std::uint8_t>(macLast))) return record;
     ADD_FAILURE() << "device " << macLast << " was not found";
     return DeviceRecord{};
 }

@@ -182,7 +182,8 @@ TEST_F(SetAddressDialogAlone, NotesSayWhatLooksWrongWithoutRefusingIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.ip) + " " + c.mask + " " + c.gateway);
-        SetAddressDialog dialog(m_device, {m_device, m_other});
+        SetAddressDialog dialog(
+            m_device, std::make_shared<const DeviceRecords>(DeviceRecords{m_device, m_other}));
         dialog.ipAddressEdit()->setText(c.ip);
         if (*c.mask) dialog.subnetMaskEdit()->setText(c.mask);
         dialog.gatewayEdit()->setText(c.gateway);

@@ -198,19 +198,22 @@ TEST_F(MainWindowListsTest, TheMenuKeyAndShiftF10OpenTheMenuOfTheCurrentRow) {
 
 class SaveListTest : public MainWindowListsTest {
   protected:
-    // Ctrl+S, then the dialog is answered with this file name and filter.
+    // Ctrl+S, then the dialog is answered with this file name and filter, typed into its
+    // name field: selectFile() leaves that field as it is once it has the focus, which it
+    // gets when the dialog becomes active, so the answer would depend on how fast the window
+    // system is (an older name, already saved, asks to be replaced).
     void saveAs(const QString& name, const char* filter) {
         ModalAnswer answer([&](QWidget& w) {
             auto* dialog = qobject_cast<QFileDialog*>(&w);
             ASSERT_NE(dialog, nullptr);
             for (const QString& f : dialog->nameFilters())
                 if (f.startsWith(QLatin1String(filter))) dialog->selectNameFilter(f);
-            dialog->selectFile(m_dir.filePath(name));
+            dialog->setDirectory(m_dir.path());
+            auto* nameField = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(nameField, nullptr);
+            nameField->setText(name);
+            ASSERT_EQ(dialog->selectedFiles(), QStringList{m_dir.filePath(name)});
             static_cast<QDialog*>(dialog)->accept();
-            if (dialog->isVisible()) {  // a refused answer must not hang the test
-                ADD_FAILURE() << "the save dialog did not take " << name.toStdString();
-                dialog->reject();
-            }
         });
         ASSERT_TRUE(activate(m_window.get()));  // after the last dialog
         view()->setFocus();

@@ -289,6 +289,38 @@ TEST_F(MainWindowTest, APassRebuildsTheRowsOnceFromTheNewestCopy) {
     EXPECT_EQ(rowsOf(*m_window).size(), 3u);
 }
 
+// A pass that stores replies without pause: the window takes about ten UpdateDiscovery a
+// second, however fast the worker posts, and each one reaches it.
+TEST_F(MainWindowTest, UpdatesReachTheWindowAtMostTenTimesASecond) {
+    discoveryBridge().setWindow(m_window.get());
+    std::atomic<bool> passOver{false};
+    std::atomic<long> posts{0};
+    std::thread pass([&] {
+        while (!passOver) {
+            discoveryBridge().postMessage(UpdateDiscovery);
+            ++posts;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    const long before = m_window->updatesHandled();
+    const auto start = std::chrono::steady_clock::now();
+    QTest::qWait(1000);
+    passOver = true;
+    pass.join();
+    const auto spent = std::chrono::steady_clock::now() - start;
+    const long handled = m_window->updatesHandled() - before;
+    EXPECT_GT(posts, 1000);
+    EXPECT_GE(handled, 2);
+    EXPECT_LE(handled, spent / kUpdateDiscoverySpacing + 1);
+    // None is left hanging: a deferred one is delivered, and a later post reaches it too.
+    const int spacing = static_cast<int>(kUpdateDiscoverySpacing.count());
+    QTest::qWait(2 * spacing);
+    const long settled = m_window->updatesHandled();
+    discoveryBridge().postMessage(UpdateDiscovery);
+    QTest::qWait(2 * spacing);
+    EXPECT_EQ(m_window->updatesHandled(), settled + 1);
+}
+
 TEST_F(MainWindowTest, RefreshWaitsForAHeldListOffTheUiThreadShowsTheWaitAndThenClears) {
     store({makeDevice(1, "127.0.0.1", "a", 1)});
     deliverPass(*m_window, {makeDevice(1, "127.0.0.1", "a", 1)});

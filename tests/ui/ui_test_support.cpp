@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
@@ -122,21 +123,55 @@ bool activate(QWidget* window) {
     return QTest::qWaitForWindowActive(window, 5000);
 }
 
+namespace {
+
+void closeAsAFailure(QWidget& modal, const char* why) {
+    ADD_FAILURE() << modal.metaObject()->className() << " \"" << modal.windowTitle().toStdString()
+                  << "\" " << why;
+    if (auto* dialog = qobject_cast<QDialog*>(&modal))
+        dialog->reject();
+    else
+        modal.close();
+}
+
+QWidget* visibleModal() {
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal && modal->isVisible() ? modal : nullptr;
+}
+
+}  // namespace
+
 ModalAnswer::ModalAnswer(std::function<void(QWidget&)> answer)
-    : m_answer(std::move(answer)), m_poll(new QTimer) {
+    : m_answer(std::move(answer)), m_poll(new QTimer), m_guard(new QTimer) {
     m_poll->setInterval(10);
-    QObject::connect(m_poll, &QTimer::timeout, [this] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || m_answered || !modal->isVisible()) return;
-        m_answered = true;
-        m_poll->stop();
-        m_answer(*modal);
-    });
+    m_guard->setInterval(10);
+    QObject::connect(m_poll, &QTimer::timeout, [this] { answerNext(); });
+    QObject::connect(m_guard, &QTimer::timeout, [this] { closeOpenedByTheAnswer(); });
     m_poll->start();
 }
 
 ModalAnswer::~ModalAnswer() {
     delete m_poll;
+    delete m_guard;
+}
+
+void ModalAnswer::answerNext() {
+    QWidget* modal = visibleModal();
+    if (!modal || m_answered) return;
+    m_answered = true;
+    m_poll->stop();
+    m_answering = modal;
+    m_guard->start();
+    m_answer(*modal);
+    m_guard->stop();
+    QWidget* left = m_answering;
+    m_answering = nullptr;
+    if (left && left->isVisible()) closeAsAFailure(*left, "was left open by its answer");
+}
+
+void ModalAnswer::closeOpenedByTheAnswer() {
+    QWidget* modal = visibleModal();
+    if (modal && modal != m_answering) closeAsAFailure(*modal, "opened while the answer ran");
 }
 
 }  // namespace zelk::test

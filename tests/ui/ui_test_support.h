@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QPointer>
 #include <QTest>
 #include <chrono>
 #include <cstdint>
@@ -55,7 +56,10 @@ void drainEvents();
 bool activate(QWidget* window);
 
 // The next modal dialog or box that opens is handed to answer inside its own loop; answer
-// must close it. Returns false from waitForAnswer when none opened within the time.
+// must close it. Whatever the answer leaves open is closed as a test failure, so no test can
+// hang in a modal loop: the dialog itself when the answer returns without closing it (a
+// failed ASSERT returns early), and any box that opens while the answer runs (an accept()
+// that asks a question of its own). Returns false from answered() when none opened.
 class ModalAnswer {
   public:
     explicit ModalAnswer(std::function<void(QWidget&)> answer);
@@ -63,8 +67,15 @@ class ModalAnswer {
     bool answered() const { return m_answered; }
 
   private:
+    void answerNext();
+    void closeOpenedByTheAnswer();
+
     std::function<void(QWidget&)> m_answer;
+    // Qt never delivers a timer's event to it again while its handler runs (also not in a
+    // nested loop), so the guard needs a timer of its own.
     QTimer* m_poll;
+    QTimer* m_guard;
+    QPointer<QWidget> m_answering;
     bool m_answered = false;
 };
 

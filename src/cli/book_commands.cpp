@@ -1,0 +1,187 @@
+#include "cli/book_commands.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <ctime>
+#include <ostream>
+
+#include "book/book_file.h"
+#include "cli/device_output.h"
+#include "cli/exit_codes.h"
+#include "cli/zelkctl.h"
+#include "export/device_text.h"
+#include "protocol/address_text.h"
+
+namespace zelk::cli {
+namespace {
+
+std::string dotted(std::uint32_t networkOrder) {
+    char text[kIpv4TextSize];
+    return formatIpv4(networkOrder, text);
+}
+
+std::string macText(const MacAddress& mac) {
+    char text[kMacTextSize];
+    return formatMac(mac, text);
+}
+
+// The damage is told once, where it happens; the command goes on with an empty book.
+void reportRead(const BookRead& read, std::ostream& err) {
+    if (read.result == BookRead::Result::Ok) return;
+    err << "zelkctl: the device book " << visibleText(read.problem);
+    if (!read.keptAside.empty()) err << "; it was kept as " << visibleText(read.keptAside);
+    err << '\n';
+}
+
+std::optional<BookFile> bookFile(std::ostream& err) {
+    const std::string path = defaultBookPath();
+    if (path.empty()) {
+        err << "zelkctl: no folder for the device book: neither XDG_DATA_HOME nor HOME is set\n";
+        return std::nullopt;
+    }
+    return BookFile(path);
+}
+
+// Columns two blanks apart; the last one unpadded.
+void writeAligned(std::ostream& out, const std::vector<std::vector<std::string>>& rows) {
+    std::vector<std::size_t> width(rows.front().size(), 0);
+    for (const auto& row : rows)
+        for (std::size_t c = 0; c < row.size(); ++c)
+            width[c] = std::max(width[c], displayWidth(row[c]));
+    for (const auto& row : rows) {
+        std::string line;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            line += row[c];
+            if (c + 1 < row.size()) line.append(width[c] - displayWidth(row[c]) + 2, ' ');
+        }
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        out << line << '\n';
+    }
+}
+
+void writeBook(std::ostream& out, const DeviceBook& book, OutputFormat format) {
+    const auto time = [](std::int64_t seconds) { return bookTimeText(seconds); };
+    switch (format) {
+        case OutputFormat::Json: {
+            if (book.empty()) {
+                out << "[]\n";
+                return;
+            }
+            out << "[\n";
+            std::size_t left = book.size();
+            for (const auto& [mac, e] : book.entries()) {
+                out << "  {\"mac\": " << jsonString(macText(mac))
+                    << ", \"label\": " << jsonString(e.label)
+                    << ", \"note\": " << jsonString(e.note)
+                    << ", \"first_seen\": " << jsonString(time(e.firstSeen))
+                    << ", \"last_seen\": " << jsonString(time(e.lastSeen))
+                    << ", \"ip\": " << jsonString(dotted(e.ip))
+                    << ", \"mask\": " << jsonString(dotted(e.mask))
+                    << ", \"gateway\": " << jsonString(dotted(e.gateway))
+                    << ", \"name\": " << jsonString(e.name)
+                    << ", \"product\": " << jsonString(e.product)
+                    << ", \"adapter\": " << jsonString(e.adapter) << (--left ? "},\n" : "}\n");
+            }
+            out << "]\n";
+            return;
+        }
+        case OutputFormat::Csv:
+            out << "mac,label,note,first_seen,last_seen,ip,mask,gateway,name,product,adapter\r\n";
+            for (const auto& [mac, e] : book.entries())
+                out << macText(mac) << ',' << csvField(e.label, false) << ','
+                    << csvField(e.note, false) << ',' << time(e.firstSeen) << ','
+                    << time(e.lastSeen) << ',' << dotted(e.ip) << ',' << dotted(e.mask) << ','
+                    << dotted(e.gateway) << ',' << csvField(e.name, false) << ','
+                    << csvField(e.product, false) << ',' << csvField(e.adapter, false) << "\r\n";
+            return;
+        case OutputFormat::Table: {
+            std::vector<std::vector<std::string>> rows = {
+                {"MAC address", "Label", "Last seen", "IP address", "Name", "Product", "Note"}};
+            for (const auto& [mac, e] : book.entries())
+                rows.push_back({macText(mac), visibleText(e.label),
+                                e.lastSeen ? time(e.lastSeen) : std::string("never"), dotted(e.ip),
+                                visibleText(e.name), visibleText(e.product), visibleText(e.note)});
+            writeAligned(out, rows);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+void BookCommands::addTo(CLI::App& app) {
+    m_label = app.add_subcommand("label", "give the device with this MAC a label of your own");
+    m_note = app.add_subcommand("note", "keep a note on the device with this MAC");
+    for (CLI::App* command : {m_label, m_note}) {
+        command->add_option("MAC", m_mac, "the device's MAC address")->required();
+        command->add_option("TEXT", m_text, "the text; an empty one (\"\") removes it")->required();
+    }
+    m_book = app.add_subcommand("book", "print the device book: every device remembered");
+    m_book->add_option("--format", m_format, "table, json or csv")
+        ->check(CLI::IsMember({"table", "json", "csv"}));
+}
+
+bool BookCommands::parsed() const {
+    return m_label->parsed() || m_note->parsed() || m_book->parsed();
+}
+
+int BookCommands::run(CliStreams& io) const {
+    const std::optional<BookFile> file = bookFile(io.err);
+    if (!file) return ExitUsage;
+    if (m_book->parsed()) {
+        DeviceBook book;
+        const BookRead read = file->read(book);
+        reportRead(read, io.err);
+        if (read.result == BookRead::Result::Failed) return ExitUsage;
+        const OutputFormat format =
+            m_format.empty() ? defaultOutputFormat(io.outIsTerminal) : *parseOutputFormat(m_format);
+        writeBook(io.out, book, format);
+        return ExitSuccess;
+    }
+    const auto mac = parseMac(m_mac);
+    if (!mac) {
+        io.err << "zelkctl: not a MAC address: " << visibleText(toValidUtf8(m_mac)) << '\n';
+        return ExitUsage;
+    }
+    const bool label = m_label->parsed();
+    DeviceBook book;
+    const BookUpdate update = file->update(
+        [&](DeviceBook& b) { label ? b.setLabel(*mac, m_text) : b.setNote(*mac, m_text); }, book);
+    reportRead(update.read, io.err);
+    if (!update.written) {
+        io.err << "zelkctl: " << visibleText(update.writeFailure) << '\n';
+        return ExitUsage;
+    }
+    const std::string_view now = label ? book.labelOf(*mac) : book.noteOf(*mac);
+    io.out << macText(*mac) << ": " << (label ? "label" : "note") << ' '
+           << (now.empty() ? std::string("removed") : visibleText(now)) << '\n';
+    return ExitSuccess;
+}
+
+DeviceBook rememberSearch(const std::vector<DeviceRecord>& devices, const std::string& adapter,
+                          std::ostream& err) {
+    std::vector<const DeviceRecord*> found;
+    found.reserve(devices.size());
+    for (const DeviceRecord& device : devices) found.push_back(&device);
+    return rememberSearch(found, adapter, err);
+}
+
+DeviceBook rememberSearch(std::span<const DeviceRecord* const> devices, const std::string& adapter,
+                          std::ostream& err) {
+    DeviceBook book;
+    const std::optional<BookFile> file = bookFile(err);
+    if (!file) return book;
+    const std::int64_t now = std::time(nullptr);
+    const BookUpdate update = file->update(
+        [&](DeviceBook& b) {
+            for (const DeviceRecord* device : devices) b.recordSeen(*device, now, adapter);
+        },
+        book);
+    reportRead(update.read, err);
+    if (!update.written && update.read.result != BookRead::Result::Failed)
+        err << "zelkctl: the device book was not updated: " << visibleText(update.writeFailure)
+            << '\n';
+    return book;
+}
+
+}  // namespace zelk::cli
