@@ -78,7 +78,13 @@ InterfaceState interfaceOf(std::uint32_t hostOrder) {
 
 std::optional<DiscoverySocketFailure> openAll(std::uint16_t replyPort, SearchSockets& opened) {
     opened.allAdapters = true;
+    std::vector<std::string> interfaces;
     for (const InterfaceState& adapter : usableAdapters()) {
+        // One socket per interface, on its first address: a second address of the same
+        // interface reaches the same devices, which would then seem to answer twice.
+        if (std::find(interfaces.begin(), interfaces.end(), adapter.name) != interfaces.end())
+            continue;
+        interfaces.push_back(adapter.name);
         if (searchAdapterIndex(adapter.name, adapter.hostOrder) < 0) {
             opened.beyondTable.push_back(adapter);
             continue;

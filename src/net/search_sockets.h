@@ -43,7 +43,8 @@ struct SearchSockets {
     bool allAdapters = false;
 };
 
-// choice in host order: an adapter's address, 0 for the system's routing, or kAllAdapters.
+// choice in host order: an adapter's address, 0 for the system's routing, or kAllAdapters
+// (a socket per usable interface, on its first address).
 // A single adapter that cannot be bound is the failure returned (nothing stays open); with
 // all adapters, one that cannot be set up is listed in failed and left out, and when none
 // is left the search goes by the system's routing. A reply port that cannot be bound is no

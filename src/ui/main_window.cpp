@@ -186,7 +186,8 @@ void MainWindow::buildWindow() {
     // from left to right.
     setTabOrder(m_filterField, m_view);
     setTabOrder(m_view, m_statusLine->changeAdapterButton());
-    setTabOrder(m_statusLine->changeAdapterButton(), m_configureButton);
+    setTabOrder(m_statusLine->changeAdapterButton(), m_statusLine->diagnosisButton());
+    setTabOrder(m_statusLine->diagnosisButton(), m_configureButton);
     setTabOrder(m_configureButton, m_setIpButton);
     setTabOrder(m_setIpButton, m_refreshButton);
     setTabOrder(m_refreshButton, m_helpButton);

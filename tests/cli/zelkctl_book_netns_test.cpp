@@ -47,8 +47,8 @@ TEST_F(ZelkctlBook, LabelsAndNotesAreKeptByMacAndShownInEveryOutput) {
     run = runZelkctl({"list", "--format", "csv"});
     const auto rows = readCsvStrictly(run.out);
     ASSERT_TRUE(rows) << run.out;
-    EXPECT_EQ((*rows)[0].back(), "label");
-    EXPECT_EQ((*rows)[2].back(), "Rack \x1B[31m 3");
+    EXPECT_EQ((*rows)[0][6], "label");
+    EXPECT_EQ((*rows)[2][6], "Rack \x1B[31m 3");
 
     run = runZelkctl({"list"}, "", true);
     EXPECT_NE(run.out.find("Label"), std::string::npos) << run.out;

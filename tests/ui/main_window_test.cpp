@@ -389,8 +389,8 @@ TEST_F(MainWindowTest, KeyboardFollowsTheVisualOrderMnemonicsAndKeys) {
     QWidget* list = m_window->deviceView();
     list->setFocus();
     ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == list; }, 2s));
-    for (const char* name :
-         {"changeAdapterButton", "configureButton", "setIpButton", "refreshButton", "helpButton"}) {
+    for (const char* name : {"changeAdapterButton", "diagnosisButton", "configureButton",
+                             "setIpButton", "refreshButton", "helpButton"}) {
         QTest::keyClick(focused(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), button(*m_window, name)) << name;
     }
