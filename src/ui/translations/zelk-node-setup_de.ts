@@ -60,6 +60,30 @@
         <source>Local IPv4 addresses</source>
         <translation>Lokale IPv4-Adressen</translation>
     </message>
+    <message>
+        <source>down</source>
+        <translation>ausgeschaltet</translation>
+    </message>
+    <message>
+        <source>no carrier</source>
+        <translation>kein Link</translation>
+    </message>
+    <message>
+        <source>no multicast</source>
+        <translation>kein Multicast</translation>
+    </message>
+    <message>
+        <source>&amp;Use this choice at every start without asking</source>
+        <translation>Diese Wahl bei jedem Start ohne Nachfrage &amp;verwenden</translation>
+    </message>
+    <message>
+        <source>All adapters</source>
+        <translation>Alle Adapter</translation>
+    </message>
+    <message>
+        <source>%1 - not usable: %2</source>
+        <translation>%1 – nicht nutzbar: %2</translation>
+    </message>
 </context>
 <context>
     <name>zelk::DeviceTableModel</name>
@@ -86,6 +110,14 @@
     <message>
         <source>Product</source>
         <translation>Produkt</translation>
+    </message>
+    <message>
+        <source>Adapter</source>
+        <translation>Adapter</translation>
+    </message>
+    <message>
+        <source>answered on %1 and %2</source>
+        <translation>antwortete über %1 und %2</translation>
     </message>
 </context>
 <context>
@@ -222,6 +254,14 @@ An existing file of that name was left as it was.</source>
 
 Eine vorhandene Datei dieses Namens blieb unverändert.</translation>
     </message>
+    <message>
+        <source>all adapters (none usable: the system&apos;s choice)</source>
+        <translation>alle Adapter (keiner nutzbar: Wahl des Systems)</translation>
+    </message>
+    <message>
+        <source>all adapters (%1)</source>
+        <translation>alle Adapter (%1)</translation>
+    </message>
 </context>
 <context>
     <name>zelk::StatusLine</name>
@@ -270,12 +310,36 @@ Eine vorhandene Datei dieses Namens blieb unverändert.</translation>
         <translation>fehlerhafte Antworten: %1</translation>
     </message>
     <message>
-        <source>No device answered through the adapter %1. A firewall on this computer must let in UDP from port %2; Help... names the README&apos;s section on it.</source>
-        <translation>Über den Adapter %1 hat kein Gerät geantwortet. Eine Firewall auf diesem Computer muss UDP von Port %2 hereinlassen; Hilfe... nennt den Abschnitt der README dazu.</translation>
-    </message>
-    <message>
         <source>Adapter: %1</source>
         <translation>Adapter: %1</translation>
+    </message>
+    <message>
+        <source>&amp;Why is a device missing?</source>
+        <translation>&amp;Warum fehlt ein Gerät?</translation>
+    </message>
+    <message>
+        <source>A report per adapter: what was sent and received, the firewall, what to change</source>
+        <translation>Ein Bericht je Adapter: was gesendet und empfangen wurde, die Firewall, was zu ändern ist</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>per adapter: %1</source>
+        <translation>je Adapter: %1</translation>
+    </message>
+    <message>
+        <source>The search stopped after %1 s while devices were still answering; press Refresh to search again.</source>
+        <translation>Die Suche endete nach %1 s, während noch Geräte antworteten; mit Aktualisieren erneut suchen.</translation>
+    </message>
+    <message>
+        <source>The reply port %1 could not be bound (another program may hold it); the search listens on any port.</source>
+        <translation>Der Antwort-Port %1 ließ sich nicht belegen (vielleicht belegt ihn ein anderes Programm); die Suche lauscht auf einem beliebigen Port.</translation>
+    </message>
+    <message>
+        <source>No device answered through the adapter %1. A firewall on this computer must let in UDP from port %2; &quot;Why is a device missing?&quot; tells what stopped them.</source>
+        <translation>Über den Adapter %1 hat kein Gerät geantwortet. Eine Firewall auf diesem Computer muss UDP von Port %2 hereinlassen; „Warum fehlt ein Gerät?“ sagt, was die Antworten aufgehalten hat.</translation>
     </message>
 </context>
 </TS>
