@@ -13,28 +13,34 @@ namespace {
 
 void writeTable(std::ostream& out, std::span<const DeviceRecord* const> devices,
                 const DeviceBook* book, const AdapterNamesOf& adapters) {
-    // The window's column headings.
-    std::vector<std::string> heading = {"IP address", "MAC address", "Name", "Product"};
-    if (book) heading.push_back("Label");
-    if (adapters) heading.push_back("Adapter");
-    const int columns = static_cast<int>(heading.size());
-    std::vector<std::vector<std::string>> cells;
-    std::vector<std::size_t> width(heading.size());
-    for (int c = 0; c < columns; ++c) width[c] = displayWidth(heading[c]);
+    // The window's column headings; Label with a book, Warning when a device has one, the
+    // adapter with the adapters' names.
+    constexpr std::size_t kMostColumns = 7;
+    const std::array<std::string, kMostColumns> heading = {
+        "IP address", "MAC address", "Name", "Product", "Label", "Warning", "Adapter"};
+    std::vector<std::size_t> shown = {0, 1, 2, 3};
+    if (book) shown.push_back(4);
+    if (std::any_of(devices.begin(), devices.end(),
+                    [](const DeviceRecord* d) { return d->conflictingReply != 0; }))
+        shown.push_back(5);
+    if (adapters) shown.push_back(6);
+    std::vector<std::array<std::string, kMostColumns>> cells;
+    std::array<std::size_t, kMostColumns> width{};
+    for (std::size_t c : shown) width[c] = displayWidth(heading[c]);
     for (const DeviceRecord* record : devices) {
         const DeviceTexts row = deviceTexts(*record);
-        cells.push_back({row.ip, row.mac, visibleText(row.name), visibleText(row.product)});
-        if (book) cells.back().push_back(visibleText(book->labelOf(record->mac)));
-        if (adapters)
-            cells.back().push_back(visibleText(toValidUtf8(adapters(record->answeredOn))));
-        for (int c = 0; c < columns; ++c)
-            width[c] = std::max(width[c], displayWidth(cells.back()[c]));
+        cells.push_back(
+            {row.ip, row.mac, visibleText(row.name), visibleText(row.product),
+             book ? visibleText(book->labelOf(record->mac)) : std::string(), row.warning,
+             adapters ? visibleText(toValidUtf8(adapters(record->answeredOn))) : std::string()});
+        for (std::size_t c : shown) width[c] = std::max(width[c], displayWidth(cells.back()[c]));
     }
-    auto line = [&](const std::vector<std::string>& values) {
+    auto line = [&](const std::array<std::string, kMostColumns>& values) {
         std::string text;
-        for (int c = 0; c < columns; ++c) {
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            const std::size_t c = shown[i];
             text += values[c];
-            if (c < columns - 1) text.append(width[c] - displayWidth(values[c]) + 2, ' ');
+            if (i + 1 < shown.size()) text.append(width[c] - displayWidth(values[c]) + 2, ' ');
         }
         while (!text.empty() && text.back() == ' ') text.pop_back();
         out << text << '\n';

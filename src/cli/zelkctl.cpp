@@ -15,6 +15,8 @@
 
 #include "cli/book_commands.h"
 #include "cli/browser.h"
+#include "cli/change_checks.h"
+#include "cli/change_history.h"
 #include "cli/default_password.h"
 #include "cli/device_output.h"
 #include "cli/discovery_session.h"
@@ -25,6 +27,7 @@
 #include "export/device_text.h"
 #include "net/adapter_set.h"
 #include "net/address_assignment.h"
+#include "net/change_verification.h"
 #include "net/discovery_options.h"
 #include "net/engine_timings.h"
 #include "net/local_adapters.h"
@@ -44,7 +47,9 @@ std::chrono::milliseconds g_settlePause{2000};
 constexpr char kExitCodeHelp[] =
     "Exit codes (every command):\n"
     "  0  success\n"
-    "  1  a device refused, did not answer or is unreachable (provision: any row not ok)\n"
+    "  1  a device refused, did not answer, answered in conflict, did not take the\n"
+    "     settings or is unreachable\n"
+    "     (provision: any row not ok)\n"
     "  2  usage or input error; nothing was sent\n"
     "  3  network set-up failure (socket, bind, adapter)\n"
     "See zelkctl(1).\n";
@@ -63,6 +68,11 @@ std::string macText(const MacAddress& mac) {
 std::string deviceMessage(const char* message) {
     return visibleText(
         toValidUtf8(std::string_view(message, strnlen(message, kMessageBufferSize))));
+}
+
+std::string conflictText(const AnswerConflict& conflict) {
+    return "conflicting answers from " + dotted(conflict.first) + " and " +
+           dotted(conflict.second) + ": the device may not have taken the settings";
 }
 
 // Puts the engine's timings back as they were when the command ends.
@@ -116,8 +126,13 @@ class Commands {
     int check();
     int open();
     int provision();
+    int history();
+    int undo();
 
   private:
+    // set-ip and undo: what is not given stays as the device has it.
+    int changeAddress(const MacAddress& mac, std::uint32_t ip, std::optional<std::uint32_t> mask,
+                      std::optional<std::uint32_t> gateway, std::string_view via);
     // Fails with a message when a given --adapter names no local adapter. Sets the search's
     // options from the command line too.
     bool adapterChoice(AdapterSelection& adapters) {
@@ -176,8 +191,10 @@ class Commands {
         return false;
     }
     // What a failed assignment's result means, in words.
-    std::string failureText(int result, const char* message) const {
+    std::string failureText(int result, const char* message, const AnswerConflict& conflict) const {
         switch (result) {
+            case ReplyResult::Conflict:
+                return conflictText(conflict);
             case ReplyResult::NoReply:
                 return "no answer within " + secondsText(engineTimings().replyWait);
             case ReplyResult::NetworkError:
@@ -267,6 +284,12 @@ int Commands::setIp() {
             return ExitUsage;
         }
     }
+    return changeAddress(*mac, address->ip, mask, gateway, "zelkctl set-ip");
+}
+
+int Commands::changeAddress(const MacAddress& mac, std::uint32_t ip,
+                            std::optional<std::uint32_t> mask, std::optional<std::uint32_t> gateway,
+                            std::string_view via) {
     std::string secret;
     bool given = false;
     if (!password(secret, given)) return ExitUsage;
@@ -279,27 +302,32 @@ int Commands::setIp() {
     if (!openSession(session, adapter)) return ExitNetworkSetUp;
     std::vector<DeviceRecord> devices;
     if (!session.discover(devices)) return ExitNetworkSetUp;
-    const std::string name = macText(*mac);
-    const auto device = std::find_if(devices.begin(), devices.end(),
-                                     [&](const DeviceRecord& d) { return d.mac == *mac; });
-    if (device == devices.end()) {
+    const std::string name = macText(mac);
+    const auto found = std::find_if(devices.begin(), devices.end(),
+                                    [&](const DeviceRecord& d) { return d.mac == mac; });
+    if (found == devices.end()) {
         m_io.err << "zelkctl: " << name << ": no such device answered discovery\n";
         return ExitDeviceFailure;
     }
+    const DeviceRecord device = *found;
 
-    // As in the window: what is not given stays as the device has it.
     AddressSettings settings;
-    settings.mac = *mac;
-    settings.ip = address->ip;
-    settings.mask = mask.value_or(device->mask);
-    settings.gateway = gateway.value_or(device->gateway);
-    settings.answeredOn = device->answeredOn;
-    const std::uint8_t followUp = device->ip != 0 ? 1 : 0;
+    settings.mac = mac;
+    settings.ip = ip;
+    settings.mask = mask.value_or(device.mask);
+    settings.gateway = gateway.value_or(device.gateway);
+    settings.answeredOn = device.answeredOn;
+    const PlannedChange planned{settings, ""};
+    warnOfAddressConflicts(m_io.err, std::span(&planned, 1), devices);
+    const std::uint8_t followUp = device.ip != 0 ? 1 : 0;
     char message[kMessageBufferSize] = "";
-    const int result = assignAddress(settings, secret.c_str(), message, followUp);
+    AnswerConflict conflict;
+    const int result =
+        assignAddress(settings, secret.c_str(), message, followUp, nullptr, &conflict);
     std::fill(secret.begin(), secret.end(), '\0');
     if (result != ReplyResult::Ok) {
-        m_io.err << "zelkctl: " << name << ": " << failureText(result, message) << '\n';
+        journalChange(m_io.err, changeEntry(device, settings, failedAssignmentResult(result), via));
+        m_io.err << "zelkctl: " << name << ": " << failureText(result, message, conflict) << '\n';
         if (result == ReplyResult::Refused && !given)
             m_io.err << "zelkctl: the default password was sent; give the device's own with "
                         "--password-file or --password-stdin\n";
@@ -308,12 +336,74 @@ int Commands::setIp() {
     m_io.out << name << ": address " << dotted(settings.ip) << ", mask " << dotted(settings.mask)
              << ", gateway " << dotted(settings.gateway) << '\n';
     m_io.out.flush();
-    if (m_options.noCheck) return ExitSuccess;
+
+    // The device's acceptance is its own word: one search must show it at the new address.
     std::this_thread::sleep_for(g_settlePause);
-    if (!reachable(settings.ip, searchAdapterAddress(device->answeredOn).value_or(0)))
+    session.discover(devices);
+    const ChangeVerdict verdict = judgeChange(devices, settings);
+    const bool verified = verdict.outcome == ChangeVerdict::Outcome::Verified;
+    journalChange(m_io.err,
+                  changeEntry(device, settings,
+                              verified ? change_result::kVerified : change_result::kUnverified, via,
+                              seenText(verdict, settings)));
+    if (!verified) {
+        m_io.err << "zelkctl: " << name << ": " << verdictText(verdict, settings) << '\n';
+        return ExitDeviceFailure;
+    }
+    m_io.out << verdictText(verdict, settings) << '\n';
+    m_io.out.flush();
+    if (m_options.noCheck) return ExitSuccess;
+    if (!reachable(settings.ip, searchAdapterAddress(device.answeredOn).value_or(0)))
         return ExitDeviceFailure;
     m_io.out << dotted(settings.ip) << ": reachable\n";
     return ExitSuccess;
+}
+
+int Commands::history() {
+    JournalContents journal = readChangeJournal();
+    if (!journal.error.empty()) {
+        m_io.err << "zelkctl: " << journal.error << '\n';
+        return ExitUsage;
+    }
+    for (const std::string& problem : journal.problems)
+        m_io.err << "zelkctl: " << changeJournalPath() << ": " << problem << " (skipped)\n";
+    if (!m_options.mac.empty()) {
+        const auto mac = parseMac(m_options.mac);
+        if (!mac) {
+            m_io.err << "zelkctl: not a MAC address: " << visibleText(toValidUtf8(m_options.mac))
+                     << '\n';
+            return ExitUsage;
+        }
+        std::erase_if(journal.entries, [&](const ChangeEntry& e) { return e.mac != *mac; });
+    }
+    const OutputFormat format = m_options.format.empty() ? defaultOutputFormat(m_io.outIsTerminal)
+                                                         : *parseOutputFormat(m_options.format);
+    writeHistory(m_io.out, journal.entries, format, m_io.outIsTerminal);
+    return ExitSuccess;
+}
+
+int Commands::undo() {
+    const auto mac = parseMac(m_options.mac);
+    if (!mac) {
+        m_io.err << "zelkctl: not a MAC address: " << visibleText(toValidUtf8(m_options.mac))
+                 << '\n';
+        return ExitUsage;
+    }
+    const JournalContents journal = readChangeJournal();
+    if (!journal.error.empty()) {
+        m_io.err << "zelkctl: " << journal.error << '\n';
+        return ExitUsage;
+    }
+    const auto last = lastAcceptedChange(journal.entries, *mac);
+    if (!last) {
+        m_io.err << "zelkctl: " << macText(*mac) << ": the change journal " << changeJournalPath()
+                 << " holds no change that the device accepted; nothing was sent\n";
+        return ExitUsage;
+    }
+    m_io.err << "zelkctl: " << macText(*mac) << ": back to the settings before the change of "
+             << visibleText(last->time) << '\n';
+    return changeAddress(*mac, last->before.ip, last->before.mask, last->before.gateway,
+                         "zelkctl undo");
 }
 
 int Commands::check() {
@@ -380,17 +470,39 @@ int Commands::open() {
 
 // One row's outcome, as the report words it.
 struct RowOutcome {
-    std::string result;  // ok, not-found, refused, no-answer, unreachable, bad-reply, network-error
-    std::string message;  // the device's, for refused (valid UTF-8, not yet escaped)
+    // ok, not-found, refused, conflict, no-answer, unverified, unreachable, bad-reply,
+    // network-error
+    std::string result;
+    // The device's, for refused; the senders, for conflict; what the search saw, for
+    // unverified (valid UTF-8, not yet escaped).
+    std::string message;
     std::uint32_t mask = 0, gateway = 0;
     std::uint32_t via = 0;  // the device's adapter, network order
     bool assigned = false;
+    std::optional<DeviceRecord> before;  // the device as discovery found it
+    AddressSettings settings;
 };
 
 std::string resultLine(const RowOutcome& outcome) {
-    return outcome.result == "refused" && !outcome.message.empty()
-               ? "refused: " + visibleText(outcome.message)
-               : outcome.result;
+    return !outcome.message.empty() ? outcome.result + ": " + visibleText(outcome.message)
+                                    : outcome.result;
+}
+
+// Each row's change, for the warnings before anything is sent; rows of devices that did
+// not answer are left out (nothing will be sent to them).
+std::vector<PlannedChange> plannedChanges(const ProvisionFile& file,
+                                          const std::vector<DeviceRecord>& devices) {
+    std::vector<PlannedChange> changes;
+    for (const ProvisionRow& row : file.rows) {
+        if (std::none_of(devices.begin(), devices.end(),
+                         [&](const DeviceRecord& d) { return d.mac == row.mac; }))
+            continue;
+        AddressSettings settings;
+        settings.mac = row.mac;
+        settings.ip = row.ip;
+        changes.push_back({settings, "line " + std::to_string(row.line) + ": "});
+    }
+    return changes;
 }
 
 int Commands::provision() {
@@ -436,6 +548,7 @@ int Commands::provision() {
     if (!openSession(session, adapter)) return ExitNetworkSetUp;
     std::vector<DeviceRecord> devices;
     if (!session.discover(devices)) return ExitNetworkSetUp;
+    warnOfAddressConflicts(m_io.err, plannedChanges(file, devices), devices);
 
     std::vector<RowOutcome> outcomes(file.rows.size());
     for (std::size_t r = 0; r < file.rows.size(); ++r) {
@@ -459,12 +572,19 @@ int Commands::provision() {
         outcome.via = searchAdapterAddress(device->answeredOn).value_or(0);
         outcome.mask = settings.mask;
         outcome.gateway = settings.gateway;
+        outcome.before = *device;
+        outcome.settings = settings;
         char message[kMessageBufferSize] = "";
-        const int result =
-            assignAddress(settings, secret.c_str(), message, device->ip != 0 ? 1 : 0);
+        AnswerConflict conflict;
+        const int result = assignAddress(settings, secret.c_str(), message, device->ip != 0 ? 1 : 0,
+                                         nullptr, &conflict);
         switch (result) {
             case ReplyResult::Ok:
                 outcome.result = "ok", outcome.assigned = true;
+                break;
+            case ReplyResult::Conflict:
+                outcome.result = "conflict";
+                outcome.message = conflictText(conflict);
                 break;
             case ReplyResult::Refused:
                 outcome.result = "refused";
@@ -484,11 +604,37 @@ int Commands::provision() {
     }
     std::fill(secret.begin(), secret.end(), '\0');
 
-    // The checks run side by side after one settling pause: one by one, twenty devices that
-    // do not answer would take forty minutes.
-    if (!m_options.noCheck && std::any_of(outcomes.begin(), outcomes.end(),
-                                          [](const RowOutcome& o) { return o.assigned; })) {
+    const bool anyAssigned = std::any_of(outcomes.begin(), outcomes.end(),
+                                         [](const RowOutcome& o) { return o.assigned; });
+    if (anyAssigned) {
+        // One search after one settling pause shows which devices took their settings.
         std::this_thread::sleep_for(g_settlePause);
+        session.discover(devices);
+    }
+    for (RowOutcome& outcome : outcomes) {
+        if (!outcome.before) continue;  // nothing was sent
+        std::string seen;
+        if (outcome.assigned) {
+            const ChangeVerdict verdict = judgeChange(devices, outcome.settings);
+            if (verdict.outcome != ChangeVerdict::Outcome::Verified) {
+                outcome.assigned = false;
+                outcome.result = std::string(change_result::kUnverified);
+                seen = seenText(verdict, outcome.settings);
+                outcome.message =
+                    seen.empty() ? "does not answer any more" : "answers with " + seen;
+            }
+        }
+        const std::string_view journalled = outcome.assigned ? change_result::kVerified
+                                            : outcome.result == "unverified"
+                                                ? change_result::kUnverified
+                                                : std::string_view(outcome.result);
+        journalChange(m_io.err, changeEntry(*outcome.before, outcome.settings, journalled,
+                                            "zelkctl provision", seen));
+    }
+
+    // The checks run side by side: one by one, twenty devices that do not answer would take
+    // forty minutes.
+    if (!m_options.noCheck && anyAssigned) {
         constexpr std::size_t kParallelChecks = 32;
         for (std::size_t first = 0; first < outcomes.size(); first += kParallelChecks) {
             std::vector<std::thread> checks;
@@ -638,6 +784,19 @@ int runZelkctl(const std::vector<std::string>& args, CliStreams& io) {
     provision->add_flag("--no-check", options.noCheck, "skip the reachability checks");
     addTimeout(*provision, options);
 
+    CLI::App* history =
+        app.add_subcommand("history", "print the journal of address changes, oldest first");
+    history->add_option("--mac", options.mac, "only the changes of this device");
+    addFormat(*history, options);
+
+    CLI::App* undo = app.add_subcommand(
+        "undo", "give the device back the settings it had before its last change");
+    undo->add_option("MAC", options.mac, "the device's MAC address")->required();
+    addAdapter(*undo, options);
+    addPassword(*undo, options, true);
+    undo->add_flag("--no-check", options.noCheck, "skip the reachability check");
+    addTimeout(*undo, options);
+
     BookCommands book;
     book.addTo(app);
 
@@ -659,6 +818,8 @@ int runZelkctl(const std::vector<std::string>& args, CliStreams& io) {
     if (setIp->parsed()) return commands.setIp();
     if (check->parsed()) return commands.check();
     if (open->parsed()) return commands.open();
+    if (history->parsed()) return commands.history();
+    if (undo->parsed()) return commands.undo();
     return commands.provision();
 }
 

@@ -32,7 +32,12 @@ DeviceTexts deviceTexts(const DeviceRecord& record) {
             toValidUtf8(product ? product : ""),
             dotted(record.mask),
             dotted(record.gateway),
-            record.modelCode};
+            record.modelCode,
+            warningOf(record)};
+}
+
+const char* warningOf(const DeviceRecord& record) {
+    return record.conflictingReply ? kConflictingReplyWarning : "";
 }
 
 std::string devicesAsCsv(const std::vector<DeviceRecord>& devices, CsvControls controls,
@@ -69,6 +74,7 @@ std::string devicesAsJson(const std::vector<DeviceRecord>& devices, JsonFields f
 void appendCsvHeading(std::string& out, bool withLabel, bool withAdapter) {
     out += "ip,mac,name,product,mask,gateway";
     if (withLabel) out += ",label";
+    out += ",warning";
     if (withAdapter) out += ",adapter";
     out += "\r\n";
 }
@@ -93,6 +99,8 @@ void appendCsvRow(std::string& out, const DeviceRecord& record, CsvControls cont
         out += ',';
         appendCsvField(out, userTexts->label, visible);
     }
+    out += ',';
+    out += warningOf(record);
     if (adapter) {
         out += ',';
         appendCsvField(out, *adapter, visible);
@@ -135,6 +143,10 @@ void appendJsonRow(std::string& out, const DeviceRecord& record, JsonFields fiel
         appendJsonString(out, userTexts->label);
         out += ", \"note\": ";
         appendJsonString(out, userTexts->note);
+    }
+    if (record.conflictingReply) {
+        out += ", \"warning\": ";
+        appendJsonString(out, kConflictingReplyWarning);
     }
     if (adapter) {
         out += ", \"adapter\": ";

@@ -1,7 +1,7 @@
 // A device list as a file: CSV (RFC 4180) and JSON with the columns ip, mac, name,
-// product, mask, gateway (and label, note: below), one row or object per device in the order given.
-// zelkctl prints these and the window saves them, so both write the same bytes for the same
-// devices.
+// product, mask, gateway (and label, note: below), then warning, one row or object per device
+// in the order given (JSON has "warning" only for a device that has one). zelkctl prints these
+// and the window saves them, so both write the same bytes for the same devices.
 //
 // Names and model names are device data (any bytes): they are made valid UTF-8 first, as
 // the window shows them, then quoted or escaped for the format (export/device_text.h).
@@ -17,10 +17,17 @@
 
 namespace zelk {
 
-// One device's texts as every output shows them.
+// What every output says of a device for which another, different reply came in the same
+// discovery pass (DeviceRecord::conflictingReply).
+inline constexpr char kConflictingReplyWarning[] = "two devices answered for this MAC";
+// kConflictingReplyWarning for a flagged record, else empty.
+const char* warningOf(const DeviceRecord& record);
+
+// One device's texts as every output shows them; warning as warningOf.
 struct DeviceTexts {
     std::string ip, mac, name, product, mask, gateway;
     int modelCode;
+    std::string warning;
 };
 DeviceTexts deviceTexts(const DeviceRecord& record);
 

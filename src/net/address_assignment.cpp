@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -55,21 +56,49 @@ bool answersRequest(std::span<const std::uint8_t> datagram, MessageType expected
     return !addressee.hasMac || addressee.mac == mac;
 }
 
-// Waits for the answer until one deadline counted from the send: whatever else arrives
-// meanwhile is skipped without granting more time.
+enum class Received { Answer, Skipped, Drained, Failed };
+
+// Takes one queued datagram: an answer to the request (with its sender), something else, or
+// nothing more queued.
+Received receiveOne(int socket, MessageType expected, const MacAddress& mac,
+                    std::span<const std::uint8_t>& datagram, std::uint32_t& source) {
+    ReceiveSlot slot{g_packetBuffer.data(), g_packetBuffer.size(), 0};
+    if (socketApi().receiveBatch(socket, &slot, 1) <= 0)
+        return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? Received::Drained
+                                                                         : Received::Failed;
+    datagram = std::span<const std::uint8_t>(g_packetBuffer.data(), slot.length);
+    source = slot.source;
+    return answersRequest(datagram, expected, mac) ? Received::Answer : Received::Skipped;
+}
+
+// The first answer, and whether a later one disagrees with it.
+struct FirstAnswer {
+    int result;
+    std::uint32_t source;
+    bool conflicts(int laterResult, std::uint32_t laterSource) const {
+        return laterResult != result || (result == ReplyResult::Ok && laterSource != source);
+    }
+};
+
+// Waits for the answer until one deadline counted from the send, then for confirmWait more
+// for a second, different one: whatever else arrives meanwhile is skipped without granting
+// more time.
 int awaitAnswer(int socket, MessageType expected, const MacAddress& mac, char* message,
-                const CancelFlag* cancel) {
+                const CancelFlag* cancel, AnswerConflict* conflict) {
     using std::chrono::ceil;
     using std::chrono::milliseconds;
     SocketApi& net = socketApi();
-    const Clock::time_point deadline = net.now() + engineTimings().replyWait;
+    const EngineTimings timings = engineTimings();
+    Clock::time_point deadline = net.now() + timings.replyWait;
+    std::optional<FirstAnswer> first;
     for (;;) {
         const auto left = ceil<milliseconds>(deadline - net.now());
-        if (left <= milliseconds::zero()) return ReplyResult::NoReply;
+        if (left <= milliseconds::zero()) return first ? first->result : ReplyResult::NoReply;
         const WaitOutcome wait = waitForSocket(socket, POLLIN, left, cancel);
         switch (wait.result) {
             case WaitResult::TimedOut:
-            case WaitResult::Cancelled:  // the caller knows it cancelled; no answer came
+                return first ? first->result : ReplyResult::NoReply;
+            case WaitResult::Cancelled:  // the caller knows it cancelled; no answer counts
                 return ReplyResult::NoReply;
             case WaitResult::Failed:
             case WaitResult::NotReady:
@@ -80,15 +109,25 @@ int awaitAnswer(int socket, MessageType expected, const MacAddress& mac, char* m
         // Everything queued is looked at before the next wait; a flood is cut short by the
         // deadline and the cancel flag, which are tested per datagram.
         for (;;) {
-            ReceiveSlot slot{g_packetBuffer.data(), g_packetBuffer.size(), 0};
-            if (net.receiveBatch(socket, &slot, 1) <= 0) {
-                if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) break;
-                return ReplyResult::NetworkError;
+            std::span<const std::uint8_t> datagram;
+            std::uint32_t source = 0;
+            const Received received = receiveOne(socket, expected, mac, datagram, source);
+            if (received == Received::Drained) break;
+            if (received == Received::Failed) return ReplyResult::NetworkError;
+            if (received == Received::Answer) {
+                if (!first) {
+                    first = FirstAnswer{decodeReplyCode(datagram, message), source};
+                    deadline = net.now() + timings.confirmWait;
+                } else {
+                    char ignored[kMessageBufferSize] = "";
+                    if (first->conflicts(decodeReplyCode(datagram, ignored), source)) {
+                        if (conflict) *conflict = AnswerConflict{first->source, source};
+                        return ReplyResult::Conflict;
+                    }
+                }
             }
-            const std::span<const std::uint8_t> datagram(g_packetBuffer.data(), slot.length);
-            if (answersRequest(datagram, expected, mac)) return decodeReplyCode(datagram, message);
             if (isCancelled(cancel)) return ReplyResult::NoReply;
-            if (net.now() >= deadline) return ReplyResult::NoReply;
+            if (net.now() >= deadline) return first ? first->result : ReplyResult::NoReply;
         }
     }
 }
@@ -104,7 +143,7 @@ std::string passwordToSend(const char* password) {
 }  // namespace
 
 int assignAddress(const AddressSettings& settings, const char* password, char* message,
-                  std::uint8_t followUp, const CancelFlag* cancel) {
+                  std::uint8_t followUp, const CancelFlag* cancel, AnswerConflict* conflict) {
     std::lock_guard lock(g_deviceLock);
     const int socket = discoverySocketFor(settings.answeredOn);
     if (socket < 0) return ReplyResult::NetworkError;  // the worker has no socket (yet)
@@ -114,21 +153,22 @@ int assignAddress(const AddressSettings& settings, const char* password, char* m
     const std::size_t length = writeSetAddressRequest(g_packetBuffer, settings.ip, settings.mask,
                                                       settings.gateway, settings.mac, sent);
     sendToGroup(socket, length);
-    int result = awaitAnswer(socket, MessageType::SetAddressReply, settings.mac, message, cancel);
+    int result =
+        awaitAnswer(socket, MessageType::SetAddressReply, settings.mac, message, cancel, conflict);
     if (result == ReplyResult::Ok && followUp == 1)
-        result = sendFollowUp(socket, settings.mac, sent.c_str(), message, cancel);
+        result = sendFollowUp(socket, settings.mac, sent.c_str(), message, cancel, conflict);
     return result;
 }
 
 int sendFollowUp(int socket, const MacAddress& mac, const char* password, char* message,
-                 const CancelFlag* cancel) {
+                 const CancelFlag* cancel, AnswerConflict* conflict) {
     // Already held by assignAddress; taken again (it is recursive) so that a direct call
     // cannot mix with a pass either.
     std::lock_guard lock(g_deviceLock);
     const std::string sent = passwordToSend(password);
     discardQueued(socket);  // first: it receives into the buffer the request is built in
     sendToGroup(socket, writeFollowUpRequest(g_packetBuffer, mac, sent));
-    return awaitAnswer(socket, MessageType::FollowUpReply, mac, message, cancel);
+    return awaitAnswer(socket, MessageType::FollowUpReply, mac, message, cancel, conflict);
 }
 
 }  // namespace zelk

@@ -19,6 +19,13 @@ struct AddressSettings {
     std::uint32_t answeredOn = 0;
 };
 
+// The two answers that disagreed, in the order they came: their senders' addresses
+// (network order).
+struct AnswerConflict {
+    std::uint32_t first = 0;
+    std::uint32_t second = 0;
+};
+
 // password: null for the default device password. message: at least 256 bytes, written only
 // when a refusing reply carries a message. followUp: a follow-up request is sent only when
 // it is exactly 1. Returns a ReplyResult code. Runs under g_deviceLock on the caller's
@@ -29,9 +36,16 @@ struct AddressSettings {
 // replyWait after its send for its own answer: a SetAddressReply (a FollowUpReply for the
 // follow-up) that names this device's MAC or none. Every other datagram is skipped; a
 // failed receive is a network error (2).
+//
+// Anyone on the network can send an answer with any sender address, so the first answer
+// is not taken at once: the wait goes on for confirmWait more, and a second answer that
+// differs (another result, or an acceptance from another address) makes the result
+// Conflict, with both senders in conflict when one is given. Repeats of the first answer
+// from its own sender are no conflict.
 int assignAddress(const AddressSettings& settings, const char* password, char* message,
-                  std::uint8_t followUp, const CancelFlag* cancel = nullptr);
+                  std::uint8_t followUp, const CancelFlag* cancel = nullptr,
+                  AnswerConflict* conflict = nullptr);
 int sendFollowUp(int socket, const MacAddress& mac, const char* password, char* message,
-                 const CancelFlag* cancel = nullptr);
+                 const CancelFlag* cancel = nullptr, AnswerConflict* conflict = nullptr);
 
 }  // namespace zelk

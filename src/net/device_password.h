@@ -1,20 +1,28 @@
 // The default device password: a setting of the address assignment, read when the caller
 // gives no password. The program never writes it and never logs or shows it.
 //
-// The engine knows no settings file; the application installs a source that reads its
-// own (the Qt layer: key Device/DefaultPassword of the user's settings file). Without an
-// installed source, or when the setting is absent, the value is kDefaultDevicePassword.
+// Without an installed source the value is the setting's default (kDefaultPasswordSetting).
+// Programs install the settings file's key with useDefaultPasswordSetting(); tests install
+// their own.
 #pragma once
 
 #include <string>
+#include <string_view>
+
+#include "settings/setting_keys.h"
 
 namespace zelk {
 
-inline constexpr char kDefaultDevicePassword[] = "qrnv";
+inline constexpr std::string_view kDefaultDevicePassword = kDefaultPasswordSetting.defaultValue;
 
 using PasswordSource = std::string (*)();
 // Installed once before the first address assignment; null puts the built-in value back.
 void setDefaultPasswordSource(PasswordSource source);
 std::string defaultDevicePassword();
+
+// Installs Device/DefaultPassword of the user's settings file, read afresh at each call. A
+// value that cannot be read exactly gives the built-in password here, so callers that send
+// on the user's behalf read the setting themselves first (readSetting) and stop there.
+void useDefaultPasswordSetting();
 
 }  // namespace zelk

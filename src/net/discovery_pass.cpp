@@ -13,6 +13,7 @@
 #include "net/discovery_options.h"
 #include "net/discovery_worker.h"
 #include "net/engine_timings.h"
+#include "net/pass_answers.h"
 #include "net/socket_api.h"
 #include "net/socket_wait.h"
 #include "net/ui_bridge.h"
@@ -36,14 +37,16 @@ using Clock = SocketApi::Clock;
 constexpr unsigned kBatch = 64;
 std::array<std::array<std::uint8_t, kPacketBufferSize>, kBatch> g_batchBuffers;
 
+PassAnswers g_passAnswers;  // guarded by g_deviceLock
+
 std::atomic<bool> g_updatePending{false};
 
 std::mutex g_statsLock;
 DiscoveryPassStats g_lastStats;
 
-// Stores the datagram when it is a discovery reply; true when it was stored.
-bool takeDatagram(std::span<const std::uint8_t> datagram, std::uint32_t answeredOn,
-                  DeviceRecord& record, AdapterPassStats& stats) {
+// Stores the datagram when it is a discovery reply; true when the list changed.
+bool takeDatagram(std::span<const std::uint8_t> datagram, std::uint32_t source,
+                  std::uint32_t answeredOn, DeviceRecord& record, AdapterPassStats& stats) {
     if (datagram.size() < kHeaderSize || !hasMagic(datagram)) {
         ++stats.malformed;
         return false;
@@ -57,8 +60,20 @@ bool takeDatagram(std::span<const std::uint8_t> datagram, std::uint32_t answered
         ++stats.skipped;
         return false;
     }
+    switch (g_passAnswers.note(record, source)) {
+        case PassAnswers::Verdict::Conflict:
+            ++stats.conflicting;
+            return flagConflictingDevice(record.mac);
+        case PassAnswers::Verdict::Repeat:  // the list holds it, maybe from another adapter
+            ++stats.stored;
+            addAdaptersOfDevice(record.mac, answeredOn);
+            return true;
+        case PassAnswers::Verdict::First:
+            break;
+    }
     record.answeredOn = answeredOn;
     if (addOrReplaceDevice(record) == StoreResult::RefusedByCap) {
+        g_passAnswers.forget(record.mac);
         ++stats.ignoredBeyondCap;
         return false;
     }
@@ -91,7 +106,7 @@ void drainSocket(const SearchSocket& socket, DeviceRecord& record, PassClock& cl
         bool storedHere = false;
         for (int i = 0; i < received; ++i) {
             const std::span<const std::uint8_t> datagram(slots[i].data, slots[i].length);
-            storedHere |= takeDatagram(datagram, answeredOn, record, stats);
+            storedHere |= takeDatagram(datagram, slots[i].source, answeredOn, record, stats);
         }
         const Clock::time_point now = net.now();
         if (storedHere) {
@@ -123,6 +138,7 @@ DiscoveryPassStats totalled(std::vector<AdapterPassStats> adapters, bool endedBy
     DiscoveryPassStats total;
     for (const AdapterPassStats& adapter : adapters) {
         total.stored += adapter.stored;
+        total.conflicting += adapter.conflicting;
         total.ignoredBeyondCap += adapter.ignoredBeyondCap;
         total.malformed += adapter.malformed;
         total.skipped += adapter.skipped;
@@ -186,6 +202,7 @@ void runDiscoveryPass(const std::vector<SearchSocket>& sockets) {
         std::lock_guard lock(g_deviceLock);
         SocketApi& net = socketApi();
         const EngineTimings timings = engineTimings();
+        g_passAnswers.clear();
         // A copy the window still shows is made here, not inside the burst that follows.
         g_deviceList.prepareForChanges();
         const int requests = discoveryOptions().requests;

@@ -33,15 +33,17 @@ struct AdapterPassStats {
     int requestsSent = 0;
     int sendError = 0;  // errno of the last request that could not be sent, else 0
     std::size_t stored = 0;
+    std::size_t conflicting = 0;
     std::size_t ignoredBeyondCap = 0;
     std::size_t malformed = 0;
     std::size_t skipped = 0;
     bool socketLost = false;  // its socket failed during the pass and was left out
 };
 
-// What one pass received. Every datagram counts in exactly one of the first four.
+// What one pass received. Every datagram counts in exactly one of the first five.
 struct DiscoveryPassStats {
-    std::size_t stored = 0;            // discovery replies added or replaced in the list
+    std::size_t stored = 0;            // discovery replies added, replaced or repeated
+    std::size_t conflicting = 0;       // replies for a MAC that differ from its first this pass
     std::size_t ignoredBeyondCap = 0;  // replies with a new MAC while the list was full
     std::size_t malformed = 0;         // not a packet of the protocol: empty, short, wrong magic
     std::size_t skipped = 0;           // a packet of the protocol, but no discovery reply

@@ -13,6 +13,9 @@ struct EngineTimings {
     std::chrono::milliseconds passDeadline{10000};
     // Each wait of an address assignment for its reply, counted from its request.
     std::chrono::milliseconds replyWait{10000};
+    // After the first answer to an address request, how much longer the wait goes on for a
+    // second, different one: a forged answer races the device's, so only agreement counts.
+    std::chrono::milliseconds confirmWait{500};
     // How long the reachability probe keeps trying.
     std::chrono::milliseconds probeDeadline{120000};
     // The pause between two connection attempts of the probe, so that a device that

@@ -13,9 +13,6 @@
 
 namespace zelk {
 
-inline constexpr char kProfileSection[] = "General";
-inline constexpr char kLastAdapterEntry[] = "LastAdapter";
-
 // IPv4 addresses of interfaces that are up and not loopback, in the system's order.
 // Nothing is cached: each call reads the interfaces afresh.
 struct LocalAdapter {

@@ -42,14 +42,20 @@ class PosixSocketApi final : public SocketApi {
         constexpr unsigned kChunk = 64;
         std::array<mmsghdr, kChunk> messages{};
         std::array<iovec, kChunk> parts{};
+        std::array<sockaddr_in, kChunk> sources{};
         const unsigned taken = std::min(count, kChunk);
         for (unsigned i = 0; i < taken; ++i) {
             parts[i] = {slots[i].data, slots[i].size};
             messages[i].msg_hdr.msg_iov = &parts[i];
             messages[i].msg_hdr.msg_iovlen = 1;
+            messages[i].msg_hdr.msg_name = &sources[i];
+            messages[i].msg_hdr.msg_namelen = sizeof sources[i];
         }
         const int received = ::recvmmsg(fd, messages.data(), taken, MSG_DONTWAIT, nullptr);
-        for (int i = 0; i < received; ++i) slots[i].length = messages[i].msg_len;
+        for (int i = 0; i < received; ++i) {
+            slots[i].length = messages[i].msg_len;
+            slots[i].source = sources[i].sin_addr.s_addr;
+        }
         return received;
     }
     int pollFds(pollfd* fds, nfds_t count, int timeoutMs) override {

@@ -19,11 +19,13 @@
 namespace zelk {
 
 // One datagram's place in a batch receive: up to size bytes land in data (the rest of a
-// longer datagram is lost) and length says how many did.
+// longer datagram is lost) and length says how many did; source is the sender's address
+// (network order).
 struct ReceiveSlot {
     std::uint8_t* data = nullptr;
     std::size_t size = 0;
     std::size_t length = 0;
+    std::uint32_t source = 0;
 };
 
 class SocketApi {

@@ -159,6 +159,7 @@ void fillRecord(const GatheredFields& fields, DeviceRecord& record) {
     copyText(record.auxText, fields.auxText, "");
     record.modelCode = fields.modelCode < kModelCount ? fields.modelCode : 0;
     record.auxCode = fields.auxCode < 0x80 ? fields.auxCode : 0;
+    record.conflictingReply = 0;
 }
 
 int verdictOf(const GatheredFields& fields, char* message) {

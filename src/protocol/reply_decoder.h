@@ -17,6 +17,9 @@ struct ReplyResult {
         NetworkError = 2,
         BadReply = 3,
         Refused = 4,
+        // Two different answers to one address request (never from the decoder): one of
+        // them is forged, so whether the device took the settings is not known.
+        Conflict = 5,
     };
 };
 

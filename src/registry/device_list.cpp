@@ -77,6 +77,25 @@ StoreResult DeviceList::addOrReplace(const DeviceRecord& record) {
     return StoreResult::Added;
 }
 
+bool DeviceList::flagConflict(const MacAddress& mac) {
+    if (!m_records || m_records->empty()) return false;
+    if (*slotOf(mac) == 0) return false;
+    prepareForChanges();  // a snapshot keeps the records as they were
+    DeviceRecord& record = (*m_records)[*slotOf(mac) - 1];
+    if (record.conflictingReply) return false;
+    record.conflictingReply = 1;
+    return true;
+}
+
+void DeviceList::addAdapters(const MacAddress& mac, std::uint32_t answeredOn) {
+    if (!m_records || m_records->empty() || *slotOf(mac) == 0) return;
+    if (((*m_records)[*slotOf(mac) - 1].answeredOn | answeredOn) ==
+        (*m_records)[*slotOf(mac) - 1].answeredOn)
+        return;
+    prepareForChanges();  // a snapshot keeps the records as they were
+    (*m_records)[*slotOf(mac) - 1].answeredOn |= answeredOn;
+}
+
 void DeviceList::clear() {
     if (m_shared) {
         m_records.reset();  // the snapshot keeps its records; the next add starts afresh
@@ -106,6 +125,16 @@ DeviceRecords::const_iterator DeviceList::end() const {
 StoreResult addOrReplaceDevice(const DeviceRecord& record) {
     std::lock_guard lock(g_deviceLock);
     return g_deviceList.addOrReplace(record);
+}
+
+bool flagConflictingDevice(const MacAddress& mac) {
+    std::lock_guard lock(g_deviceLock);
+    return g_deviceList.flagConflict(mac);
+}
+
+void addAdaptersOfDevice(const MacAddress& mac, std::uint32_t answeredOn) {
+    std::lock_guard lock(g_deviceLock);
+    g_deviceList.addAdapters(mac, answeredOn);
 }
 
 void clearDeviceList() {

@@ -11,6 +11,8 @@
 #include "net/local_adapters.h"
 #include "ui/adapter_names.h"
 #include "ui/adapter_settings.h"
+#include "ui/message_box.h"
+#include "ui/setting_texts.h"
 
 namespace zelk {
 namespace {
@@ -109,14 +111,22 @@ void AdapterDialog::accept() {
         choice.address = choice.all ? 0 : value;
         choice.atEveryStart = m_atEveryStart->isChecked();
         applyChoice(choice);
-        storeAdapterChoice(choice);
+        m_storeError.clear();
+        if (!storeAdapterChoice(choice, &m_storeError) && m_storeError.isEmpty())
+            m_storeError = QStringLiteral("?");
     }
     QDialog::accept();
 }
 
 bool runAdapterDialog(QWidget* owner) {
     AdapterDialog dialog(owner);
-    return dialog.exec() == QDialog::Accepted;
+    if (dialog.exec() != QDialog::Accepted) return false;
+    // Told once the dialog is gone, so that the box stands over the window it concerns.
+    if (!dialog.storeError().isEmpty())
+        showProductMessage(owner, AdapterDialog::tr("The chosen adapter is used now, but it could "
+                                                    "not be remembered in %1: %2")
+                                      .arg(shownSettingsFilePath(), dialog.storeError()));
+    return true;
 }
 
 void chooseAdapterAtStart(QWidget* owner) {

@@ -27,10 +27,13 @@ class AdapterDialog : public QDialog {
     QListWidget* addressList() const { return m_list; }
     QCheckBox* atEveryStartBox() const { return m_atEveryStart; }
     void accept() override;
+    // Why OK's choice could not be stored in the settings file; empty when it was.
+    QString storeError() const { return m_storeError; }
 
   private:
     QListWidget* m_list;
     QCheckBox* m_atEveryStart;
+    QString m_storeError;
 };
 
 // Runs the dialog modally over owner (the main window; may be null); true when it ended

@@ -1,73 +1,51 @@
 #include "ui/adapter_settings.h"
 
-#include <QString>
-#include <QVariant>
-#include <memory>
+#include <string>
 
-#include "net/local_adapters.h"
+#include "settings/settings_file.h"
 #include "ui/program_settings.h"
-#include "ui/settings_line_writer.h"
 
 namespace zelk {
 namespace {
 
-constexpr char kAdapterChoiceEntry[] = "AdapterChoice";
-constexpr char kAtEveryStartEntry[] = "AdapterAtEveryStart";
-constexpr char kDiscoverySection[] = "Discovery";
-
-QString generalKey(const char* entry) {
-    return QString::fromLatin1(kProfileSection) + u'/' + QString::fromLatin1(entry);
+std::string exactValue(const SettingKey& key) {
+    const SettingValue value = readSetting(key);
+    return value.state == SettingValue::State::Exact ? value.value : std::string(key.defaultValue);
 }
 
-int storedNumber(QSettings& settings, const char* key, int lowest, int highest, int fallback) {
-    bool ok = false;
-    const int n =
-        settings.value(QString::fromLatin1(kDiscoverySection) + u'/' + QString::fromLatin1(key))
-            .toString()
-            .trimmed()
-            .toInt(&ok);
-    return ok && n >= lowest && n <= highest ? n : fallback;
-}
-
-bool writeGeneral(const char* entry, const QString& value) {
-    // The file spells the group General as [%General] (QSettings' own spelling).
-    return writeSettingsLine(openProgramSettings()->fileName(),
-                             QStringLiteral("%") + QString::fromLatin1(kProfileSection),
-                             QString::fromLatin1(entry), value);
+bool write(const SettingKey& key, const std::string& value, QString* error) {
+    std::string reason;
+    if (writeSetting(key, value, reason)) return true;
+    if (error) *error = QString::fromLocal8Bit(reason);
+    return false;
 }
 
 }  // namespace
 
 StoredAdapterChoice storedAdapterChoice() {
-    const std::unique_ptr<QSettings> settings = openProgramSettings();
-    const QString choice =
-        settings->value(generalKey(kAdapterChoiceEntry)).toString().trimmed().toLower();
     StoredAdapterChoice stored;
     stored.address = storedAdapter();
-    stored.all = choice == QLatin1String("all") || stored.address == 0;
-    stored.atEveryStart = settings->value(generalKey(kAtEveryStartEntry)).toString().trimmed() ==
-                          QLatin1String("true");
+    stored.all = exactValue(kAdapterChoiceSetting) == "all" || stored.address == 0;
+    stored.atEveryStart = exactValue(kAdapterAtEveryStartSetting) == "true";
     return stored;
 }
 
-bool storeAdapterChoice(const StoredAdapterChoice& choice) {
-    bool ok = true;
-    if (!choice.all) ok = storeAdapter(choice.address);
-    ok = writeGeneral(kAdapterChoiceEntry,
-                      choice.all ? QStringLiteral("all") : QStringLiteral("address")) &&
-         ok;
-    return writeGeneral(kAtEveryStartEntry,
-                        choice.atEveryStart ? QStringLiteral("true") : QStringLiteral("false")) &&
-           ok;
+bool storeAdapterChoice(const StoredAdapterChoice& choice, QString* error) {
+    if (!choice.all && !storeAdapter(choice.address, error)) return false;
+    return write(kAdapterChoiceSetting, choice.all ? "all" : "address", error) &&
+           write(kAdapterAtEveryStartSetting, choice.atEveryStart ? "true" : "false", error);
 }
 
 DiscoveryOptions storedDiscoveryOptions() {
-    const std::unique_ptr<QSettings> settings = openProgramSettings();
     DiscoveryOptions options;
-    options.requests = storedNumber(*settings, "Requests", 1, kMaxDiscoveryRequests, 1);
+    options.requests =
+        static_cast<int>(readIntegerSetting(kDiscoveryRequestsSetting, 1, kMaxDiscoveryRequests));
     options.replyPort =
-        static_cast<std::uint16_t>(storedNumber(*settings, "ReplyPort", 0, 65535, 0));
-    options.maxSeconds = storedNumber(*settings, "MaxSeconds", kMinPassSeconds, kMaxPassSeconds, 0);
+        static_cast<std::uint16_t>(readIntegerSetting(kDiscoveryReplyPortSetting, 0, 65535));
+    // Absent, the engine's own bound stands (which tests shorten).
+    if (readSetting(kDiscoveryMaxSecondsSetting).state == SettingValue::State::Exact)
+        options.maxSeconds = static_cast<int>(
+            readIntegerSetting(kDiscoveryMaxSecondsSetting, kMinPassSeconds, kMaxPassSeconds));
     return options;
 }
 

@@ -1,20 +1,14 @@
-// The adapter choice and the search's options in the user's settings file, beside
-// General/LastAdapter, which keeps its meaning (the host-order address last confirmed):
+// The adapter choice and the search's options in the user's settings file (the keys are in
+// settings/setting_keys.h). General/LastAdapter keeps its meaning, the host-order address
+// last confirmed; General/AdapterChoice says whether it or all adapters is the choice, and
+// General/AdapterAtEveryStart whether the dialog is skipped at start. A file without the
+// new keys reads as before: the stored address when LastAdapter holds one, otherwise all
+// adapters, and the dialog at every start.
 //
-//   [%General]
-//   AdapterChoice=all             all: every usable adapter; address: LastAdapter
-//   AdapterAtEveryStart=true      use the stored choice at start without asking
-//   [Discovery]
-//   Requests=1                    requests per adapter and pass, 1 to 5
-//   ReplyPort=0                   the local port the replies come back to; 0: any
-//   MaxSeconds=10                 the pass's bound while devices keep answering, 10 to 120
-//
-// A file without the new keys reads as before: the stored address when LastAdapter holds
-// one, otherwise all adapters, and the dialog at every start.
-//
-// Threads: any; each call opens the file afresh.
+// Threads: any; each call reads the file afresh.
 #pragma once
 
+#include <QString>
 #include <cstdint>
 
 #include "net/discovery_options.h"
@@ -28,8 +22,9 @@ struct StoredAdapterChoice {
 };
 
 StoredAdapterChoice storedAdapterChoice();
-// Writes AdapterChoice and AdapterAtEveryStart, and LastAdapter for an address.
-bool storeAdapterChoice(const StoredAdapterChoice& choice);
+// Writes AdapterChoice and AdapterAtEveryStart, and LastAdapter for an address. False, with
+// the system's reason in error, when the file did not take them all.
+bool storeAdapterChoice(const StoredAdapterChoice& choice, QString* error = nullptr);
 // Out-of-range or unreadable values fall back to the defaults.
 DiscoveryOptions storedDiscoveryOptions();
 

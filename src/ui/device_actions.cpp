@@ -18,12 +18,14 @@
 #include "protocol/reply_decoder.h"
 #include "registry/device_list.h"
 #include "ui/action_timings.h"
+#include "ui/address_conflict_check.h"
 #include "ui/background_wait.h"
 #include "ui/browser_opener.h"
+#include "ui/change_verifier.h"
 #include "ui/message_box.h"
 #include "ui/password_dialog.h"
-#include "ui/password_setting.h"
 #include "ui/set_address_dialog.h"
+#include "ui/setting_texts.h"
 
 namespace zelk {
 namespace {
@@ -51,6 +53,7 @@ enum Step { AwaitingSearchEnd = 1, AwaitingReply, Settling, Probing, RestartingS
 struct AssignmentResult {
     int code = ReplyResult::NoReply;
     char message[kMessageBufferSize] = "";
+    AnswerConflict conflict;
 };
 
 struct ProbeResult {
@@ -74,8 +77,8 @@ void runAssignment(WaitTicket& ticket, const AddressSettings& settings, std::str
     if (!ticket.commit()) return;
     const int waits = followUp == 1 ? 2 : 1;
     ticket.setStep(AwaitingReply, Clock::now() + waits * engineTimings().replyWait);
-    result.code =
-        assignAddress(settings, password.c_str(), result.message, followUp, ticket.cancelFlag());
+    result.code = assignAddress(settings, password.c_str(), result.message, followUp,
+                                ticket.cancelFlag(), &result.conflict);
 }
 
 }  // namespace
@@ -116,7 +119,9 @@ struct DeviceActions::Impl {
         Stopped,    // a wait was cancelled or the program is closing
     };
 
-    Outcome setAddress(DeviceRecord& device);
+    // Whether a verified change is reported in a box (Configure goes on to the pages instead).
+    enum class SuccessReport { Shown, Silent };
+    Outcome setAddress(DeviceRecord& device, SuccessReport report);
     // Runs one assignment; none when the wait was cancelled or left (with what it means
     // shown to the user).
     std::optional<AssignmentResult> assign(const DeviceRecord& device,
@@ -129,7 +134,7 @@ struct DeviceActions::Impl {
                        bool restartSearch);
     void openPages(std::uint32_t address);
 
-    void showFailure(int code, const char* deviceMessage);
+    void showFailure(const AssignmentResult& result);
     void show(const QString& text) { showProductMessage(window, text); }
 };
 
@@ -173,25 +178,31 @@ void DeviceActions::setIpAddress(const DeviceRecord& device) {
     if (m_impl->busy) return;
     BusyScope scope(*this, m_impl->busy);
     DeviceRecord copy = device;
-    m_impl->setAddress(copy);
+    m_impl->setAddress(copy, Impl::SuccessReport::Shown);
 }
 
 void DeviceActions::configure(const DeviceRecord& device) {
     if (m_impl->busy) return;
     BusyScope scope(*this, m_impl->busy);
     DeviceRecord copy = device;
-    if (copy.ip == 0 && m_impl->setAddress(copy) != Impl::Outcome::Succeeded) return;
+    if (copy.ip == 0 &&
+        m_impl->setAddress(copy, Impl::SuccessReport::Silent) != Impl::Outcome::Succeeded)
+        return;
     // After the dialog the copy holds the address the device has just taken.
     const std::uint32_t address = copy.ip;
     const auto probed = m_impl->probe(copy, address, false, false);
     if (probed == Impl::ProbeOutcome::Answered) m_impl->openPages(address);
 }
 
-DeviceActions::Impl::Outcome DeviceActions::Impl::setAddress(DeviceRecord& device) {
+DeviceActions::Impl::Outcome DeviceActions::Impl::setAddress(DeviceRecord& device,
+                                                             SuccessReport successReport) {
     const bool hadNoAddress = device.ip == 0;
+    const DeviceRecord before = device;
     SetAddressDialog dialog(device, listed, window);
     if (dialog.exec() != QDialog::Accepted || windowGone()) return Outcome::Cancelled;
     const SetAddressDialog::Settings typed = dialog.settings();
+    if (!AddressConflictCheck::confirm(window, {typed.ip, device.mac}) || windowGone())
+        return Outcome::Cancelled;
     // The action's own copy keeps the typed values, whatever the outcome.
     device.ip = typed.ip;
     device.mask = typed.mask;
@@ -200,19 +211,20 @@ DeviceActions::Impl::Outcome DeviceActions::Impl::setAddress(DeviceRecord& devic
                                    device.answeredOn};
     const std::uint8_t followUp = hadNoAddress ? 0 : 1;
 
-    const DefaultPasswordSetting setting = readDefaultPasswordSetting();
+    const SettingValue setting = readSetting(kDefaultPasswordSetting);
     std::optional<AssignmentResult> first;
-    if (setting.state == DefaultPasswordSetting::State::Unreadable) {
+    if (setting.state == SettingValue::State::Unreadable) {
         show(DeviceActions::tr("The default device password of %1 (key Device/DefaultPassword) "
                                "was not sent, because %2. Type the device's password in the "
                                "next window, or correct the setting.")
-                 .arg(settingsFilePath(), setting.problem));
+                 .arg(shownSettingsFilePath(), shownSettingProblem(setting)));
         if (windowGone()) return Outcome::Stopped;
     } else {
         first = assign(device, settings, setting.value, followUp);
         if (!first) return Outcome::Stopped;
         if (first->code != ReplyResult::Refused && first->code != ReplyResult::Ok) {
-            showFailure(first->code, first->message);
+            ChangeVerifier::journalFailure(before, settings, first->code, "window");
+            showFailure(*first);
             return Outcome::Failed;
         }
     }
@@ -223,13 +235,24 @@ DeviceActions::Impl::Outcome DeviceActions::Impl::setAddress(DeviceRecord& devic
         const auto retry = assign(device, settings, passwordDialog.takePassword(), followUp);
         if (!retry) return Outcome::Stopped;
         if (retry->code != ReplyResult::Ok) {
-            showFailure(retry->code, retry->message);
+            ChangeVerifier::journalFailure(before, settings, retry->code, "window");
+            showFailure(*retry);
             return Outcome::Failed;
         }
     }
 
-    if (probe(device, typed.ip, true, true) == ProbeOutcome::Stopped) return Outcome::Stopped;
-    return Outcome::Succeeded;
+    // The device's acceptance is only its own word: one search shows whether it took them.
+    const auto verified = ChangeVerifier::verify(window, {{before, settings}}, "window",
+                                                 [this] { emit self.searchRestarted(); });
+    if (!verified || windowGone()) return Outcome::Stopped;
+    const bool took = verified->verdicts.front().outcome == ChangeVerdict::Outcome::Verified;
+    QString report = ChangeVerifier::verdictText(verified->verdicts.front(), settings);
+    if (!verified->journalProblem.isEmpty())
+        report += u'\n' + ChangeVerifier::tr("The change was not recorded in the history: %1")
+                              .arg(verified->journalProblem);
+    if (!took || successReport == SuccessReport::Shown || !verified->journalProblem.isEmpty())
+        show(report);
+    return took ? Outcome::Succeeded : Outcome::Failed;
 }
 
 std::optional<AssignmentResult> DeviceActions::Impl::assign(const DeviceRecord& device,
@@ -333,11 +356,17 @@ void DeviceActions::Impl::openPages(std::uint32_t address) {
     });
 }
 
-void DeviceActions::Impl::showFailure(int code, const char* deviceMessage) {
+void DeviceActions::Impl::showFailure(const AssignmentResult& result) {
+    const int code = result.code;
     // The device's message is an argument, never part of the format.
     if (code == ReplyResult::Refused)
         show(DeviceActions::tr("Failed to set IP address. Error code: %1\nMessage from device: %2")
-                 .arg(QString::number(code), QString::fromUtf8(deviceMessage)));
+                 .arg(QString::number(code), QString::fromUtf8(result.message)));
+    else if (code == ReplyResult::Conflict)
+        show(DeviceActions::tr("Failed to set IP address. Error code: %1").arg(code) + u'\n' +
+             DeviceActions::tr("conflicting answers from %1 and %2: the device may not have "
+                               "taken the settings")
+                 .arg(dotted(result.conflict.first), dotted(result.conflict.second)));
     else
         show(DeviceActions::tr("Failed to set IP address.\n\nThe device may not support remote "
                                "ip setting.  Upgrade firmware and try again.\n\nError code: %1")

@@ -52,8 +52,8 @@ QString cellText(const DeviceRecord& device, int column) {
 }  // namespace
 
 DeviceTableModel::DeviceTableModel(QObject* parent) : QAbstractTableModel(parent) {
-    for (RowImage image :
-         {RowImage::Device, RowImage::NoAddress, RowImage::Searching, RowImage::NothingFound})
+    for (RowImage image : {RowImage::Device, RowImage::NoAddress, RowImage::Searching,
+                           RowImage::NothingFound, RowImage::Conflict})
         m_icons[static_cast<std::size_t>(image)] = rowIcon(image);
 }
 
@@ -105,6 +105,11 @@ QVariant DeviceTableModel::data(const QModelIndex& index, int role) const {
         const std::optional<RowImage> image = column == 0 ? imageAt(index.row()) : std::nullopt;
         return image ? QVariant(icon(*image)) : QVariant();
     }
+    if (role == Qt::ToolTipRole) {
+        const DeviceRecord* device = deviceAt(index.row());
+        return device && device->conflictingReply ? tr("two devices answered for this MAC")
+                                                  : QVariant();
+    }
     if (role != Qt::DisplayRole) return {};
     if (m_placeholder != Placeholder::None) {
         if (column != 0) return {};
@@ -125,7 +130,9 @@ std::optional<RowImage> DeviceTableModel::imageAt(int row) const {
         case Placeholder::None:
             break;
     }
-    return deviceAt(row)->ip == 0 ? RowImage::NoAddress : RowImage::Device;
+    const DeviceRecord& device = *deviceAt(row);
+    if (device.conflictingReply) return RowImage::Conflict;
+    return device.ip == 0 ? RowImage::NoAddress : RowImage::Device;
 }
 
 QVariant DeviceTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

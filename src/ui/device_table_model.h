@@ -70,7 +70,7 @@ class DeviceTableModel : public QAbstractTableModel {
     void sortRows();
     const QIcon& icon(RowImage image) const;
 
-    std::array<QIcon, 4> m_icons;  // by RowImage
+    std::array<QIcon, 5> m_icons;  // by RowImage
     Placeholder m_placeholder = Placeholder::Searching;
     Devices m_devices;
     std::vector<DeviceSortKey> m_keys;   // by index into *m_devices

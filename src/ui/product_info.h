@@ -1,6 +1,9 @@
 // Build constants of the product, shared by every window and box of the program.
 #pragma once
 
+// The organisation and application names, which also name the settings file.
+#include "settings/settings_path.h"
+
 namespace zelk {
 
 // The main window's caption, the About box and the caption of the program's boxes.
@@ -10,8 +13,5 @@ inline constexpr char kCopyrightNotice[] = "Copyright (C) 2026 Zelk Systems";
 // The maker named in the closing sentence of the About box.
 inline constexpr char kCompanyName[] = "Zelk Systems";
 inline constexpr char kCompanyWebAddress[] = "https://www.example.com";
-// The settings file: ~/.config/<organisation>/<application>.conf.
-inline constexpr char kOrganizationName[] = "Zelk";
-inline constexpr char kApplicationName[] = "zelk-node-setup";
 
 }  // namespace zelk

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "net/device_password.h"
 #include "net/discovery_options.h"
 #include "net/discovery_worker.h"
 #include "net/ui_bridge.h"
@@ -18,7 +19,6 @@
 #include "ui/device_actions.h"
 #include "ui/discovery_bridge.h"
 #include "ui/main_window.h"
-#include "ui/password_setting.h"
 #include "ui/product_info.h"
 
 namespace zelk {
@@ -89,7 +89,7 @@ MainWindow* startProgram() {
         box.exec();
         return nullptr;
     }
-    installPasswordSetting();
+    useDefaultPasswordSetting();
 
     auto* window = new MainWindow;  // lives until the process ends
     connectDeviceActions(window, new DeviceActions(window, window));

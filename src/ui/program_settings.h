@@ -1,20 +1,17 @@
-// The user's settings file, ~/.config/Zelk/zelk-node-setup.conf, whatever the program's
-// file is called, and the remembered adapter in it (General/LastAdapter).
+// The remembered adapter in the user's settings file (General/LastAdapter), through the
+// settings layer: one line of the file changes, and a failed write leaves the file whole.
 //
-// Threads: any; each call opens the file afresh, and every write is synced at once.
+// Threads: any; each call reads the file afresh.
 #pragma once
 
-#include <QSettings>
+#include <QString>
 #include <cstdint>
-#include <memory>
 
 namespace zelk {
 
-std::unique_ptr<QSettings> openProgramSettings();
-
 // Host order; 0 when the entry is missing or not a number of 32 bits.
 std::uint32_t storedAdapter();
-// True when the file took it. Only that line of the file changes.
-bool storeAdapter(std::uint32_t hostOrder);
+// True when the file took it; otherwise error says why (the system's words).
+bool storeAdapter(std::uint32_t hostOrder, QString* error = nullptr);
 
 }  // namespace zelk

@@ -1,5 +1,7 @@
 #include "ui/ui_images.h"
 
+#include <QPainter>
+#include <QPainterPath>
 #include <QString>
 
 // Qt's resource initialisation must be named outside any namespace; the images live in a
@@ -25,6 +27,34 @@ QIcon iconFromFiles(const char* name, int size) {
     return icon;
 }
 
+// A warning sign (an amber triangle with a dark mark), drawn at each size so that it stays
+// sharp on scaled screens.
+QIcon warningIcon(int size) {
+    QIcon icon;
+    for (const int pixels : {size, 2 * size}) {
+        QPixmap pixmap(pixels, pixels);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal unit = pixels / 16.0;
+        QPainterPath triangle;
+        triangle.moveTo(8 * unit, 1 * unit);
+        triangle.lineTo(15 * unit, 14.5 * unit);
+        triangle.lineTo(1 * unit, 14.5 * unit);
+        triangle.closeSubpath();
+        painter.fillPath(triangle, QColor(0xF2, 0xB1, 0x1C));
+        painter.setPen(QPen(QColor(0x5A, 0x3C, 0x00), unit));
+        painter.drawPath(triangle);
+        painter.fillRect(QRectF(7.25 * unit, 5 * unit, 1.5 * unit, 5 * unit),
+                         QColor(0x30, 0x20, 0));
+        painter.fillRect(QRectF(7.25 * unit, 11 * unit, 1.5 * unit, 1.5 * unit),
+                         QColor(0x30, 0x20, 0));
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
 }  // namespace
 
 QIcon applicationIcon() {
@@ -43,6 +73,8 @@ QIcon rowIcon(RowImage image) {
         case RowImage::NoAddress:
         case RowImage::NothingFound:  // the same picture
             return iconFromFiles("no_address", 16);
+        case RowImage::Conflict:
+            return warningIcon(16);
     }
     return {};
 }

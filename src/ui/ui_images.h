@@ -7,7 +7,8 @@
 
 namespace zelk {
 
-enum class RowImage { Device, NoAddress, Searching, NothingFound };
+// Conflict: a device for which two different replies came in one search.
+enum class RowImage { Device, NoAddress, Searching, NothingFound, Conflict };
 
 QIcon applicationIcon();
 QIcon rowIcon(RowImage image);

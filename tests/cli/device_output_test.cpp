@@ -72,10 +72,10 @@ TEST(DeviceOutput, CsvReadsBackThroughAStrictReader) {
     const auto rows = test::readCsvStrictly(written(kDevices, OutputFormat::Csv, false));
     ASSERT_TRUE(rows);
     ASSERT_EQ(rows->size(), kDevices.size() + 1);
-    EXPECT_EQ((*rows)[0],
-              (std::vector<std::string>{"ip", "mac", "name", "product", "mask", "gateway"}));
+    EXPECT_EQ((*rows)[0], (std::vector<std::string>{"ip", "mac", "name", "product", "mask",
+                                                    "gateway", "warning"}));
     EXPECT_EQ((*rows)[1], (std::vector<std::string>{"127.1.0.1", "02:5A:00:00:00:01", "Comma, Inc.",
-                                                    "Kestrel 8", "255.0.0.0", "127.0.0.1"}));
+                                                    "Kestrel 8", "255.0.0.0", "127.0.0.1", ""}));
     EXPECT_EQ((*rows)[2][2], "Say \"hi\"\nand\r\nbye");
     EXPECT_EQ((*rows)[3][2], "esc\x1B[2J del\x7F");
     EXPECT_EQ((*rows)[4][2],

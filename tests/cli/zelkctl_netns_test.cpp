@@ -4,12 +4,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "cli/exit_codes.h"
 #include "fake_socket_api.h"
 #include "net/socket_api.h"
 #include "support/csv_reader.h"
+#include "support/settings_file_cases.h"
 #include "zelkctl_fixture.h"
 
 namespace zelk::test {
@@ -73,9 +75,9 @@ TEST_F(ZelkctlOverSockets, ListPrintsEveryDeviceInEachFormatAndReadsBack) {
     ASSERT_TRUE(rows) << asCsv.out;
     ASSERT_EQ(rows->size(), kNames.size() + 1);
     EXPECT_EQ((*rows)[0], (std::vector<std::string>{"ip", "mac", "name", "product", "mask",
-                                                    "gateway", "label", "adapter"}));
+                                                    "gateway", "label", "warning", "adapter"}));
     // Through the system's routing (only lo here) no adapter is named.
-    EXPECT_EQ((*rows)[1][7], "");
+    EXPECT_EQ((*rows)[1][8], "");
     // Byte order, as the window's name column: capitals before small letters.
     std::vector<std::string> names;
     for (std::size_t r = 1; r < rows->size(); ++r) names.push_back((*rows)[r][2]);
@@ -87,9 +89,9 @@ TEST_F(ZelkctlOverSockets, ListPrintsEveryDeviceInEachFormatAndReadsBack) {
 
     // Into a pipe CSV is the default; on a terminal the table is, and nothing in it is a raw
     // control character.
-    EXPECT_EQ(
-        runZelkctl({"list"}).out.rfind("ip,mac,name,product,mask,gateway,label,adapter\r\n", 0),
-        0u);
+    EXPECT_EQ(runZelkctl({"list"}).out.rfind(
+                  "ip,mac,name,product,mask,gateway,label,warning,adapter\r\n", 0),
+              0u);
     const ZelkctlRun table = runZelkctl({"list"}, "", true);
     ASSERT_EQ(table.code, ExitSuccess);
     EXPECT_EQ(table.out.rfind("IP address", 0), 0u) << table.out;
@@ -192,31 +194,36 @@ TEST_F(ZelkctlOverSockets, SetIpSendsTheDefaultAFileOrAStdinPasswordAndChecksThe
     }
 }
 
+// The window's table of settings files (tests/ui runs it against the window): a value or a
+// file that cannot be read exactly is never sent, not even as the built-in password, and
+// zelkctl stops with exit code 2.
 TEST_F(ZelkctlOverSockets, TheDefaultPasswordIsTheWindowsSetting) {
-    json locked = device(1, "127.1.0.1", "Locked");
-    locked["password"] = "pa;ss,w\xC3\xB6rd";
-    ASSERT_TRUE(m_sim.startWithConfig({{"devices", json::array({locked})}}));
-    {
-        SettingsFile settings("[Device]\nDefaultPassword=pa;ss,w\xC3\xB6rd\n");
+    int address = 31;
+    for (const SettingsFileCase& c : settingsFileCases()) {
+        SCOPED_TRACE(c.what);
+        json locked = device(1, "127.1.0.1", "Locked");
+        locked["password"] = c.devicePassword;
+        m_sim.stop();
+        ASSERT_TRUE(m_sim.startWithConfig({{"devices", json::array({locked})}}));
+        placeSettingsFile(c, SettingsFile::path());
         const std::size_t from = m_sim.lineCount();
-        const ZelkctlRun run = runZelkctl({"set-ip", macOf(1), "127.1.0.31", "--no-check"});
-        EXPECT_EQ(run.code, ExitSuccess) << run.err;
-        const auto requests = logged("SetAddressRequest mac=", from);
-        ASSERT_EQ(requests.size(), 1u);
-        EXPECT_NE(requests[0].find("password-match=yes"), std::string::npos) << requests[0];
-    }
-    {
-        // A value that cannot be read exactly is never sent, not even as the built-in one.
-        SettingsFile settings("[Device]\nDefaultPassword=\"unclosed\n");
-        const std::size_t from = m_sim.lineCount();
-        const ZelkctlRun run = runZelkctl({"set-ip", macOf(1), "127.1.0.32"});
-        EXPECT_EQ(run.code, ExitUsage);
-        EXPECT_NE(run.err.find("zelkctl: the default device password of " + SettingsFile::path() +
-                               " (key Device/DefaultPassword) was not sent, because its opening "
-                               "quote is not closed"),
-                  std::string::npos)
-            << run.err;
-        EXPECT_TRUE(logged("recv", from).empty());
+        const std::string ip = "127.1.0." + std::to_string(address++);
+        const ZelkctlRun run = runZelkctl({"set-ip", macOf(1), ip, "--no-check"});
+        std::filesystem::remove_all(SettingsFile::path());
+        if (!c.because) {
+            EXPECT_EQ(run.code, ExitSuccess) << run.err;
+            const auto requests = logged("SetAddressRequest mac=", from);
+            ASSERT_EQ(requests.size(), 1u);
+            EXPECT_NE(requests[0].find("password-match=yes"), std::string::npos) << requests[0];
+        } else {
+            EXPECT_EQ(run.code, ExitUsage);
+            EXPECT_NE(
+                run.err.find("zelkctl: the default device password of " + SettingsFile::path() +
+                             " (key Device/DefaultPassword) was not sent, because " + c.because),
+                std::string::npos)
+                << run.err;
+            EXPECT_TRUE(logged("recv", from).empty());
+        }
     }
 }
 
@@ -259,12 +266,13 @@ TEST_F(ZelkctlOverSockets, SetIpFailuresNameTheDeviceAndTheCause) {
         EXPECT_EQ(run.code, c.code) << c.args[1];
         EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
     }
-    // --no-check ends with the accepted change and never probes the new address.
+    // --no-check ends with the verified change and never probes the new address.
     const std::size_t from = m_sim.lineCount();
     const ZelkctlRun unchecked = runZelkctl({"set-ip", macOf(4), "127.1.0.24", "--no-check"});
     EXPECT_EQ(unchecked.code, ExitSuccess) << unchecked.err;
     EXPECT_EQ(unchecked.out,
-              "02:5A:00:00:00:04: address 127.1.0.24, mask 255.0.0.0, gateway 127.0.0.1\n");
+              "02:5A:00:00:00:04: address 127.1.0.24, mask 255.0.0.0, gateway 127.0.0.1\n"
+              "Device 02:5A:00:00:00:04 now answers at 127.1.0.24.\n");
     EXPECT_TRUE(unchecked.err.empty()) << unchecked.err;
     EXPECT_NE(m_sim.deviceState(macOf(4))->find("ip=127.1.0.24"), std::string::npos);
     EXPECT_TRUE(logged("connection from", from).empty());
@@ -329,6 +337,7 @@ class ProvisionOverSockets : public ZelkctlOverSockets {
             }
             if (k == 12) d["set_address"] = "silent";
             if (k == 15) d["web"] = "refuse";
+            if (k == 7) d["apply_on"] = "never";
             list.push_back(d);
         }
         return list;
@@ -361,16 +370,17 @@ TEST_F(ProvisionOverSockets, EachRowGetsItsResultInFileOrder) {
         if (k == 9) expected = "refused: Locked\\x1B[5m";  // escaped in the text
         if (k == 12) expected = "no-answer";
         if (k == 15) expected = "unreachable";
+        if (k == 7) expected = "unverified: answers with 127.1.0.7, mask 255.0.0.0";
         if (k == 17) expected = "not-found";
         EXPECT_EQ(results[k - 1], "line " + std::to_string(k + 1) + ": " + mac + " 127.2.0." +
                                       std::to_string(k) + ": " + expected);
     }
-    EXPECT_EQ(results[20], "20 rows: 15 ok, 5 failed");
+    EXPECT_EQ(results[20], "20 rows: 14 ok, 6 failed");
 
     for (int k = 1; k <= 20; ++k) {
         const auto state = m_sim.deviceState(macOf(k));
         ASSERT_TRUE(state);
-        const bool changed = k != 4 && k != 9 && k != 12 && k != 17;
+        const bool changed = k != 4 && k != 9 && k != 12 && k != 17 && k != 7;
         EXPECT_EQ(state->find("ip=127.2.0." + std::to_string(k) + " ") != std::string::npos,
                   changed)
             << *state;

@@ -390,6 +390,24 @@ TEST(DeviceSimulatorTest, DeviceWithoutAddressChangesOnItsSetAddressRequest) {
     EXPECT_EQ(sim.devices()[1].config.ip, ip("127.1.0.8"));
 }
 
+TEST(DeviceSimulatorTest, ApplyOnNeverAcceptsAndKeepsTheOldAddress) {
+    DeviceSimulator sim = simulatorOf(
+        {device({{"ip", 0}, {"apply_on", "never"}}),
+         device({{"mac", "02:5A:00:00:00:02"}, {"ip", "127.1.0.2"}, {"apply_on", "never"}})});
+    const HandleResult set = sim.handle(setAddressRequest("127.1.0.9", "qrnv"), kTool);
+    EXPECT_NE(set.logLine.find(" answer=accept change=ignored "), std::string::npos) << set.logLine;
+    ASSERT_EQ(set.sends.size(), 1u);
+    EXPECT_TRUE(set.changes.empty());
+    EXPECT_EQ(sim.devices()[0].config.ip, 0u);
+
+    const MacAddress second{2, 0x5A, 0, 0, 0, 2};
+    EXPECT_TRUE(sim.handle(setAddressRequest("127.1.0.8", "qrnv", second), kTool).changes.empty());
+    const HandleResult follow = sim.handle(followUpRequest("qrnv", second), kTool);
+    ASSERT_EQ(follow.sends.size(), 1u);
+    EXPECT_TRUE(follow.changes.empty());
+    EXPECT_EQ(sim.devices()[1].config.ip, ip("127.1.0.2"));
+}
+
 TEST(DeviceSimulatorTest, LateRepliesCarryTheirDelay) {
     DeviceSimulator sim =
         simulatorOf({device({{"set_address_delay_ms", 12000}, {"follow_up_delay_ms", 30}})});

@@ -28,12 +28,12 @@ DeviceRecord device(std::uint8_t last, const char* ip, const std::string& name,
 // The exact bytes: other programs read these files, so a change of quoting, spacing or
 // line ends is a change of format.
 TEST(DeviceExport, WritesTheKnownBytes) {
-    const std::vector<DeviceRecord> devices = {device(1, "127.1.0.1", "Comma, Inc.", 1),
-                                               device(0xAB, "0.0.0.0", "", 99)};
+    std::vector<DeviceRecord> devices = {device(1, "127.1.0.1", "Comma, Inc.", 1),
+                                         device(0xAB, "0.0.0.0", "", 99)};
     EXPECT_EQ(devicesAsCsv(devices, CsvControls::Keep),
-              "ip,mac,name,product,mask,gateway\r\n"
-              "127.1.0.1,02:5A:00:00:00:01,\"Comma, Inc.\",Kestrel 8,255.0.0.0,127.0.0.1\r\n"
-              "0.0.0.0,02:5A:00:00:00:AB,,Unknown,255.0.0.0,127.0.0.1\r\n");
+              "ip,mac,name,product,mask,gateway,warning\r\n"
+              "127.1.0.1,02:5A:00:00:00:01,\"Comma, Inc.\",Kestrel 8,255.0.0.0,127.0.0.1,\r\n"
+              "0.0.0.0,02:5A:00:00:00:AB,,Unknown,255.0.0.0,127.0.0.1,\r\n");
     EXPECT_EQ(devicesAsJson(devices, JsonFields::Columns),
               "[\n"
               "  {\"ip\": \"127.1.0.1\", \"mac\": \"02:5A:00:00:00:01\", \"name\": \"Comma, "
@@ -43,7 +43,17 @@ TEST(DeviceExport, WritesTheKnownBytes) {
               "\"product\": \"Unknown\", \"mask\": \"255.0.0.0\", \"gateway\": \"127.0.0.1\"}\n"
               "]\n");
     EXPECT_EQ(devicesAsJson({}, JsonFields::Columns), "[]\n");
-    EXPECT_EQ(devicesAsCsv({}, CsvControls::Keep), "ip,mac,name,product,mask,gateway\r\n");
+    EXPECT_EQ(devicesAsCsv({}, CsvControls::Keep), "ip,mac,name,product,mask,gateway,warning\r\n");
+
+    // A device for which two different replies came says so in both formats.
+    devices[1].conflictingReply = 1;
+    EXPECT_NE(devicesAsCsv(devices, CsvControls::Keep)
+                  .find(",127.0.0.1,two devices answered for this MAC\r\n"),
+              std::string::npos);
+    EXPECT_NE(devicesAsJson(devices, JsonFields::Columns)
+                  .find("\"gateway\": \"127.0.0.1\", \"warning\": \"two devices answered for "
+                        "this MAC\"}\n]"),
+              std::string::npos);
 }
 
 TEST(DeviceExport, EveryNameReadsBackThroughIndependentParsers) {
@@ -68,7 +78,7 @@ TEST(DeviceExport, EveryNameReadsBackThroughIndependentParsers) {
     ASSERT_TRUE(rows);
     ASSERT_EQ(rows->size(), names.size() + 1);
     for (std::size_t i = 0; i < names.size(); ++i) {
-        ASSERT_EQ((*rows)[i + 1].size(), 6u);
+        ASSERT_EQ((*rows)[i + 1].size(), 7u);
         EXPECT_EQ((*rows)[i + 1][2], expected(i));
         EXPECT_EQ((*rows)[i + 1][3], "Zelk Solo Module");
     }

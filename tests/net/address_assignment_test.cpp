@@ -12,6 +12,7 @@
 #include "fake_socket_api.h"
 #include "net/device_password.h"
 #include "net/discovery_worker.h"
+#include "net/engine_timings.h"
 #include "protocol/reply_decoder.h"
 
 namespace zelk::test {
@@ -171,7 +172,7 @@ TEST_F(AddressAssignmentTest, AnUnansweredFollowUpTurnsAcceptanceIntoNoReply) {
     answerWith({kAccepted});
     EXPECT_EQ(assignAddress(kSettings, nullptr, m_message, 1), ReplyResult::NoReply);
     EXPECT_EQ(sentBytes().size(), 2u);
-    EXPECT_EQ(m_net.elapsed(), 50ms + 10s);
+    EXPECT_EQ(m_net.elapsed(), 50ms + engineTimings().confirmWait + 10s);
 }
 
 Bytes answer(MessageType type, const MacAddress& mac, std::uint8_t status) {
@@ -182,7 +183,8 @@ const MacAddress kOtherDevice = {0x02, 0x00, 0x00, 0x01, 0x02, 0x04};
 constexpr int kSkipped = -1;
 
 // Whatever arrives during the wait is either the answer, which decides the result, or is
-// skipped, and then the answer behind it decides.
+// skipped, and then the answer behind it decides. The answer behind comes after the confirm
+// wait, so that it does not conflict with one taken.
 TEST_F(AddressAssignmentTest, OnlyAnAnswerToThisRequestCounts) {
     struct Case {
         const char* what;
@@ -231,11 +233,11 @@ TEST_F(AddressAssignmentTest, OnlyAnAnswerToThisRequestCounts) {
         }
         net.onSend([&](const FakeSocketApi::Sent&) {
             net.deliverIn(100ms, c.datagram);
-            net.deliverIn(300ms, answer(MessageType::SetAddressReply, kSettings.mac, 0));
+            net.deliverIn(700ms, answer(MessageType::SetAddressReply, kSettings.mac, 0));
         });
         const int result = assignAddress(kSettings, nullptr, m_message, 0);
         EXPECT_EQ(result, c.result == kSkipped ? ReplyResult::Ok : c.result) << c.what;
-        EXPECT_EQ(net.elapsed(), c.result == kSkipped ? 300ms : 100ms) << c.what;
+        EXPECT_EQ(net.elapsed(), (c.result == kSkipped ? 700ms : 100ms) + 500ms) << c.what;
     }
 }
 
@@ -243,15 +245,16 @@ TEST_F(AddressAssignmentTest, TheFollowUpTakesOnlyItsOwnAnswer) {
     m_net.onSend([&](const FakeSocketApi::Sent& sent) {
         if (sent.bytes[5] == 3) {
             m_net.deliverIn(10ms, answer(MessageType::SetAddressReply, kSettings.mac, 0));
-            // A second copy of the first answer arrives during the follow-up's wait.
-            m_net.deliverIn(60ms, answer(MessageType::SetAddressReply, kSettings.mac, 0));
+            // A second copy of the first answer arrives during the follow-up's wait (which
+            // starts after the confirm wait, at 510 ms).
+            m_net.deliverIn(600ms, answer(MessageType::SetAddressReply, kSettings.mac, 0));
             return;
         }
         m_net.deliverIn(20ms, answer(MessageType::FollowUpReply, kOtherDevice, 0));
         m_net.deliverIn(40ms, answer(MessageType::FollowUpReply, kSettings.mac, 0xFF));
     });
     EXPECT_EQ(assignAddress(kSettings, nullptr, m_message, 1), ReplyResult::Refused);
-    EXPECT_EQ(m_net.elapsed(), 50ms);
+    EXPECT_EQ(m_net.elapsed(), 510ms + 40ms + 500ms);
 }
 
 TEST_F(AddressAssignmentTest, WhatIsQueuedBeforeTheRequestIsReadOffNotTaken) {
@@ -295,7 +298,7 @@ TEST_F(AddressAssignmentTest, TheWaitIsOneDeadlineFromTheSend) {
         net.deliverIn(9500ms, answer(MessageType::SetAddressReply, kSettings.mac, 0));
     });
     EXPECT_EQ(assignAddress(kSettings, nullptr, m_message, 0), ReplyResult::Ok);
-    EXPECT_EQ(net.elapsed(), 9500ms);
+    EXPECT_EQ(net.elapsed(), 9500ms + engineTimings().confirmWait);
 }
 
 TEST_F(AddressAssignmentTest, ACancelledWaitGivesNoReplyAtOnce) {
@@ -345,6 +348,103 @@ TEST_F(AddressAssignmentTest, HoldsTheDeviceLockThroughBothExchanges) {
     });
     EXPECT_EQ(assignAddress(kSettings, nullptr, m_message, 1), ReplyResult::Ok);
     EXPECT_EQ(lockFreeAtSend, (std::vector<bool>{false, false}));
+}
+
+// A forged answer races the device's: the first answer is held for the confirm wait, and a
+// second one that differs in result, or an acceptance from another sender, is a conflict.
+TEST_F(AddressAssignmentTest, ASecondDifferentAnswerIsAConflictNeverSuccess) {
+    const std::uint32_t device = netIp("127.1.0.9"), forger = netIp("127.66.6.6");
+    const Bytes refused = answer(MessageType::SetAddressReply, kSettings.mac, 0xFF);
+    struct Later {
+        Bytes datagram;
+        std::uint32_t from;
+        std::chrono::milliseconds at;
+    };
+    struct Case {
+        const char* what;
+        Bytes first;
+        Later later;
+        int result;
+        std::chrono::milliseconds elapsed;
+    };
+    const Case cases[] = {
+        {"a refusal, then a forged acceptance with the MAC",
+         refused,
+         {kAccepted, forger, 150ms},
+         ReplyResult::Conflict,
+         150ms},
+        {"a refusal, then a forged acceptance without the MAC",
+         refused,
+         {statusReply(MessageType::SetAddressReply, 0), forger, 500ms},
+         ReplyResult::Conflict,
+         500ms},
+        {"a refusal, then an acceptance from the device's own address",
+         refused,
+         {kAccepted, device, 200ms},
+         ReplyResult::Conflict,
+         200ms},
+        {"a forged acceptance, then the device's refusal",
+         kAccepted,
+         {refused, forger, 300ms},
+         ReplyResult::Conflict,
+         300ms},
+        {"acceptances from two senders",
+         kAccepted,
+         {kAccepted, forger, 120ms},
+         ReplyResult::Conflict,
+         120ms},
+        {"the same acceptance again from its sender",
+         kAccepted,
+         {kAccepted, device, 120ms},
+         ReplyResult::Ok,
+         600ms},
+        {"refusals from two senders",
+         refused,
+         {refused, forger, 120ms},
+         ReplyResult::Refused,
+         600ms},
+        {"a different answer after the confirm wait",
+         refused,
+         {kAccepted, forger, 700ms},
+         ReplyResult::Refused,
+         600ms},
+    };
+    for (const Case& c : cases) {
+        FakeSocketApi net;
+        ScopedSocketApi installed(net);
+        {
+            std::lock_guard lock(g_deviceLock);
+            g_discoverySocket = net.openSocket(SOCK_DGRAM);
+        }
+        // The first answer comes from the device 100 ms after the request.
+        net.onSend([&](const FakeSocketApi::Sent&) {
+            net.deliverIn(100ms, c.first, device);
+            net.deliverIn(c.later.at, c.later.datagram, c.later.from);
+        });
+        AnswerConflict conflict;
+        EXPECT_EQ(assignAddress(kSettings, nullptr, m_message, 0, nullptr, &conflict), c.result)
+            << c.what;
+        EXPECT_EQ(net.elapsed(), c.elapsed) << c.what;
+        if (c.result == ReplyResult::Conflict) {
+            EXPECT_EQ(conflict.first, device) << c.what;
+            EXPECT_EQ(conflict.second, c.later.from) << c.what;
+        }
+    }
+}
+
+TEST_F(AddressAssignmentTest, TheFollowUpsAnswerIsConfirmedToo) {
+    m_net.onSend([&](const FakeSocketApi::Sent& sent) {
+        if (sent.bytes[5] == 3) {
+            m_net.deliverIn(10ms, kAccepted, netIp("127.1.0.9"));
+            return;
+        }
+        m_net.deliverIn(10ms, kFollowUpAccepted, netIp("127.1.0.9"));
+        m_net.deliverIn(20ms, kFollowUpAccepted, netIp("127.66.6.6"));
+    });
+    AnswerConflict conflict;
+    EXPECT_EQ(assignAddress(kSettings, nullptr, m_message, 1, nullptr, &conflict),
+              ReplyResult::Conflict);
+    EXPECT_EQ(conflict.second, netIp("127.66.6.6"));
 }
 
 }  // namespace

@@ -55,14 +55,53 @@ TEST_F(DiscoveryPassTest, WithoutRepliesEndsAfterOneQuietSecondAndPostsNothing) 
     EXPECT_TRUE(m_ui.boxes().empty());
 }
 
-TEST_F(DiscoveryPassTest, StoresRepliesInArrivalOrderAndAReplacedDeviceWhereItStands) {
-    m_net.deliverIn(100ms, discoveryReply(2, "127.1.0.2", "second"));
-    m_net.deliverIn(200ms, discoveryReply(1, "127.1.0.1", "first"));
-    m_net.deliverIn(300ms, discoveryReply(2, "127.1.0.2", "second again"));
+TEST_F(DiscoveryPassTest, StoresRepliesInArrivalOrderAndARepeatOnce) {
+    m_net.deliverIn(100ms, discoveryReply(2, "127.1.0.2", "second"), netIp("127.1.0.2"));
+    m_net.deliverIn(200ms, discoveryReply(1, "127.1.0.1", "first"), netIp("127.1.0.1"));
+    m_net.deliverIn(300ms, discoveryReply(2, "127.1.0.2", "second"), netIp("127.1.0.2"));
     runPass();
-    EXPECT_EQ(storedDevices(), (std::vector<Pair>{{2, "second again"}, {1, "first"}}));
+    EXPECT_EQ(storedDevices(), (std::vector<Pair>{{2, "second"}, {1, "first"}}));
     EXPECT_EQ(updates(), 3);
     EXPECT_EQ(m_net.elapsed(), 1300ms);
+    std::lock_guard lock(g_deviceLock);
+    for (const auto& record : g_deviceList) EXPECT_EQ(record.conflictingReply, 0);
+}
+
+// Anyone may answer for any MAC: a second, different reply for a MAC in the same pass keeps
+// the first and flags the device, whichever comes later.
+TEST_F(DiscoveryPassTest, AConflictingReplyKeepsTheFirstAndFlagsTheDevice) {
+    struct Case {
+        const char* what;
+        const char* secondName;
+        const char* secondSender;
+    };
+    const Case cases[] = {
+        {"other contents from the same sender", "forged", "127.1.0.2"},
+        {"the same contents from another sender", "second", "127.66.6.6"},
+        {"both", "forged", "127.66.6.6"},
+    };
+    for (const Case& c : cases) {
+        emptyDeviceList();
+        m_net.deliverIn(100ms, discoveryReply(2, "127.1.0.2", "second"), netIp("127.1.0.2"));
+        m_net.deliverIn(200ms, discoveryReply(1, "127.1.0.1", "first"), netIp("127.1.0.1"));
+        m_net.deliverIn(300ms, discoveryReply(2, "127.1.0.2", c.secondName), netIp(c.secondSender));
+        // Conflicts again, and the first once more: the flag stays.
+        m_net.deliverIn(350ms, discoveryReply(2, "127.1.0.2", c.secondName), netIp(c.secondSender));
+        m_net.deliverIn(400ms, discoveryReply(2, "127.1.0.2", "second"), netIp("127.1.0.2"));
+        runPass();
+        EXPECT_EQ(storedDevices(), (std::vector<Pair>{{2, "second"}, {1, "first"}})) << c.what;
+        EXPECT_EQ(lastDiscoveryPassStats().conflicting, 2u) << c.what;
+        std::lock_guard lock(g_deviceLock);
+        EXPECT_EQ(g_deviceList.begin()->conflictingReply, 1) << c.what;
+        EXPECT_EQ(std::next(g_deviceList.begin())->conflictingReply, 0) << c.what;
+    }
+    // The next pass starts afresh: a changed reply then replaces the record where it
+    // stands, unflagged.
+    m_net.deliverIn(100ms, discoveryReply(2, "127.1.0.2", "renamed"), netIp("127.66.6.6"));
+    runPass();
+    EXPECT_EQ(storedDevices(), (std::vector<Pair>{{2, "renamed"}, {1, "first"}}));
+    std::lock_guard lock(g_deviceLock);
+    EXPECT_EQ(g_deviceList.begin()->conflictingReply, 0);
 }
 
 TEST_F(DiscoveryPassTest, EachStoredReplyStartsAFreshQuietSecond) {

@@ -39,6 +39,7 @@ class EngineOverSockets : public ::testing::Test {
         EngineTimings timings;
         timings.quietPeriod = 200ms;
         timings.replyWait = 1s;
+        timings.confirmWait = 200ms;
         timings.probeDeadline = 1500ms;
         timings.probeSpacing = 100ms;
         setEngineTimings(timings);

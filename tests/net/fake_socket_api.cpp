@@ -17,9 +17,10 @@ void FakeSocketApi::failReceives(std::vector<int> errnos) {
     m_receiveFailures.insert(m_receiveFailures.end(), errnos.begin(), errnos.end());
 }
 
-void FakeSocketApi::deliverIn(Clock::duration delay, std::vector<std::uint8_t> bytes) {
+void FakeSocketApi::deliverIn(Clock::duration delay, std::vector<std::uint8_t> bytes,
+                              std::uint32_t source) {
     std::lock_guard lock(m_lock);
-    Datagram datagram{m_now + delay, std::move(bytes)};
+    Datagram datagram{m_now + delay, std::move(bytes), source};
     auto where = std::upper_bound(m_inbound.begin(), m_inbound.end(), datagram.at,
                                   [](Clock::duration at, const Datagram& d) { return at < d.at; });
     m_inbound.insert(where, std::move(datagram));
@@ -161,6 +162,11 @@ ssize_t FakeSocketApi::sendTo(int fd, const void* data, std::size_t size, const 
 }
 
 ssize_t FakeSocketApi::receive(int, void* data, std::size_t size) {
+    std::uint32_t source = 0;
+    return receiveFrom(data, size, source);
+}
+
+ssize_t FakeSocketApi::receiveFrom(void* data, std::size_t size, std::uint32_t& source) {
     std::lock_guard lock(m_lock);
     if (!m_receiveFailures.empty()) {
         errno = m_receiveFailures.front();
@@ -176,14 +182,15 @@ ssize_t FakeSocketApi::receive(int, void* data, std::size_t size) {
     m_inbound.pop_front();
     const std::size_t copied = std::min(size, datagram.bytes.size());
     if (copied > 0) std::memcpy(data, datagram.bytes.data(), copied);
+    source = datagram.source;
     return static_cast<ssize_t>(copied);
 }
 
-int FakeSocketApi::receiveBatch(int fd, ReceiveSlot* slots, unsigned count) {
+int FakeSocketApi::receiveBatch(int, ReceiveSlot* slots, unsigned count) {
     std::lock_guard lock(m_lock);
     unsigned taken = 0;
     while (taken < count) {
-        const ssize_t got = receive(fd, slots[taken].data, slots[taken].size);
+        const ssize_t got = receiveFrom(slots[taken].data, slots[taken].size, slots[taken].source);
         if (got < 0) break;
         slots[taken++].length = static_cast<std::size_t>(got);
     }

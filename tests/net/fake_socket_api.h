@@ -43,8 +43,10 @@ class FakeSocketApi : public SocketApi {
     // EINTR stands for a poll interrupted halfway through its timeout.
     void failPoll(int pollIndex, int error);
     void failReceives(std::vector<int> errnos);
-    // A datagram that becomes readable this long after the current simulated moment.
-    void deliverIn(Clock::duration delay, std::vector<std::uint8_t> bytes);
+    // A datagram that becomes readable this long after the current simulated moment, from
+    // the sender address source (network order).
+    void deliverIn(Clock::duration delay, std::vector<std::uint8_t> bytes,
+                   std::uint32_t source = 0);
     // Called after each send, with the fake's lock released, so it may script answers.
     void onSend(std::function<void(const Sent&)> hook);
 
@@ -78,7 +80,11 @@ class FakeSocketApi : public SocketApi {
     struct Datagram {
         Clock::duration at;
         std::vector<std::uint8_t> bytes;
+        std::uint32_t source = 0;
     };
+
+    // receive, also telling the sender.
+    ssize_t receiveFrom(void* data, std::size_t size, std::uint32_t& source);
 
     mutable std::recursive_mutex m_lock;
     Clock::duration m_now{};

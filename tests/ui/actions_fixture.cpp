@@ -110,6 +110,7 @@ void ActionsOverSockets::SetUp() {
     EngineTimings timings;
     timings.quietPeriod = 200ms;
     timings.replyWait = 1s;
+    timings.confirmWait = 200ms;
     timings.probeDeadline = 1500ms;
     timings.probeSpacing = 100ms;
     setEngineTimings(timings);
@@ -207,7 +208,13 @@ void ActionsOverSockets::answerModal() {
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         m_boxes.push_back({box->text().toStdString(), box->windowTitle().toStdString(),
                            m_window && box->parentWidget() == m_window.get()});
-        box->button(QMessageBox::Ok)->click();
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok)) return ok->click();
+        // A question: the button the test named, else the default one.
+        for (QAbstractButton* button : box->buttons())
+            if (button->text().toStdString() == m_questionAnswer) return button->click();
+        if (box->defaultButton()) return box->defaultButton()->click();
+        m_unexpected.push_back("a question box without a default button");
+        box->reject();
         return;
     }
     auto* dialog = qobject_cast<QDialog*>(modal);

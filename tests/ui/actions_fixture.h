@@ -88,6 +88,8 @@ class ActionsOverSockets : public ::testing::Test {
     std::unique_ptr<QWidget> m_window;
     std::unique_ptr<DeviceActions> m_actions;
     std::vector<ShownBox> m_boxes;
+    // The button clicked in a box that has no OK (a question); empty: its default button.
+    std::string m_questionAnswer;
     std::vector<std::string> m_unexpected;  // dialogs nobody answered
     int m_searchRestarts = 0;
     std::size_t m_from = 0;

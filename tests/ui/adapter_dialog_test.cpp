@@ -12,9 +12,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <cstdlib>
+#include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "program_fixture.h"
+#include "settings/settings_file.h"
+#include "settings/settings_path.h"
 #include "ui/adapter_settings.h"
 #include "ui/program_settings.h"
 #include "ui/status_line.h"
@@ -37,7 +41,7 @@ class AdapterDialogTest : public ProgramTest {
         ProgramTest::SetUp();
         ASSERT_EQ(getLocalAddressCount(), 3);
         // Every test starts as a first start: no settings file.
-        QFile::remove(openProgramSettings()->fileName());
+        std::filesystem::remove(settingsFilePath());
     }
 
     static std::uint32_t chosen() {
@@ -101,14 +105,14 @@ TEST_F(AdapterDialogTest, OkChoosesAndStoresTheSelectedAddress) {
     EXPECT_EQ(chosen(), kHighAddress);
     EXPECT_EQ(storedAdapter(), kHighAddress);
     // Written as an unsigned number; an older signed form reads the same.
-    EXPECT_EQ(openProgramSettings()->value("General/LastAdapter").toString().toStdString(),
-              "3232255233");
-    openProgramSettings()->setValue("General/LastAdapter", "-1062712063");
+    EXPECT_EQ(readSetting(kLastAdapterSetting).value, "3232255233");
+    std::string error;
+    ASSERT_TRUE(writeSetting(kLastAdapterSetting, "-1062712063", error)) << error;
     EXPECT_EQ(storedAdapter(), kHighAddress);
 }
 
 TEST_F(AdapterDialogTest, StoringTheChoiceLeavesTheRestOfTheSettingsFileAsWritten) {
-    const QString path = openProgramSettings()->fileName();
+    const QString path = QString::fromStdString(settingsFilePath().string());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write("[Device]\nDefaultPassword=pa;ss,word\n");
@@ -120,6 +124,31 @@ TEST_F(AdapterDialogTest, StoringTheChoiceLeavesTheRestOfTheSettingsFileAsWritte
     EXPECT_EQ(storedAdapter(), kAdapter1);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("DefaultPassword=pa;ss,word\n"));
+}
+
+// The choice still holds for this run; the user is told it will not be remembered, and why.
+TEST_F(AdapterDialogTest, AChoiceThatCannotBeRememberedIsUsedAndReported) {
+    const std::filesystem::path path = settingsFilePath();
+    std::filesystem::remove(path);
+    std::filesystem::create_directories(path);  // a folder in the file's place
+    QString shown;
+    std::optional<ModalAnswer> box;  // armed once the dialog is answered: the box follows it
+    run([&](AdapterDialog& dialog) {
+        dialog.addressList()->setCurrentRow(2);
+        standardButton(dialog, QDialogButtonBox::Ok)->click();
+        box.emplace([&](QWidget& widget) {
+            if (auto* message = qobject_cast<QMessageBox*>(&widget)) shown = message->text();
+            widget.close();
+        });
+    });
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->answered());
+    std::filesystem::remove(path);
+    EXPECT_EQ(chosen(), kAdapter1);
+    EXPECT_EQ(shown.toStdString(),
+              "The chosen adapter is used now, but it could not be "
+              "remembered in " +
+                  path.string() + ": Is a directory");
 }
 
 TEST_F(AdapterDialogTest, CancelEscapeCloseBoxAndNoSelectionLeaveChoiceAndSettingAlone) {

@@ -127,7 +127,9 @@ TEST_F(AddressTyping, WhatIsTypedIsWhatTheDeviceGets) {
         const auto requests = logged("SetAddressRequest");
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_THAT(requests[0], HasSubstr(c.logged));
-        EXPECT_TRUE(m_boxes.empty()) << m_boxes.front().text;
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_THAT(m_boxes[0].text,
+                    ::testing::StartsWith("Device " + macText(1) + " now answers"));
         m_boxes.clear();
     }
 }

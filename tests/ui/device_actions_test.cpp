@@ -9,12 +9,20 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <filesystem>
 
 #include "actions_fixture.h"
+#include "engine_test_support.h"
+#include "journal/change_journal.h"
+#include "protocol/address_text.h"
 #include "registry/device_list.h"
+#include "settings/settings_path.h"
+#include "support/hostile_responder.h"
+#include "support/neighbour_host.h"
+#include "support/raw_sockets.h"
+#include "support/settings_file_cases.h"
 #include "ui/address_edit.h"
 #include "ui/browser_opener.h"
-#include "ui/password_setting.h"
 
 namespace zelk::test {
 namespace {
@@ -34,6 +42,8 @@ void typeNewSettings(SetAddressDialog& dialog) {
     typeInto(dialog.gatewayEdit(), {type("127.1.0.254")});
 }
 const char kNewSettingsLogged[] = "ip=127.1.0.9 mask=255.255.0.0 gw=127.1.0.254";
+
+const char kTook1[] = "Device 02:5A:00:00:00:01 now answers at 127.1.0.9.";
 
 std::vector<std::string> texts(const std::vector<ShownBox>& boxes) {
     std::vector<std::string> shown;
@@ -68,7 +78,7 @@ TEST_F(DeviceActionsTest, ADeviceWithoutAnAddressTakesOneWithoutFollowUpAndIsSea
     });
     m_actions->setIpAddress(device);
 
-    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_THAT(texts(m_boxes), ElementsAre(kTook1));
     EXPECT_FALSE(m_actions->busy());
     EXPECT_THAT(busyChanges, ElementsAre(true, false));
     const auto requests = logged("SetAddressRequest");
@@ -77,7 +87,7 @@ TEST_F(DeviceActionsTest, ADeviceWithoutAnAddressTakesOneWithoutFollowUpAndIsSea
                                        " password-length=4 password-match=yes"));
     EXPECT_TRUE(logged("FollowUpRequest").empty());
     EXPECT_THAT(deviceState(1), HasSubstr("ip=127.1.0.9"));
-    // The probe answered: the list was emptied and searched again.
+    // The search that verified the change is the window's new list.
     EXPECT_EQ(m_searchRestarts, 1);
     EXPECT_TRUE(m_sim.waitForLine("DiscoveryRequest", std::chrono::seconds(10), m_from));
 }
@@ -91,7 +101,7 @@ TEST_F(DeviceActionsTest, ADeviceWithAnAddressShowsItAndGetsAFollowUpWithTheSame
         typeNewSettings(dialog);
     });
     m_actions->setIpAddress(found(1));
-    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_THAT(texts(m_boxes), ElementsAre(kTook1));
     const auto followUps = logged("FollowUpRequest");
     ASSERT_EQ(followUps.size(), 1u);
     EXPECT_THAT(followUps[0], HasSubstr("password-length=4 password-match=yes"));
@@ -133,7 +143,7 @@ TEST_F(DeviceActionsTest, AfterARefusalTheTypedPasswordIsSentExactly) {
         answerPassword(c.typed.c_str());
         answerSetAddress(typeNewSettings);
         m_actions->setIpAddress(found(1));
-        EXPECT_TRUE(m_boxes.empty()) << (m_boxes.empty() ? "" : m_boxes[0].text);
+        EXPECT_THAT(texts(m_boxes), ElementsAre(kTook1));
 
         const std::string sent = "password-length=" + std::to_string(c.devicePassword.size()) +
                                  " password-match=yes password-expected=yes";
@@ -207,6 +217,26 @@ TEST_F(DeviceActionsTest, FailuresShowTheirCodeAndTheDevicesMessageAsItCame) {
     }
 }
 
+// A host forges an acceptance while the device refuses: the window reports the conflict by
+// its senders, never success, and asks for no password.
+TEST_F(DeviceActionsTest, AForgedAcceptanceIsShownAsAConflictNeverAsSuccess) {
+    json device = simDevice(1, "127.1.0.1");
+    device["password"] = "tern-42";
+    ASSERT_TRUE(start({device}));
+    HostileResponder forger(
+        {ipv4("127.66.6.6"), HostileResponder::Forgery::AcceptWithMac, {0x02, 0x5A, 0, 0, 0, 1}});
+    ASSERT_TRUE(forger.start());
+    answerSetAddress(typeNewSettings);
+    m_actions->setIpAddress(found(1));
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_THAT(m_boxes[0].text, StartsWith("Failed to set IP address. Error code: 5\n"
+                                            "conflicting answers from "));
+    EXPECT_THAT(m_boxes[0].text, HasSubstr("127.66.6.6"));
+    EXPECT_THAT(m_boxes[0].text, HasSubstr(": the device may not have taken the settings"));
+    EXPECT_TRUE(logged("connection from").empty());  // no probe: nothing was taken
+    EXPECT_EQ(m_searchRestarts, 0);
+}
+
 // The first refusal carries a message, the retry's none: the retry's box must not show the
 // first one's text. The simulator is restarted without the message while the password
 // dialog is open.
@@ -227,20 +257,62 @@ TEST_F(DeviceActionsTest, TheRetrysRefusalStartsWithAnEmptyMessage) {
                 ElementsAre("Failed to set IP address. Error code: 4\nMessage from device: "));
 }
 
-TEST_F(DeviceActionsTest, ADeviceThatTookTheSettingsButServesNoPageIsReportedWithWhereAndHowLong) {
-    json device = simDevice(1, "127.1.0.1");
-    device["web"] = "refuse";
-    device["apply_on"] = "set-address";
-    ASSERT_TRUE(start({device}));
+// The search decides, not the device's word nor its web page; each change is journalled.
+TEST_F(DeviceActionsTest, AChangeIsReportedAsTheSearchAfterItSawIt) {
+    json noPage = simDevice(1, "127.1.0.1", "no page");
+    noPage["web"] = "refuse";
+    noPage["apply_on"] = "set-address";
+    json stubborn = simDevice(2, "127.1.0.2", "stubborn");
+    stubborn["apply_on"] = "never";
+    ASSERT_TRUE(start({noPage, stubborn}));
+    const std::size_t journalled = readChangeJournal().entries.size();
+
     answerSetAddress(typeNewSettings);
     m_actions->setIpAddress(found(1));
-    ASSERT_EQ(m_boxes.size(), 1u);
-    // The probe gave up after its 1.5 s: rounded, two seconds.
-    EXPECT_EQ(m_boxes[0].text, std::string(kNotResponding) +
-                                   "\nNo connection to 127.1.0.9, TCP port 80, in 2 s of "
-                                   "trying.");
-    EXPECT_EQ(m_searchRestarts, 0);
-    EXPECT_EQ(getDeviceCount(), 1);
+    answerSetAddress(typeNewSettings);
+    m_actions->setIpAddress(found(2));
+    EXPECT_THAT(texts(m_boxes), ElementsAre(kTook1,
+                                            "The device accepted the settings, but it answers with "
+                                            "127.1.0.2, mask 255.0.0.0, gateway 127.0.0.1."));
+    EXPECT_TRUE(logged("connection from").empty());
+    EXPECT_EQ(m_searchRestarts, 2);
+
+    const JournalContents journal = readChangeJournal();
+    ASSERT_EQ(journal.entries.size(), journalled + 2);
+    const ChangeEntry& took = journal.entries[journalled];
+    EXPECT_EQ(took.mac, testMac(1));
+    EXPECT_EQ(took.name, "no page");
+    EXPECT_EQ(took.result, "verified");
+    EXPECT_EQ(took.via, "window");
+    EXPECT_EQ(took.before.ip, *parseIpv4("127.1.0.1"));
+    EXPECT_EQ(took.after.ip, *parseIpv4("127.1.0.9"));
+    EXPECT_EQ(journal.entries[journalled + 1].result, "unverified");
+    EXPECT_EQ(journal.entries[journalled + 1].seen, "127.1.0.2, mask 255.0.0.0, gateway 127.0.0.1");
+}
+
+// Another host on the link holds the address: a warning that names it, and the choice.
+TEST_F(DeviceActionsTest, AnAddressAnotherHostHoldsIsWarnedOfBeforeSending) {
+    NeighbourHost host(7, "10.200.7.2");
+    ASSERT_TRUE(host.ready()) << host.problem();
+    ASSERT_TRUE(start({simDevice(1, "127.1.0.1")}));
+    const auto toHeldAddress = [](SetAddressDialog& dialog) {
+        typeInto(dialog.ipAddressEdit(), {type("10.200.7.2/24")});
+    };
+    const std::string warning = "Another host on the network, with MAC " + host.mac() +
+                                ", already answers at 10.200.7.2.\nTwo hosts with one address "
+                                "disturb each other. Send the settings anyway?";
+    answerSetAddress(toHeldAddress);
+    m_actions->setIpAddress(found(1));  // the default button: Cancel
+    EXPECT_THAT(texts(m_boxes), ElementsAre(warning));
+    EXPECT_TRUE(logged("SetAddressRequest").empty());
+
+    m_boxes.clear();
+    m_questionAnswer = "Send Anyway";
+    answerSetAddress(toHeldAddress);
+    m_actions->setIpAddress(found(1));
+    EXPECT_THAT(texts(m_boxes),
+                ElementsAre(warning, "Device 02:5A:00:00:00:01 now answers at 10.200.7.2."));
+    EXPECT_EQ(logged("SetAddressRequest").size(), 1u);
 }
 
 TEST_F(DeviceActionsTest, ConfigureOpensTheDevicesPagesOrSaysWhyItCouldNot) {
@@ -349,15 +421,15 @@ TEST_F(DeviceActionsTest, ConfigureEndsQuietlyWhenTheDialogEndsWithoutSuccess) {
     }
 }
 
-// Once after the dialog's probe, once after the action's own; no browser.
+// The search verified the change; the action's probe then finds no page; no browser.
 TEST_F(DeviceActionsTest, ADeviceSilentAtItsNewAddressIsReportedTwiceByConfigure) {
     json device = simDevice(1, "0.0.0.0");
     device["web"] = "refuse";
     ASSERT_TRUE(start({device}));
     answerSetAddress(typeNewSettings);
     m_actions->configure(found(1));
-    ASSERT_EQ(m_boxes.size(), 2u);
-    for (const ShownBox& box : m_boxes) EXPECT_THAT(box.text, StartsWith(kNotResponding));
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_THAT(m_boxes[0].text, StartsWith(kNotResponding));
     EXPECT_TRUE(openedUrls().empty());
 }
 
@@ -374,53 +446,39 @@ TEST_F(DeviceActionsTest, AnAddressOfZeroIsNeitherProbedNorOpened) {
     m_actions->configure(found(1));
     const std::string text =
         std::string(kNotResponding) + "\nIts address 0.0.0.0 names no device, so it was not tried.";
-    EXPECT_THAT(texts(m_boxes), ElementsAre(text, text));
+    EXPECT_THAT(texts(m_boxes), ElementsAre(text));
     EXPECT_THAT(logged("SetAddressRequest")[0], HasSubstr("ip=0.0.0.0 mask=0.0.0.0 gw=0.0.0.0"));
     EXPECT_TRUE(logged("connection from").empty());
     EXPECT_TRUE(openedUrls().empty());
 }
 
-// The setting reaches the device exactly as written; a value that cannot be read exactly is
-// never sent, the user is told why, and the password is asked for instead.
+// The setting reaches the device exactly as written; a value or a file that cannot be read
+// exactly is never sent, the user is told why, and the password is asked for instead. The
+// same table runs against zelkctl.
 TEST_F(DeviceActionsTest, TheDefaultPasswordSettingIsSentAsWrittenOrNotAtAll) {
-    const QString path = settingsFilePath();
-    QDir().mkpath(QFileInfo(path).path());
-    struct Case {
-        const char* what;
-        QByteArray line;
-        std::string devicePassword;
-        bool readable;
-    };
-    const Case cases[] = {
-        {"commas and a semicolon", "DefaultPassword=pa;ss,wo,rd", "pa;ss,wo,rd", true},
-        {"quoted spaces", "DefaultPassword=\"  pad  \"", "  pad  ", true},
-        {"not UTF-8", "DefaultPassword=p\xe4ss", "tern-42", false},
-    };
-    for (const Case& c : cases) {
+    const std::filesystem::path path = settingsFilePath();
+    for (const SettingsFileCase& c : settingsFileCases()) {
         SCOPED_TRACE(c.what);
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("[Device]\n" + c.line + "\n");
-        file.close();
+        placeSettingsFile(c, path);
         json device = simDevice(1, "127.1.0.1");
         device["password"] = c.devicePassword;
         ASSERT_TRUE(start({device}));
-        if (!c.readable) answerPassword(c.devicePassword.c_str());
+        if (c.because) answerPassword(c.devicePassword.c_str());
         answerSetAddress(typeNewSettings);
         m_actions->setIpAddress(found(1));
         const auto requests = logged("SetAddressRequest");
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_THAT(requests[0], HasSubstr("password-match=yes"));
-        if (c.readable) {
-            EXPECT_TRUE(m_boxes.empty());
+        if (!c.because) {
+            EXPECT_THAT(texts(m_boxes), ElementsAre(kTook1));
         } else {
-            ASSERT_EQ(m_boxes.size(), 1u);
-            EXPECT_THAT(m_boxes[0].text, HasSubstr("was not sent, because it holds bytes that "
-                                                   "are not UTF-8"));
-            EXPECT_THAT(m_boxes[0].text, HasSubstr(path.toStdString()));
+            ASSERT_EQ(m_boxes.size(), 2u);
+            EXPECT_THAT(m_boxes[0].text,
+                        HasSubstr(std::string("was not sent, because ") + c.because + "."));
+            EXPECT_THAT(m_boxes[0].text, HasSubstr(path.string()));
         }
     }
-    QFile::remove(path);
+    std::filesystem::remove_all(path);
 }
 
 }  // namespace

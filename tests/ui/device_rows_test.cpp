@@ -103,6 +103,20 @@ TEST_F(DeviceRows, CopiedRowsAreTabSeparatedWithAHeading) {
                   macText(0xA1) + "\ttab here\tHarrier\n");
 }
 
+TEST_F(DeviceRows, ADeviceWithAConflictingReplyShowsTheWarningIconAndTooltip) {
+    std::vector<DeviceRecord> devices = m_devices;
+    devices[1].conflictingReply = 1;
+    m_model.showDevices(std::make_shared<const std::vector<DeviceRecord>>(devices));
+    const int flagged = m_model.rowOf(devices[1].mac), plain = m_model.rowOf(devices[0].mac);
+    EXPECT_EQ(m_model.imageAt(flagged), RowImage::Conflict);
+    EXPECT_EQ(m_model.imageAt(plain), RowImage::Device);
+    for (int column = 0; column < m_model.columnCount(); ++column) {
+        EXPECT_EQ(m_model.index(flagged, column).data(Qt::ToolTipRole).toString(),
+                  QStringLiteral("two devices answered for this MAC"));
+        EXPECT_FALSE(m_model.index(plain, column).data(Qt::ToolTipRole).isValid());
+    }
+}
+
 class SavedList : public ::testing::Test {
   protected:
     QString path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
@@ -126,10 +140,10 @@ TEST_F(SavedList, ReadsBackInTheOrderGivenThroughIndependentParsers) {
     const auto rows = readCsvStrictly(contents(path("list.csv")).toStdString());
     ASSERT_TRUE(rows);
     ASSERT_EQ(rows->size(), 4u);
-    EXPECT_EQ((*rows)[0],
-              (std::vector<std::string>{"ip", "mac", "name", "product", "mask", "gateway"}));
+    EXPECT_EQ((*rows)[0], (std::vector<std::string>{"ip", "mac", "name", "product", "mask",
+                                                    "gateway", "warning"}));
     EXPECT_EQ((*rows)[1], (std::vector<std::string>{"127.1.0.2", macText(2), "Comma, Inc.",
-                                                    "Kestrel 8", "255.0.0.0", "0.0.0.0"}));
+                                                    "Kestrel 8", "255.0.0.0", "0.0.0.0", ""}));
     EXPECT_EQ((*rows)[2][2], "Say \"hi\"\nand bye");
     EXPECT_EQ((*rows)[3][2],
               "Gr\xC3\xB6\xC3\x9F"

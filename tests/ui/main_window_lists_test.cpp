@@ -239,11 +239,12 @@ TEST_F(SaveListTest, WritesEveryListedDeviceInTheShownOrderAsCsvOrJson) {
     const auto rows = readCsvStrictly(contents("devices.csv").toStdString());
     ASSERT_TRUE(rows);
     ASSERT_EQ(rows->size(), 4u);
-    EXPECT_EQ((*rows)[0],
-              (std::vector<std::string>{"ip", "mac", "name", "product", "mask", "gateway"}));
+    EXPECT_EQ((*rows)[0], (std::vector<std::string>{"ip", "mac", "name", "product", "mask",
+                                                    "gateway", "warning"}));
     for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ((*rows)[i + 1][2], names[i]);
-    EXPECT_EQ((*rows)[3], (std::vector<std::string>{"127.1.0.1", macText(0xA1), "Lab",
-                                                    "Zelk Solo Module", "255.0.0.0", "0.0.0.0"}));
+    EXPECT_EQ((*rows)[3],
+              (std::vector<std::string>{"127.1.0.1", macText(0xA1), "Lab", "Zelk Solo Module",
+                                        "255.0.0.0", "0.0.0.0", ""}));
 
     // JSON by the extension, or by the dialog's filter for a name whose extension is
     // neither.

@@ -14,8 +14,8 @@ TEST(Resources, TheApplicationIconHoldsEverySize) {
 }
 
 TEST(Resources, RowIconsAreSixteenPixelsAndThirtyTwoForScaledScreensWithTransparency) {
-    for (RowImage image :
-         {RowImage::Device, RowImage::NoAddress, RowImage::Searching, RowImage::NothingFound}) {
+    for (RowImage image : {RowImage::Device, RowImage::NoAddress, RowImage::Searching,
+                           RowImage::NothingFound, RowImage::Conflict}) {
         const QIcon icon = rowIcon(image);
         const QList<QSize> sizes = icon.availableSizes();
         EXPECT_TRUE(sizes.contains(QSize(16, 16)));

@@ -186,7 +186,8 @@ TEST_F(Waits, AnAssignmentWaitsForAPassUnderWayAndCancelledThereSendsNothing) {
             EXPECT_TRUE(logged("SetAddressRequest").empty());
         } else {
             EXPECT_GT(watch.ticks, 100);
-            EXPECT_TRUE(m_boxes.empty());
+            ASSERT_EQ(m_boxes.size(), 1u);
+            EXPECT_EQ(m_boxes[0].text, "Device " + macText(1) + " now answers at 127.1.0.9.");
             EXPECT_EQ(logged("SetAddressRequest").size(), 1u);
             EXPECT_THAT(deviceState(1), HasSubstr("ip=127.1.0.9"));
         }

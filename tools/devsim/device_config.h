@@ -32,8 +32,9 @@ enum class WebMode {
 
 // When an accepted change of a device that already has an address takes effect. A device
 // without an address gets no follow-up from the tool, so its change always takes effect at
-// its SetAddressRequest.
-enum class ApplyOn { SetAddress, FollowUp };
+// its SetAddressRequest. Never: the device accepts every change and keeps its old settings
+// (a faulty device, or a reply forged by another host).
+enum class ApplyOn { SetAddress, FollowUp, Never };
 
 // Extra datagrams a device sends next to its discovery reply.
 enum class Junk {
@@ -74,9 +75,10 @@ inline constexpr std::array<NamedValue<Junk>, 6> kJunkNames = {{
     {"follow-up-reply", Junk::FollowUpReply},
     {"empty", Junk::Empty},
 }};
-inline constexpr std::array<NamedValue<ApplyOn>, 2> kApplyOnNames = {{
+inline constexpr std::array<NamedValue<ApplyOn>, 3> kApplyOnNames = {{
     {"set-address", ApplyOn::SetAddress},
     {"follow-up", ApplyOn::FollowUp},
+    {"never", ApplyOn::Never},
 }};
 inline constexpr std::array<NamedValue<WebMode>, 3> kWebModeNames = {{
     {"serve", WebMode::Serve},

@@ -357,7 +357,9 @@ std::optional<std::uint8_t> DeviceSimulator::handleSetAddress(std::span<const st
     const auto [index, verdict] = *judged;
     DeviceState& device = m_devices[index];
     const DeviceConfig& d = device.config;
-    if (verdict == Verdict::Accept) {
+    if (verdict == Verdict::Accept && d.applyOn == ApplyOn::Never) {
+        result.logLine += " change=ignored";
+    } else if (verdict == Verdict::Accept) {
         if (d.ip == 0 || d.applyOn == ApplyOn::SetAddress) {
             device.pending.reset();
             applyChange(index, request.ip, request.mask, request.gateway, result);

@@ -2,6 +2,32 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>zelk::AddressConflictCheck</name>
+    <message>
+        <source>Another host on the network, with MAC %1, already answers at %2.</source>
+        <translation>Ein anderer Rechner im Netzwerk, mit der MAC %1, antwortet bereits unter %2.</translation>
+    </message>
+    <message>
+        <source>Checking whether another host on the network already uses %1.</source>
+        <translation>Es wird geprüft, ob ein anderer Rechner im Netzwerk %1 bereits verwendet.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Checking whether other hosts on the network already use the %n addresses.</source>
+        <translation>
+            <numerusform>Es wird geprüft, ob andere Rechner im Netzwerk die Adresse bereits verwenden.</numerusform>
+            <numerusform>Es wird geprüft, ob andere Rechner im Netzwerk die %n Adressen bereits verwenden.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Two hosts with one address disturb each other. Send the settings anyway?</source>
+        <translation>Zwei Rechner mit derselben Adresse stören einander. Die Einstellungen trotzdem senden?</translation>
+    </message>
+    <message>
+        <source>Send Anyway</source>
+        <translation>Trotzdem senden</translation>
+    </message>
+</context>
+<context>
     <name>zelk::BackgroundWait</name>
     <message>
         <source>At most %1 s left.</source>
@@ -33,6 +59,55 @@
     <message>
         <source>%1 ended with exit status %2.</source>
         <translation>%1 endete mit dem Exit-Status %2.</translation>
+    </message>
+</context>
+<context>
+    <name>zelk::ChangeVerifier</name>
+    <message>
+        <source>Device %1 now answers at %2.</source>
+        <translation>Gerät %1 antwortet jetzt unter %2.</translation>
+    </message>
+    <message>
+        <source>%1, mask %2</source>
+        <translation>%1, Maske %2</translation>
+    </message>
+    <message>
+        <source>%1, gateway %2</source>
+        <translation>%1, Gateway %2</translation>
+    </message>
+    <message>
+        <source>The device accepted the settings, but it answers with %1.</source>
+        <translation>Das Gerät hat die Einstellungen angenommen, antwortet aber mit %1.</translation>
+    </message>
+    <message>
+        <source>The device accepted the settings, but it does not answer any more.</source>
+        <translation>Das Gerät hat die Einstellungen angenommen, antwortet aber nicht mehr.</translation>
+    </message>
+    <message>
+        <source>Giving device %1 time to move to %2.</source>
+        <translation>Gerät %1 bekommt Zeit, zu %2 zu wechseln.</translation>
+    </message>
+    <message>
+        <source>Searching for device %1 at %2, to see whether it took its new settings.</source>
+        <translation>Gerät %1 wird unter %2 gesucht, um zu sehen, ob es die neuen Einstellungen übernommen hat.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Giving the %n devices time to move to their new addresses.</source>
+        <translation>
+            <numerusform>Das Gerät bekommt Zeit, zu seiner neuen Adresse zu wechseln.</numerusform>
+            <numerusform>Die %n Geräte bekommen Zeit, zu ihren neuen Adressen zu wechseln.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Searching for the %n devices, to see whether they took their new settings.</source>
+        <translation>
+            <numerusform>Das Gerät wird gesucht, um zu sehen, ob es die neuen Einstellungen übernommen hat.</numerusform>
+            <numerusform>Die %n Geräte werden gesucht, um zu sehen, ob sie die neuen Einstellungen übernommen haben.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The change was not recorded in the history: %1</source>
+        <translation>Die Änderung wurde nicht im Verlauf festgehalten: %1</translation>
     </message>
 </context>
 <context>
@@ -101,6 +176,14 @@ Das Gerät unterstützt das Setzen der IP-Adresse über das Netz möglicherweise
 
 Fehlercode: %1</translation>
     </message>
+    <message>
+        <source>Failed to set IP address. Error code: %1</source>
+        <translation>Die IP-Adresse konnte nicht gesetzt werden. Fehlercode: %1</translation>
+    </message>
+    <message>
+        <source>conflicting answers from %1 and %2: the device may not have taken the settings</source>
+        <translation>widersprüchliche Antworten von %1 und %2: das Gerät hat die Einstellungen möglicherweise nicht übernommen</translation>
+    </message>
 </context>
 <context>
     <name>zelk::PasswordDialog</name>
@@ -123,29 +206,6 @@ Fehlercode: %1</translation>
     <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
-    </message>
-</context>
-<context>
-    <name>zelk::PasswordSetting</name>
-    <message>
-        <source>it holds bytes that are not UTF-8</source>
-        <translation>es Bytes enthält, die kein UTF-8 sind</translation>
-    </message>
-    <message>
-        <source>it holds a control character</source>
-        <translation>es ein Steuerzeichen enthält</translation>
-    </message>
-    <message>
-        <source>text follows its closing quote (write a quote inside it as \&quot;)</source>
-        <translation>nach dem schließenden Anführungszeichen noch Text folgt (schreiben Sie ein Anführungszeichen darin als \&quot;)</translation>
-    </message>
-    <message>
-        <source>a backslash inside its quotes is not followed by &quot; or \ (write a backslash as \\)</source>
-        <translation>auf einen Backslash in den Anführungszeichen weder &quot; noch \ folgt (schreiben Sie einen Backslash als \\)</translation>
-    </message>
-    <message>
-        <source>its opening quote is not closed</source>
-        <translation>sein öffnendes Anführungszeichen nicht geschlossen ist</translation>
     </message>
 </context>
 <context>
@@ -245,6 +305,37 @@ Fehlercode: %1</translation>
     <message>
         <source>Another listed device (%1) already has the address %2.</source>
         <translation>Ein anderes aufgelistetes Gerät (%1) hat bereits die Adresse %2.</translation>
+    </message>
+</context>
+<context>
+    <name>zelk::SettingProblem</name>
+    <message>
+        <source>the file cannot be read (%1)</source>
+        <translation>die Datei nicht gelesen werden kann (%1)</translation>
+    </message>
+    <message>
+        <source>a folder stands in the file&apos;s place</source>
+        <translation>an der Stelle der Datei ein Ordner steht</translation>
+    </message>
+    <message>
+        <source>it holds bytes that are not UTF-8</source>
+        <translation>es Bytes enthält, die kein UTF-8 sind</translation>
+    </message>
+    <message>
+        <source>it holds a control character</source>
+        <translation>es ein Steuerzeichen enthält</translation>
+    </message>
+    <message>
+        <source>text follows its closing quote (write a quote inside it as \&quot;)</source>
+        <translation>nach dem schließenden Anführungszeichen noch Text folgt (schreiben Sie ein Anführungszeichen darin als \&quot;)</translation>
+    </message>
+    <message>
+        <source>a backslash inside its quotes is not followed by &quot; or \ (write a backslash as \\)</source>
+        <translation>auf einen Backslash in den Anführungszeichen weder &quot; noch \ folgt (schreiben Sie einen Backslash als \\)</translation>
+    </message>
+    <message>
+        <source>its opening quote is not closed</source>
+        <translation>sein öffnendes Anführungszeichen nicht geschlossen ist</translation>
     </message>
 </context>
 </TS>

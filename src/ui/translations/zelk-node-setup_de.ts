@@ -61,6 +61,10 @@
         <translation>Lokale IPv4-Adressen</translation>
     </message>
     <message>
+        <source>The chosen adapter is used now, but it could not be remembered in %1: %2</source>
+        <translation>Der gewählte Adapter wird jetzt verwendet, konnte aber nicht in %1 gespeichert werden: %2</translation>
+    </message>
+    <message>
         <source>down</source>
         <translation>ausgeschaltet</translation>
     </message>
@@ -110,6 +114,10 @@
     <message>
         <source>Product</source>
         <translation>Produkt</translation>
+    </message>
+    <message>
+        <source>two devices answered for this MAC</source>
+        <translation>zwei Geräte haben für diese MAC geantwortet</translation>
     </message>
     <message>
         <source>Adapter</source>

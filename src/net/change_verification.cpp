@@ -1,0 +1,43 @@
+#include "net/change_verification.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "net/discovery_pass.h"
+#include "net/discovery_worker.h"
+#include "registry/device_list.h"
+
+namespace zelk {
+
+ChangeVerdict judgeChange(std::span<const DeviceRecord> devices, const AddressSettings& expected) {
+    const auto device = std::find_if(devices.begin(), devices.end(),
+                                     [&](const DeviceRecord& d) { return d.mac == expected.mac; });
+    ChangeVerdict verdict;
+    if (device == devices.end()) return verdict;
+    verdict.seen = *device;
+    const bool took = device->ip == expected.ip && device->mask == expected.mask &&
+                      device->gateway == expected.gateway;
+    verdict.outcome =
+        took ? ChangeVerdict::Outcome::Verified : ChangeVerdict::Outcome::AnswersOtherwise;
+    return verdict;
+}
+
+std::vector<DeviceRecord> searchForVerification() {
+    int socket = -1;
+    {
+        std::lock_guard lock(g_deviceLock);
+        socket = g_discoverySocket;
+        // A device that answered an earlier pass must not count as answering this one.
+        g_deviceList.clear();
+    }
+    std::vector<DeviceRecord> devices;
+    if (socket < 0) return devices;
+    // Not under the lock: a failed pass shows its box only once the lock is free.
+    runDiscoveryPass(socket);
+    std::lock_guard lock(g_deviceLock);
+    devices.reserve(g_deviceList.count());
+    for (const DeviceRecord& record : g_deviceList) devices.push_back(record);
+    return devices;
+}
+
+}  // namespace zelk

@@ -1,0 +1,152 @@
+#include "ui/change_verifier.h"
+
+#include <memory>
+#include <mutex>
+
+#include "net/discovery_worker.h"
+#include "net/ui_bridge.h"
+#include "protocol/address_text.h"
+#include "ui/action_timings.h"
+#include "ui/background_wait.h"
+
+namespace zelk {
+namespace {
+
+using Clock = WaitTicket::Clock;
+using namespace std::chrono_literals;
+
+enum Step { Settling = 1, Searching };
+
+std::string dotted(std::uint32_t networkOrder) {
+    char text[kIpv4TextSize];
+    return formatIpv4(networkOrder, text);
+}
+
+QString macOf(const MacAddress& mac) {
+    char text[kMacTextSize];
+    return QString::fromLatin1(formatMac(mac, text));
+}
+
+std::string nameOf(const DeviceRecord& device) {
+    // Kept as the device sent it; the journal writes what is not UTF-8 as a replacement.
+    return std::string(device.name, strnlen(device.name, sizeof device.name));
+}
+
+std::string_view resultOf(const ChangeVerdict& verdict) {
+    return verdict.outcome == ChangeVerdict::Outcome::Verified ? change_result::kVerified
+                                                               : change_result::kUnverified;
+}
+
+ChangeEntry entryOf(const AcceptedChange& change, std::string_view result, const std::string& via) {
+    ChangeEntry entry;
+    entry.time = journalTimeNow();
+    entry.mac = change.after.mac;
+    entry.name = nameOf(change.before);
+    entry.before = {change.before.ip, change.before.mask, change.before.gateway};
+    entry.after = {change.after.ip, change.after.mask, change.after.gateway};
+    entry.result = std::string(result);
+    entry.via = via;
+    return entry;
+}
+
+struct SearchResult {
+    std::vector<ChangeVerdict> verdicts;
+    std::string journalProblem;
+};
+
+}  // namespace
+
+std::string ChangeVerifier::seenText(const ChangeVerdict& verdict,
+                                     const AddressSettings& settings) {
+    if (!verdict.seen) return {};
+    const DeviceRecord& seen = *verdict.seen;
+    std::string text = dotted(seen.ip);
+    if (seen.mask != settings.mask) text += ", mask " + dotted(seen.mask);
+    if (seen.gateway != settings.gateway) text += ", gateway " + dotted(seen.gateway);
+    return text;
+}
+
+QString ChangeVerifier::verdictText(const ChangeVerdict& verdict, const AddressSettings& settings) {
+    switch (verdict.outcome) {
+        case ChangeVerdict::Outcome::Verified:
+            return tr("Device %1 now answers at %2.")
+                .arg(macOf(settings.mac), QString::fromStdString(dotted(settings.ip)));
+        case ChangeVerdict::Outcome::AnswersOtherwise: {
+            const DeviceRecord& seen = *verdict.seen;
+            QString what = QString::fromStdString(dotted(seen.ip));
+            if (seen.mask != settings.mask)
+                what = tr("%1, mask %2").arg(what, QString::fromStdString(dotted(seen.mask)));
+            if (seen.gateway != settings.gateway)
+                what = tr("%1, gateway %2").arg(what, QString::fromStdString(dotted(seen.gateway)));
+            return tr("The device accepted the settings, but it answers with %1.").arg(what);
+        }
+        case ChangeVerdict::Outcome::NotAnswering:
+            break;
+    }
+    return tr("The device accepted the settings, but it does not answer any more.");
+}
+
+void ChangeVerifier::journalFailure(const DeviceRecord& before, const AddressSettings& after,
+                                    int code, const std::string& via) {
+    std::string problem;
+    appendChange(entryOf({before, after}, failedAssignmentResult(code), via), problem);
+}
+
+std::optional<VerifiedChanges> ChangeVerifier::verify(QWidget* owner,
+                                                      const std::vector<AcceptedChange>& changes,
+                                                      const std::string& via,
+                                                      const std::function<void()>& searchStarted) {
+    auto result = std::make_shared<SearchResult>();
+    const int count = static_cast<int>(changes.size());
+    const QString first = changes.empty() ? QString() : macOf(changes.front().after.mac);
+    const QString where =
+        changes.empty() ? QString() : QString::fromStdString(dotted(changes.front().after.ip));
+    auto describe = [count, first, where](const WaitTicket::Status& status) {
+        if (count == 1 && status.step == Settling)
+            return tr("Giving device %1 time to move to %2.").arg(first, where);
+        if (count == 1)
+            return tr("Searching for device %1 at %2, to see whether it took its new settings.")
+                .arg(first, where);
+        if (status.step == Settling)
+            return tr("Giving the %n devices time to move to their new addresses.", "", count);
+        return tr("Searching for the %n devices, to see whether they took their new settings.", "",
+                  count);
+    };
+    const auto pause = addressSettlePause();
+    const WaitEnd settled = BackgroundWait::run(owner, describe, [pause](WaitTicket& ticket) {
+        ticket.setStep(Settling, Clock::now() + pause);
+        ticket.pause(pause);
+    });
+    if (settled.kind != WaitEnd::Kind::Finished) {
+        // The devices accepted the changes; whether they took them is not known.
+        std::string problem;
+        for (const AcceptedChange& change : changes)
+            appendChange(entryOf(change, change_result::kCancelled, via), problem);
+        return std::nullopt;
+    }
+    if (searchStarted) searchStarted();
+    // Once started the search runs to its end, Cancel or not, so that the window always gets
+    // the devices it found in place of those it shows while it runs.
+    const WaitEnd end =
+        BackgroundWait::run(owner, describe, [result, changes, via](WaitTicket& ticket) {
+            ticket.setStep(Searching, std::nullopt);
+            const std::vector<DeviceRecord> devices = searchForVerification();
+            uiBridge().postMessage(FinishedDiscovery);
+            for (const AcceptedChange& change : changes) {
+                const ChangeVerdict verdict = judgeChange(devices, change.after);
+                result->verdicts.push_back(verdict);
+                ChangeEntry entry = entryOf(change, resultOf(verdict), via);
+                entry.seen = seenText(verdict, change.after);
+                std::string problem;
+                if (!appendChange(entry, problem) && result->journalProblem.empty())
+                    result->journalProblem = problem;
+            }
+        });
+    if (end.kind != WaitEnd::Kind::Finished) return std::nullopt;
+    VerifiedChanges verified;
+    verified.verdicts = result->verdicts;
+    verified.journalProblem = QString::fromStdString(result->journalProblem);
+    return verified;
+}
+
+}  // namespace zelk
