@@ -6,7 +6,11 @@
 #include <netinet/in.h>
 
 #include <bit>
+#include <fstream>
 #include <mutex>
+#include <sstream>
+
+#include "protocol/packet_format.h"
 
 namespace zelk {
 namespace {
@@ -73,6 +77,39 @@ std::vector<InterfaceState> usableAdapters() {
     for (InterfaceState& state : readInterfaces())
         if (adapterProblem(state) == AdapterProblem::None) usable.push_back(std::move(state));
     return usable;
+}
+
+std::optional<std::string> groupRouteInterface() {
+    // Iface Destination Gateway Flags RefCnt Use Metric Mask ...; addresses in hex, in the
+    // order of the bytes in memory (network order read as a host number).
+    std::ifstream routes("/proc/net/route");
+    std::string line;
+    std::getline(routes, line);  // the heading
+    const std::uint32_t group = htonl(kDiscoveryGroupHostOrder);
+    std::optional<std::string> best;
+    int bestPrefix = -1;
+    while (std::getline(routes, line)) {
+        std::istringstream fields(line);
+        std::string name, destination, gateway, flags, refCount, use, metric, mask;
+        if (!(fields >> name >> destination >> gateway >> flags >> refCount >> use >> metric >>
+              mask))
+            continue;
+        const auto dest = static_cast<std::uint32_t>(std::stoul(destination, nullptr, 16));
+        const auto bits = static_cast<std::uint32_t>(std::stoul(mask, nullptr, 16));
+        const unsigned long up = std::stoul(flags, nullptr, 16) & 0x1;  // RTF_UP
+        const int prefix = std::popcount(bits);
+        if (up && (group & bits) == dest && prefix > bestPrefix) {
+            best = name;
+            bestPrefix = prefix;
+        }
+    }
+    return best;
+}
+
+std::optional<InterfaceState> interfaceWithAddress(std::uint32_t hostOrder) {
+    for (InterfaceState& state : readInterfaces())
+        if (state.hostOrder == hostOrder) return std::move(state);
+    return std::nullopt;
 }
 
 int searchAdapterIndex(const std::string& name, std::uint32_t hostOrder) {

@@ -42,6 +42,11 @@ AdapterProblem adapterProblem(const InterfaceState& state);
 // "loopback", "down", "no carrier", "no multicast"; empty for None.
 const char* adapterProblemText(AdapterProblem problem);
 std::vector<InterfaceState> usableAdapters();
+// The interface the main routing table sends the discovery group's datagrams through (the
+// longest matching route of /proc/net/route); none without a route.
+std::optional<std::string> groupRouteInterface();
+// The interface that holds the address; none when no interface does.
+std::optional<InterfaceState> interfaceWithAddress(std::uint32_t hostOrder);
 
 // The adapter's index in the table, registered on first use; -1 when the table is full.
 int searchAdapterIndex(const std::string& name, std::uint32_t hostOrder);

@@ -60,7 +60,7 @@ bool takeDatagram(std::span<const std::uint8_t> datagram, std::uint32_t source,
         ++stats.skipped;
         return false;
     }
-    switch (g_passAnswers.note(record, source)) {
+    switch (g_passAnswers.note(record, source, answeredOn)) {
         case PassAnswers::Verdict::Conflict:
             ++stats.conflicting;
             return flagConflictingDevice(record.mac);

@@ -31,13 +31,14 @@ std::uint64_t contentsDigest(const DeviceRecord& record) {
 
 }  // namespace
 
-PassAnswers::Verdict PassAnswers::note(const DeviceRecord& record, std::uint32_t source) {
-    const Answer answer{source, contentsDigest(record)};
+PassAnswers::Verdict PassAnswers::note(const DeviceRecord& record, std::uint32_t source,
+                                       std::uint32_t answeredOn) {
+    const Answer answer{source, contentsDigest(record), answeredOn};
     const auto [found, added] = m_first.try_emplace(macKey(record.mac), answer);
     if (added) return Verdict::First;
     const Answer& first = found->second;
-    return first.source == answer.source && first.digest == answer.digest ? Verdict::Repeat
-                                                                          : Verdict::Conflict;
+    const bool sameSender = first.source == answer.source || first.answeredOn != answeredOn;
+    return sameSender && first.digest == answer.digest ? Verdict::Repeat : Verdict::Conflict;
 }
 
 void PassAnswers::forget(const MacAddress& mac) {

@@ -100,6 +100,21 @@ std::optional<DiscoverySocketFailure> openAll(std::uint16_t replyPort, SearchSoc
         }
     }
     if (opened.sockets.empty()) return openRouted(replyPort, opened);
+    // The group's own route may lead through none of them (a host whose multicast route
+    // names another interface; the test namespaces, where it is lo): that way is searched
+    // too, as a search without a chosen adapter would go.
+    // An interface that cannot send multicast is left out here as above.
+    const auto route = groupRouteInterface();
+    if (!route || std::find(interfaces.begin(), interfaces.end(), *route) != interfaces.end())
+        return std::nullopt;
+    for (const InterfaceState& state : readInterfaces()) {
+        if (state.name != *route) continue;
+        const AdapterProblem problem = adapterProblem(state);
+        if (problem != AdapterProblem::None && problem != AdapterProblem::Loopback) break;
+        if (auto failure = openOne(state, replyPort, opened))
+            opened.failed.push_back({state, std::move(*failure)});
+        break;
+    }
     return std::nullopt;
 }
 
@@ -136,7 +151,10 @@ void publishSearchSockets(const SearchSockets& sockets) {
     for (const SearchSocket& socket : sockets.sockets)
         if (socket.adapterIndex >= 0)
             g_adapterSockets[static_cast<std::size_t>(socket.adapterIndex)] = socket.fd;
+    // A device that answered on no named adapter went by the system's routing.
     g_discoverySocket = sockets.sockets.empty() ? -1 : sockets.sockets.front().fd;
+    for (const SearchSocket& socket : sockets.sockets)
+        if (socket.adapterIndex < 0) g_discoverySocket = socket.fd;
     g_publishedFds.clear();
     for (const SearchSocket& socket : sockets.sockets) g_publishedFds.push_back(socket.fd);
 }

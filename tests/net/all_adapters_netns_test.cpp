@@ -67,6 +67,14 @@ class AllAdapters : public EngineOverSockets {
         startWorker();
     }
 
+    // The pass's adapters but the group's own route, which leads through lo here.
+    static std::vector<AdapterPassStats> testAdapters(const DiscoveryPassStats& stats) {
+        std::vector<AdapterPassStats> adapters;
+        for (const AdapterPassStats& adapter : stats.adapters)
+            if (adapter.name != "lo") adapters.push_back(adapter);
+        return adapters;
+    }
+
     static std::vector<std::string> namesOf(const DeviceRecord& record) {
         return searchAdapterNames(record.answeredOn);
     }
@@ -91,12 +99,13 @@ TEST_F(AllAdapters, OneSearchListsEveryDeviceWithTheAdapterItAnsweredOn) {
 
     // One request through each adapter, from its own address, and the pass counted apart.
     const DiscoveryPassStats stats = lastDiscoveryPassStats();
-    ASSERT_EQ(stats.adapters.size(), static_cast<std::size_t>(m_adapters));
+    const std::vector<AdapterPassStats> adapters = testAdapters(stats);
+    ASSERT_EQ(adapters.size(), static_cast<std::size_t>(m_adapters));
     EXPECT_EQ(stats.stored, static_cast<std::size_t>(2 * m_adapters));
     for (int k = 0; k < m_adapters; ++k) {
-        EXPECT_EQ(stats.adapters[k].name, adapterName(k));
-        EXPECT_EQ(stats.adapters[k].requestsSent, 1);
-        EXPECT_EQ(stats.adapters[k].stored, 2u);
+        EXPECT_EQ(adapters[k].name, adapterName(k));
+        EXPECT_EQ(adapters[k].requestsSent, 1);
+        EXPECT_EQ(adapters[k].stored, 2u);
         const auto requests = loggedLines(*m_sims[k], "DiscoveryRequest");
         ASSERT_EQ(requests.size(), 1u) << adapterName(k);
         EXPECT_NE(requests[0].find("recv " + adapterAddress(k) + ":"), std::string::npos);
@@ -172,9 +181,9 @@ TEST_F(AllAdapters, AnAdapterWithoutMulticastOrCarrierIsSkippedAndSaysWhy) {
     EXPECT_EQ(problems["zelkadapter1"], "");
 
     startOnAllAdapters();
-    const DiscoveryPassStats stats = lastDiscoveryPassStats();
-    ASSERT_EQ(stats.adapters.size(), static_cast<std::size_t>(m_adapters - 1));
-    for (const AdapterPassStats& adapter : stats.adapters) {
+    const std::vector<AdapterPassStats> adapters = testAdapters(lastDiscoveryPassStats());
+    ASSERT_EQ(adapters.size(), static_cast<std::size_t>(m_adapters - 1));
+    for (const AdapterPassStats& adapter : adapters) {
         EXPECT_NE(adapter.name, "zelkadapter0");
         EXPECT_NE(adapter.name, "zelkadapter9");
     }
@@ -186,8 +195,8 @@ TEST_F(AllAdapters, RepeatedRequestsFindTheDevicesBehindALossyLink) {
     setDiscoveryOptions({3, 0, 0});
     startOnAllAdapters();
     EXPECT_EQ(getDeviceCount(), 2 * m_adapters);
-    const DiscoveryPassStats stats = lastDiscoveryPassStats();
-    for (const AdapterPassStats& adapter : stats.adapters) EXPECT_EQ(adapter.requestsSent, 3);
+    for (const AdapterPassStats& adapter : lastDiscoveryPassStats().adapters)
+        EXPECT_EQ(adapter.requestsSent, 3);
     for (const auto& sim : m_sims) {
         EXPECT_EQ(loggedLines(*sim, " dropped").size(), 2u);
         EXPECT_EQ(loggedLines(*sim, "DiscoveryRequest").size(), 3u);

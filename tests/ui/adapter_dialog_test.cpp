@@ -350,7 +350,8 @@ TEST_F(AdapterDialogTest, AtAFirstStartEnterSearchesEveryAdapterAndNamesEachDevi
     const std::string status = window().statusLine()->text().toStdString();
     EXPECT_NE(status.find("per adapter: zelkadapter0: 2, zelkadapter1: 2"), std::string::npos)
         << status;
-    EXPECT_NE(status.find("Adapter: all adapters (zelkadapter0, zelkadapter1)"), std::string::npos)
+    // (and lo after them: the group's route in the test namespace)
+    EXPECT_NE(status.find("Adapter: all adapters (zelkadapter0, zelkadapter1"), std::string::npos)
         << status;
 
     // The address is not touched; the choice and the check box are stored beside it.
