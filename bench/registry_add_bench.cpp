@@ -44,6 +44,27 @@ void addDistinct(benchmark::State& state) {
 }
 BENCHMARK(addDistinct)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
+// The same on a cold heap, as the window's passes meet it: the last pass's records went to
+// the window, so the list stores into memory no one has touched yet (its page faults
+// counted).
+void addDistinctColdHeap(benchmark::State& state) {
+    const std::vector<DeviceRecord> records = distinctDevices(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            std::lock_guard lock(g_deviceLock);
+            DeviceSnapshot handedOver = g_deviceList.share();
+            g_deviceList.clear();
+        }  // and the window let go of it
+        state.ResumeTiming();
+        std::lock_guard pass(g_deviceLock);
+        for (const DeviceRecord& r : records) addOrReplaceDevice(r);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["devices"] = static_cast<double>(getDeviceCount());
+}
+BENCHMARK(addDistinctColdHeap)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
+
 // Every device answers again: each add replaces a record where it stands.
 void replaceAll(benchmark::State& state) {
     const std::vector<DeviceRecord> records = distinctDevices(state.range(0));

@@ -2,8 +2,11 @@
 // unanswered address assignment (the full 10-second reply wait) and during a probe of a
 // device that serves no page (its listener never completes a connection). Target: every
 // stall under 100 ms. See ui_actions.cmake for how to run it.
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -123,7 +126,13 @@ int main(int argc, char** argv) {
                                        {"mask", "255.0.0.0"},
                                        {"gateway", "127.0.0.1"},
                                        {"name", "no page"},
-                                       {"web", "never-answer"}}}}};
+                                       {"web", "never-answer"}},
+                                      {{"mac", "02:5A:00:00:00:03"},
+                                       {"ip", "127.1.0.3"},
+                                       {"mask", "255.0.0.0"},
+                                       {"gateway", "127.0.0.1"},
+                                       {"name", "refusing"},
+                                       {"web", "refuse"}}}}};
     if (auto started = sim.startWithConfig(devices); !started) {
         std::fprintf(stderr, "%s\n", started.message());
         return 1;
@@ -198,6 +207,39 @@ int main(int argc, char** argv) {
                   [&] { actions.configure(storedDevice(2)); });
     cancelLatency("cancelled unanswered assignment (incl. its box)",
                   [&] { actions.setIpAddress(storedDevice(1)); });
+
+    // The processor time a probe's wait costs the whole process (the UI thread, the wait's
+    // thread), for a device that refuses port 80 until the 10 s deadline, beside the same
+    // window idle for as long, in the same run; both per 60 s. The box at the end is
+    // answered by a timer once a second, so that the answerer itself costs next to nothing.
+    answerer.setInterval(1000);
+    const auto cpuSeconds = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
+    const auto secondsSince = [](Clock::time_point start) {
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    for (int run = 1; run <= 3; ++run) {
+        double cpu = cpuSeconds();
+        auto start = Clock::now();
+        actions.configure(storedDevice(3));
+        const double probeCpu = cpuSeconds() - cpu, probeWall = secondsSince(start);
+        QEventLoop idle;
+        QTimer::singleShot(static_cast<int>(probeWall * 1000), &idle, &QEventLoop::quit);
+        cpu = cpuSeconds();
+        start = Clock::now();
+        idle.exec();
+        const double idleCpu = cpuSeconds() - cpu, idleWall = secondsSince(start);
+        std::printf(
+            "probe of a device refusing port 80, run %d: %.1f s, processor time %.1f ms per 60 s "
+            "[%s]; the window idle %.1f ms per 60 s\n",
+            run, probeWall, probeCpu / probeWall * 60e3,
+            probeCpu / probeWall * 60 < 0.1 ? "target met" : "TARGET MISSED",
+            idleCpu / idleWall * 60e3);
+    }
 
     // The worker and the engine's objects are left as they are, as the program leaves them.
     std::fflush(stdout);

@@ -45,16 +45,41 @@ std::shared_ptr<std::vector<zelk::DeviceRecord>> makeDevices(int count) {
 }
 
 struct BenchWindow {
-    BenchWindow() {
+    explicit BenchWindow(int rows = kRows) {
         window.resize(900, 600);
         window.show();
-        zelk::PassResult result;
-        result.devices = makeDevices(kRows);
+        result.devices = makeDevices(rows);
         window.showPassResult(result);
         QCoreApplication::processEvents();
     }
     zelk::MainWindow window;
+    zelk::PassResult result;
 };
+
+// The first keystroke after a pass (the one that makes the rows' keys), handled and
+// painted: a new pass's rows before each, outside the timing.
+void BM_FilterFirstKeystroke(benchmark::State& state) {
+    BenchWindow bench(static_cast<int>(state.range(0)));
+    QLineEdit* field = bench.window.filterField();
+    field->setFocus();
+    for (auto _ : state) {
+        state.PauseTiming();
+        field->clear();
+        bench.window.showSearching();
+        bench.window.showPassResult(bench.result);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        QTest::keyClick(field, 'k');
+        bench.window.deviceView()->viewport()->repaint();
+    }
+    state.counters["rows"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_FilterFirstKeystroke)
+    ->ArgName("rows")
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1);
 
 // Typing "kestrel 16" and erasing it again, one key per iteration: each key is handled
 // by the field, the rows are filtered and the list is painted.

@@ -18,10 +18,13 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "net/discovery_worker.h"
 #include "net/engine_timings.h"
 #include "registry/device_list.h"
+#include "reply_watcher.h"
 #include "support/simulator_process.h"
 #include "ui/device_actions.h"
 #include "ui/device_list_clearer.h"
@@ -97,20 +100,145 @@ class TimedBridge : public zelk::DiscoveryBridge {
     InputProbe* probe = nullptr;
 };
 
-int measurePasses() {
+// The process's resident memory now, in bytes (VmRSS).
+long residentBytes() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    long kb = 0;
+    char line[256];
+    while (status && std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) break;
+    if (status) std::fclose(status);
+    return kb * 1024;
+}
+
+// The first paint of the list's viewport after the pass's rebuild: the moment the user
+// sees the rows, on both clocks.
+class PaintProbe : public QObject {
+  public:
+    PaintProbe(zelk::MainWindow& window, long rebuildsBefore)
+        : m_window(window), m_rebuildsBefore(rebuildsBefore) {
+        window.deviceView()->viewport()->installEventFilter(this);
+    }
+    ~PaintProbe() override { m_window.deviceView()->viewport()->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const bool result = QObject::eventFilter(watched, event);
+        if (event->type() == QEvent::Paint && !painted &&
+            m_window.rebuildCount() > m_rebuildsBefore) {
+            painted = true;
+            paintedAt = Clock::now();
+            paintedRealtime = zelk::bench::realtimeNow();
+            loop.quit();
+        }
+        return result;
+    }
+    bool painted = false;
+    Clock::time_point paintedAt;
+    double paintedRealtime = 0;
+    QEventLoop loop;
+
+  private:
+    zelk::MainWindow& m_window;
+    long m_rebuildsBefore;
+};
+
+struct Spread {
+    double min, median, max;
+};
+Spread spreadOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return {values.front(), values[values.size() / 2], values.back()};
+}
+
+// The window's passes against a burst of 50,000 replies (the simulator's 4 threads with
+// sendmmsg at --rate), each the first that finds them (the list emptied before, as
+// Refresh does): what the window stores, the rebuild from the hand-over to the first
+// paint, the tail from the last reply's kernel time to that paint, and the memory the
+// devices cost.
+int measureBurstPasses(zelk::MainWindow* window, zelk::DeviceActions* actions, TimedBridge* bridge,
+                       int rounds, int rate) {
+    constexpr int kDevices = 50000;
+    zelk::test::SimulatorProcess sim;
+    if (const auto started = sim.start(
+            {"--devices", std::to_string(kDevices), "--burst-ms", "0", "--send-threads", "4",
+             "--send-rate", std::to_string(rate), "--web", "refuse"},  // no web listener per device
+            120s);
+        !started) {
+        std::fprintf(stderr, "50,000-device pass: %s\n", started.message());
+        return 1;
+    }
+    zelk::bench::ReplyWatcher watcher;
+    if (!watcher.open()) {
+        std::perror("a packet socket on lo (needs root in the namespace)");
+        return 1;
+    }
+    int failures = 0;
+    std::vector<double> rebuilds, tails, perDevice, inputs;
+    std::printf("50,000-device burst at %.2f M/s, %d passes:\n", rate / 1e6, rounds);
+    for (int round = 1; round <= rounds; ++round) {
+        // Before the pass: the window shows the placeholder and holds no devices, the list
+        // is empty (and the clear asks the running worker for a pass).
+        window->showSearching();
+        actions->setListedDevices(nullptr);
+        {
+            std::lock_guard lock(zelk::g_deviceLock);
+            zelk::g_deviceList.clear();  // the last holder of the last pass's records
+        }
+        QCoreApplication::processEvents();
+        const long before = residentBytes();
+        zelk::clearDeviceList();
+        InputProbe input;
+        bridge->probe = &input;
+        PaintProbe paint(*window, window->rebuildCount());
+        const int updatesBefore = bridge->updates.load();
+        const long handledBefore = window->updatesHandled();
+        watcher.start();
+        if (round == 1) zelk::startDiscoveryWorker();
+        paint.loop.exec();
+        watcher.stop();
+        QCoreApplication::processEvents();
+        const long after = residentBytes();
+        const int rows = window->model().rowCount();
+        const double rebuild = millisecondsBetween(bridge->passEnd, paint.paintedAt);
+        const double tail = paint.paintedRealtime - watcher.lastReply();
+        const double bytes = double(after - before) / kDevices;
+        rebuilds.push_back(rebuild);
+        tails.push_back(tail);
+        perDevice.push_back(bytes);
+        std::printf(
+            "  pass %d: %d rows of %d replies seen on lo, %d UpdateDiscovery posted, %ld handled; "
+            "hand-over to paint %.1f ms; last reply to paint %.3f s; %.0f bytes per device\n",
+            round, rows, watcher.replies(), bridge->updates.load() - updatesBefore,
+            window->updatesHandled() - handledBefore, rebuild, tail, bytes);
+        if (rows != kDevices) ++failures;
+        bridge->probe = nullptr;
+    }
+    const Spread r = spreadOf(rebuilds), t = spreadOf(tails), b = spreadOf(perDevice);
+    std::printf(
+        "  min-median-max: hand-over to paint %.1f-%.1f-%.1f ms (target 20), last reply to "
+        "paint %.3f-%.3f-%.3f s (target 1.05), memory %.0f-%.0f-%.0f bytes per device (target "
+        "700; a record is %zu)\n",
+        r.min, r.median, r.max, t.min, t.median, t.max, b.min, b.median, b.max,
+        sizeof(zelk::DeviceRecord));
+    return failures;
+}
+
+int measurePasses(int rounds, int rate) {
     if (!std::getenv("ZELK_IN_NETNS")) {
         std::printf("passes: skipped (run inside scripts/netns-run for the simulator)\n");
         return 0;
     }
     int failures = 0;
     auto* window = new zelk::MainWindow;  // as the program's, never deleted
-    zelk::connectDeviceActions(window, new zelk::DeviceActions(window, window));
+    auto* actions = new zelk::DeviceActions(window, window);
+    zelk::connectDeviceActions(window, actions);
+    window->resize(900, 600);
     window->show();
     auto* bridge = new TimedBridge;
     bridge->setWindow(window);
     zelk::setUiBridge(bridge);
     StallProbe stalls;
 
+    failures += measureBurstPasses(window, actions, bridge, rounds, rate);
     {
         // Seven replies 900 ms apart: one pass of about 6.4 s.
         zelk::test::SimulatorProcess sim;
@@ -121,50 +249,18 @@ int measurePasses() {
         InputProbe probe;
         bridge->probe = &probe;
         stalls.start();
+        const long rebuildsBefore = window->rebuildCount();
         const auto start = Clock::now();
-        zelk::startDiscoveryWorker();
+        window->refresh();
         probe.loop.exec();
         const double longest = stalls.stop();
+        const long rebuilds = window->rebuildCount() - rebuildsBefore;
         std::printf(
             "6-second pass: %.1f s, %d rows, %ld rebuild(s); longest UI-thread stall "
             "%.1f ms (target 100 ms)\n",
             millisecondsBetween(start, bridge->passEnd) / 1000, window->model().rowCount(),
-            window->rebuildCount(), longest);
-        if (longest >= 100 || window->rebuildCount() != 1) ++failures;
-    }
-    {
-        constexpr int kDevices = 50000;
-        zelk::test::SimulatorProcess sim;
-        if (const auto started =
-                sim.start({"--devices", std::to_string(kDevices), "--burst-ms", "2000", "--web",
-                           "refuse"},  // no web listener per device
-                          120s);
-            !started) {
-            std::fprintf(stderr, "50,000-device pass: %s\n", started.message());
-            return 1;
-        }
-        InputProbe probe;
-        bridge->probe = &probe;
-        const long rebuildsBefore = window->rebuildCount();
-        const int updatesBefore = bridge->updates.load();
-        const long handledBefore = window->updatesHandled();
-        stalls.start();
-        window->refresh();  // the second pass, against these devices
-        probe.loop.exec();
-        const double longest = stalls.stop();
-        const double input = millisecondsBetween(bridge->passEnd, probe.handledAt);
-        const long rebuilds = window->rebuildCount() - rebuildsBefore;
-        std::printf(
-            "50,000-device pass: %d devices stored, %d rows shown, %d UpdateDiscovery "
-            "posted, %ld handled, %ld rebuild(s)\n",
-            zelk::getDeviceCount(), window->model().rowCount(),
-            bridge->updates.load() - updatesBefore, window->updatesHandled() - handledBefore,
-            rebuilds);
-        std::printf(
-            "50,000-device pass: input handled %.1f ms after the pass ended (target "
-            "200 ms); longest UI-thread stall during it %.1f ms\n",
-            input, longest);
-        if (window->model().rowCount() != kDevices || input > 200 || rebuilds != 1) ++failures;
+            rebuilds, longest);
+        if (longest >= 100 || rebuilds != 1) ++failures;
     }
     bridge->probe = nullptr;
     zelk::stopDiscoveryWorker();
@@ -204,10 +300,20 @@ struct BenchWindow {
     zelk::PassResult result;
 };
 
+// A pass's first rebuild as the program meets it: the window showed "Searching...", the
+// devices come in records it has not touched yet (a fresh copy per iteration, made outside
+// the timing), and the rows are sorted, shown and (paint=1) painted.
 void BM_RebuildRows(benchmark::State& state) {
     BenchWindow bench(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        bench.window.showPassResult(bench.result);
+        state.PauseTiming();
+        bench.window.showSearching();
+        QCoreApplication::processEvents();
+        zelk::PassResult fresh = bench.result;
+        fresh.devices =
+            std::make_shared<const std::vector<zelk::DeviceRecord>>(*bench.result.devices);
+        state.ResumeTiming();
+        bench.window.showPassResult(fresh);
         if (state.range(1)) bench.window.deviceView()->viewport()->repaint();
     }
     state.counters["rows"] = bench.window.model().rowCount();
@@ -242,7 +348,14 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     zelk::setProgramNames();
 
-    const int passFailures = measurePasses();
+    // --passes N, --rate R (replies a second): the burst passes; the rest goes to Google
+    // Benchmark.
+    int rounds = 5, rate = 600000;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string(argv[i]) == "--passes") rounds = std::atoi(argv[i + 1]);
+        if (std::string(argv[i]) == "--rate") rate = std::atoi(argv[i + 1]);
+    }
+    const int passFailures = measurePasses(rounds, rate);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -13,11 +13,13 @@
 #include <netinet/udp.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -27,40 +29,46 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "protocol/device_record.h"
+#include "protocol/packet_format.h"
+#include "reply_watcher.h"
 
 extern char** environ;
 
 namespace {
 
 using namespace std::chrono_literals;
+using zelk::bench::realtimeNow;
+using zelk::bench::ReplyWatcher;
 
 struct Options {
     int devices = 10000;
     int burstMs = 100;
     int replyBytes = 600;
     int runs = 5;
-    double target = 1.2;  // seconds from the last reply to the program's end
+    double target = 1.05;                // seconds from the last reply to the program's end
+    std::string program = ZELKCTL_PATH;  // another build's zelkctl, to compare two
+    bool book = true;  // --no-book: no folder for the device book, to time the rest alone
 };
 
 Options parse(int argc, char** argv) {
     Options options;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--no-book") options.book = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
         if (flag == "--devices") options.devices = std::atoi(argv[i + 1]);
         if (flag == "--burst-ms") options.burstMs = std::atoi(argv[i + 1]);
         if (flag == "--reply-bytes") options.replyBytes = std::atoi(argv[i + 1]);
         if (flag == "--runs") options.runs = std::atoi(argv[i + 1]);
+        if (flag == "--program") options.program = argv[i + 1];
     }
     return options;
-}
-
-double realtimeNow() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 pid_t spawn(const std::vector<std::string>& args, const char* stdoutPath) {
@@ -78,77 +86,71 @@ pid_t spawn(const std::vector<std::string>& args, const char* stdoutPath) {
     return failed ? -1 : pid;
 }
 
-// Every UDP datagram from port 2362 that lo delivers, with the kernel's receive time.
-class ReplyWatcher {
-  public:
-    bool open() {
-        m_fd = socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, htons(ETH_P_IP));
-        if (m_fd < 0) return false;
-        sockaddr_ll where{};
-        where.sll_family = AF_PACKET;
-        where.sll_protocol = htons(ETH_P_IP);
-        where.sll_ifindex = static_cast<int>(if_nametoindex("lo"));
-        const int on = 1, size = 64 << 20;
-        setsockopt(m_fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
-        setsockopt(m_fd, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size);
-        return bind(m_fd, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0;
+// The kernel's pace for the same exchange: a plain C loop sends the request and receives
+// with poll and recv until a second passes without a reply, printing one line per reply.
+// Returns when it has ended (CLOCK_REALTIME) and how many replies it took.
+std::pair<double, int> plainLoop(const char* outPath) {
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int size = 16 << 20;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size);
+    std::array<std::uint8_t, zelk::kPacketBufferSize> buffer{};
+    const std::size_t length = zelk::writeDiscoveryRequest(buffer, zelk::kAllDevicesMac);
+    sockaddr_in group{};
+    group.sin_family = AF_INET;
+    group.sin_port = htons(zelk::kDiscoveryPort);
+    group.sin_addr.s_addr = htonl(zelk::kDiscoveryGroupHostOrder);
+    sendto(fd, buffer.data(), length, 0, reinterpret_cast<sockaddr*>(&group), sizeof group);
+    FILE* out = std::fopen(outPath, "w");
+    int replies = 0;
+    for (;;) {
+        pollfd wait{fd, POLLIN, 0};
+        if (poll(&wait, 1, 1000) <= 0) break;
+        const ssize_t got = recv(fd, buffer.data(), buffer.size(), 0);
+        if (got >= 16)
+            std::fprintf(out, "%02X:%02X:%02X:%02X:%02X:%02X\n", buffer[10], buffer[11], buffer[12],
+                         buffer[13], buffer[14], buffer[15]);
+        ++replies;
     }
-    void start() {
-        m_replies = 0;
-        m_last = 0;
-        m_stop = false;
-        m_thread = std::thread([this] { drain(); });
-    }
-    void stop() {
-        m_stop = true;
-        m_thread.join();
-    }
-    int replies() const { return m_replies; }
-    double lastReply() const { return m_last; }
+    std::fclose(out);
+    close(fd);
+    return {realtimeNow(), replies};
+}
 
-  private:
-    void drain() {
-        std::vector<unsigned char> packet(65536);
-        char control[256];
-        for (;;) {
-            pollfd wait{m_fd, POLLIN, 0};
-            if (poll(&wait, 1, 50) <= 0) {
-                if (m_stop) return;
-                continue;
-            }
-            iovec io{packet.data(), packet.size()};
-            sockaddr_ll from{};
-            msghdr message{};
-            message.msg_name = &from;
-            message.msg_namelen = sizeof from;
-            message.msg_iov = &io;
-            message.msg_iovlen = 1;
-            message.msg_control = control;
-            message.msg_controllen = sizeof control;
-            const ssize_t length = recvmsg(m_fd, &message, 0);
-            if (length < static_cast<ssize_t>(sizeof(iphdr) + sizeof(udphdr))) continue;
-            if (from.sll_pkttype == PACKET_OUTGOING) continue;  // lo shows each packet twice
-            const auto* ip = reinterpret_cast<const iphdr*>(packet.data());
-            if (ip->protocol != IPPROTO_UDP) continue;
-            const auto* udp = reinterpret_cast<const udphdr*>(packet.data() + ip->ihl * 4);
-            if (ntohs(udp->source) != 2362) continue;
-            for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
-                if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
-                    timespec at{};
-                    std::memcpy(&at, CMSG_DATA(c), sizeof at);
-                    m_last = double(at.tv_sec) + double(at.tv_nsec) / 1e9;
-                }
-            }
-            ++m_replies;
-        }
-    }
-
-    int m_fd = -1;
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
-    int m_replies = 0;
-    double m_last = 0;
+struct Spread {
+    double min, median, max;
 };
+Spread spreadOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return {values.front(), values[values.size() / 2], values.back()};
+}
+
+pid_t startSimulator(int devices, const Options& options, const std::string& log) {
+    const pid_t simulator = spawn({ZELK_DEVSIM_PATH, "--devices", std::to_string(devices),
+                                   "--burst-ms", std::to_string(options.burstMs), "--web", "refuse",
+                                   "--pad-to", std::to_string(options.replyBytes), "--log", log},
+                                  nullptr);
+    for (int i = 0; i < 600 && simulator > 0; ++i) {
+        std::ifstream in(log);
+        for (std::string line; std::getline(in, line);)
+            if (line == "ready") return simulator;
+        std::this_thread::sleep_for(50ms);
+    }
+    return -1;
+}
+
+void stopSimulator(pid_t simulator) {
+    kill(simulator, SIGTERM);
+    waitpid(simulator, nullptr, 0);
+}
+
+// The program's peak resident memory in bytes (wait4's ru_maxrss), and its exit status.
+std::pair<long, int> runProgram(const std::string& program, const char* outPath) {
+    const pid_t pid = spawn({program, "list", "--format", "json"}, outPath);
+    int status = -1;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    return {usage.ru_maxrss * 1024L, status};
+}
 
 }  // namespace
 
@@ -168,17 +170,23 @@ int main(int argc, char** argv) {
     }
 
     const std::string log = "/tmp/zelkctl-bench-devsim.log", out = "/tmp/zelkctl-bench-out.json";
-    const pid_t simulator = spawn({ZELK_DEVSIM_PATH, "--devices", std::to_string(options.devices),
-                                   "--burst-ms", std::to_string(options.burstMs), "--web", "refuse",
-                                   "--pad-to", std::to_string(options.replyBytes), "--log", log},
-                                  nullptr);
-    bool ready = false;
-    for (int i = 0; i < 600 && !ready && simulator > 0; ++i) {
-        std::ifstream in(log);
-        for (std::string line; std::getline(in, line);) ready = ready || line == "ready";
-        if (!ready) std::this_thread::sleep_for(50ms);
+    // The device book zelkctl keeps goes to a folder of this run's own.
+    char book[] = "/tmp/zelkctl-bench-book-XXXXXX";
+    if (!mkdtemp(book)) return 1;
+    setenv("XDG_DATA_HOME", book, 1);
+    // A folder below a file cannot be made: the program then reads and writes no book.
+    if (!options.book) setenv("XDG_DATA_HOME", "/dev/null/no-book", 1);
+
+    // The program's memory with one device, the baseline of the memory per device.
+    pid_t simulator = startSimulator(1, options, log);
+    if (simulator < 0) {
+        std::fprintf(stderr, "zelkctl_list_bench: zelk-devsim did not become ready\n");
+        return 1;
     }
-    if (!ready) {
+    const long oneDeviceRss = runProgram(options.program, out.c_str()).first;
+    stopSimulator(simulator);
+    simulator = startSimulator(options.devices, options, log);
+    if (simulator < 0) {
         std::fprintf(stderr, "zelkctl_list_bench: zelk-devsim did not become ready\n");
         return 1;
     }
@@ -187,52 +195,75 @@ int main(int argc, char** argv) {
         "zelkctl list --format json: %d devices answering with %d-byte replies within "
         "%d ms, %d runs\n",
         options.devices, options.replyBytes, options.burstMs, options.runs);
+    plainLoop(out.c_str());  // the simulator's first answer costs it more than the others
+    std::printf("  program: %s%s\n", options.program.c_str(),
+                options.book ? "" : " (no folder for its device book)");
     bool ok = true;
-    std::vector<double> tails;
+    std::vector<double> tails, loopTails, perDevice;
     for (int run = 1; run <= options.runs; ++run) {
+        // The baseline first, in the same run: the plain loop against the same devices.
+        watcher.start();
+        const auto [loopEnded, loopReplies] = plainLoop(out.c_str());
+        watcher.stop();
+        const double loopTail = loopEnded - watcher.lastReply();
+        loopTails.push_back(loopTail);
+
         watcher.start();
         const double started = realtimeNow();
-        const pid_t program = spawn({ZELKCTL_PATH, "list", "--format", "json"}, out.c_str());
-        int status = -1;
-        waitpid(program, &status, 0);
+        const auto [rss, status] = runProgram(options.program, out.c_str());
         const double ended = realtimeNow();
-        std::this_thread::sleep_for(100ms);  // the watcher's last packets
         watcher.stop();
 
+        // Read an object (a line) at a time: a child's peak memory as the kernel reports it
+        // includes this process's at the spawn, which must stay below the program's.
         std::ifstream in(out);
-        const std::string text{std::istreambuf_iterator<char>(in),
-                               std::istreambuf_iterator<char>()};
         std::set<std::string> macs;
         std::size_t printed = 0;
         try {
-            for (const auto& device : nlohmann::json::parse(text)) {
-                macs.insert(device.at("mac").get<std::string>());
+            std::string line;
+            std::getline(in, line);
+            if (line != "[") throw std::runtime_error("no opening bracket");
+            while (std::getline(in, line) && line != "]") {
+                if (!line.empty() && line.back() == ',') line.pop_back();
+                macs.insert(nlohmann::json::parse(line).at("mac").get<std::string>());
                 ++printed;
             }
+            if (line != "]") throw std::runtime_error("no closing bracket");
         } catch (const std::exception& e) {
             std::fprintf(stderr, "  run %d: the output is not the expected JSON: %s\n", run,
                          e.what());
         }
         const double tail = ended - watcher.lastReply();
         tails.push_back(tail);
+        const double bytesPerDevice =
+            double(rss - oneDeviceRss) / double(std::max(1, options.devices - 1));
+        perDevice.push_back(bytesPerDevice);
         std::printf(
             "  run %d: exit %d, printed %zu devices (%zu distinct) of %d, %d replies seen, "
-            "run %.3f s, ended %.3f s after the last reply\n",
+            "run %.3f s, ended %.3f s after the last reply, peak %.1f MB (%.0f bytes per "
+            "device); plain loop %d replies, ended %.3f s after its last\n",
             run, WIFEXITED(status) ? WEXITSTATUS(status) : -1, printed, macs.size(),
-            options.devices, watcher.replies(), ended - started, tail);
+            options.devices, watcher.replies(), ended - started, tail, rss / 1e6, bytesPerDevice,
+            loopReplies, loopTail);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
             macs.size() != std::size_t(options.devices) || printed != macs.size() ||
             tail > options.target)
             ok = false;
     }
-    std::sort(tails.begin(), tails.end());
-    std::printf("  after the last reply: median %.3f s, worst %.3f s (target %.1f s)\n",
-                tails[tails.size() / 2], tails.back(), options.target);
+    const Spread tail = spreadOf(tails), loop = spreadOf(loopTails), bytes = spreadOf(perDevice);
+    std::printf(
+        "  after the last reply (min-median-max): zelkctl %.3f-%.3f-%.3f s (target %.2f s), "
+        "plain loop %.3f-%.3f-%.3f s\n",
+        tail.min, tail.median, tail.max, options.target, loop.min, loop.median, loop.max);
+    std::printf(
+        "  memory per device (peak RSS at %d less at 1, min-median-max): %.0f-%.0f-%.0f bytes "
+        "(a record is %zu)\n",
+        options.devices, bytes.min, bytes.median, bytes.max, sizeof(zelk::DeviceRecord));
 
-    kill(simulator, SIGTERM);
-    waitpid(simulator, nullptr, 0);
+    stopSimulator(simulator);
     unlink(log.c_str());
     unlink(out.c_str());
+    std::system((std::string("rm -rf ") + book).c_str());
     std::printf("%s\n", ok ? "all targets met" : "TARGET MISSED");
     return ok ? 0 : 1;
 }

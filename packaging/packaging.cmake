@@ -1,9 +1,7 @@
-# What is installed besides the programs, and the two .deb packages cpack builds:
-#   zelk-node-setup  the window program, zelkctl, their manual pages, the desktop entry,
-#                    icons and AppStream metainfo (component "application");
-#   zelk-devsim      the device simulator and its manual page (component "devsim").
-# The version carries a Debian revision: 1.0.2.0-1.
-set(ZELK_DEB_REVISION 1)
+# What is installed besides the programs: manual pages, the README the About box names,
+# zelkctl's bash completion, and for the window its desktop entry, icons and AppStream
+# metainfo. The Debian source package in debian/ sorts them into its three packages
+# (docs/packaging.md).
 
 # Manual pages, compressed as Debian installs them.
 set(man_pages zelk-node-setup.1:application zelkctl.1:application zelk-devsim.1:devsim)
@@ -22,13 +20,15 @@ foreach(entry ${man_pages})
 endforeach()
 add_custom_target(zelk_man_pages ALL DEPENDS ${compressed_pages})
 
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${PROJECT_SOURCE_DIR}/README.md
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zelk-node-setup COMPONENT application)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zelk-devsim COMPONENT devsim)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        COMPONENT application)
+# bash-completion's own folder for completions loaded on demand.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/zelkctl.bash-completion
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME zelkctl
+        COMPONENT application)
 
 if(ZELK_BUILD_GUI)
-    install(FILES ${CMAKE_CURRENT_LIST_DIR}/zelk-node-setup.desktop
+    install(FILES ${CMAKE_CURRENT_LIST_DIR}/com.example.zelk_node_setup.desktop
             DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT application)
     install(FILES ${CMAKE_CURRENT_LIST_DIR}/com.example.zelk_node_setup.metainfo.xml
             DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT application)
@@ -40,40 +40,3 @@ if(ZELK_BUILD_GUI)
     install(FILES ${CMAKE_CURRENT_LIST_DIR}/icons/zelk-node-setup.svg
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT application)
 endif()
-
-set(CPACK_GENERATOR DEB)
-set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL application devsim)
-set(CPACK_PACKAGE_NAME zelk-node-setup)
-set(CPACK_PACKAGE_VENDOR "Zelk Systems")
-set(CPACK_PACKAGE_CONTACT "Zelk Systems <support@example.com>")
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_RELEASE ${ZELK_DEB_REVISION})
-set(CPACK_DEBIAN_PACKAGE_SECTION net)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.example.com")
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_STRIP_FILES ON)
-
-set(CPACK_DEBIAN_APPLICATION_PACKAGE_NAME zelk-node-setup)
-set(CPACK_COMPONENT_APPLICATION_DESCRIPTION
-    "Finds Zelk devices on the local network, sets their IP addresses and opens their web pages
-Zelk Node Setup lists the Zelk serial-port and terminal-server devices that answer a
-multicast request on the local network, gives a device its IP address, subnet mask and
-gateway by its MAC address, and opens its web pages. zelkctl does the same from the
-command line, for scripts and for setting up many devices from a CSV file.")
-# The shared libraries are found by dpkg-shlibdeps; the platform plugins Qt loads at run
-# time are not linked, so they are named here.
-if(ZELK_BUILD_GUI)
-    set(CPACK_DEBIAN_APPLICATION_PACKAGE_DEPENDS "qt6-qpa-plugins, xdg-utils")
-endif()
-
-set(CPACK_DEBIAN_DEVSIM_PACKAGE_NAME zelk-devsim)
-set(CPACK_DEBIAN_DEVSIM_PACKAGE_SECTION devel)
-set(CPACK_COMPONENT_DEVSIM_DESCRIPTION
-    "Simulated Zelk devices, for testing and demonstrating Zelk Node Setup
-zelk-devsim plays any number of Zelk devices in one process: it answers discovery, takes
-address assignments and serves a web page per device, and can be told to misbehave. Run
-it only inside a private network namespace, never on a real network.")
-include(CPack)

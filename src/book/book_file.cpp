@@ -122,6 +122,15 @@ struct EntryReader {
         into = *parsed;
         return true;
     }
+    bool number(const char* key, int& into) {
+        const auto found = object.find(key);
+        if (found == object.end() || found->is_null()) return true;
+        if (!found->is_number_integer() || found->get<long long>() < 0 ||
+            found->get<long long>() > 255)
+            return fail(key, "is not a number from 0 to 255");
+        into = found->get<int>();
+        return true;
+    }
     bool fail(const char* key, const char* what) {
         problem = std::string("\"") + key + "\" " + what;
         return false;
@@ -143,7 +152,8 @@ bool entryFromJson(const nlohmann::json& object, BookEntry& entry, std::string& 
            read.time("first_seen", entry.firstSeen) && read.time("last_seen", entry.lastSeen) &&
            read.address("ip", entry.ip) && read.address("mask", entry.mask) &&
            read.address("gateway", entry.gateway) && read.text("name", entry.name) &&
-           read.text("product", entry.product) && read.text("adapter", entry.adapter);
+           read.text("product", entry.product) && read.number("model_code", entry.modelCode) &&
+           read.text("adapter", entry.adapter);
 }
 
 // Whether the file was renamed aside; where to in keptAside.
@@ -221,6 +231,7 @@ std::string bookAsJson(const DeviceBook& book) {
         out += ", \"gateway\": " + jsonString(dotted(entry.gateway));
         out += ", \"name\": " + jsonString(entry.name);
         out += ", \"product\": " + jsonString(entry.product);
+        out += ", \"model_code\": " + std::to_string(entry.modelCode);
         out += ", \"adapter\": " + jsonString(entry.adapter) + "}";
     }
     out += "\n]}\n";

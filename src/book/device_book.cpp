@@ -35,6 +35,7 @@ void DeviceBook::recordSeen(const DeviceRecord& device, std::int64_t when,
         toValidUtf8(std::string_view(device.name, strnlen(device.name, sizeof device.name)));
     const char* product = modelName(device);
     entry.product = product ? product : "";
+    entry.modelCode = device.modelCode;
     entry.adapter = adapter;
 }
 

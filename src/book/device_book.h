@@ -28,6 +28,7 @@ struct BookEntry {
     std::uint32_t ip = 0, mask = 0, gateway = 0;
     std::string name;
     std::string product;
+    int modelCode = 0;    // the number behind product, as the reply gave it
     std::string adapter;  // the local adapter's address it was found through; empty: routing
 
     bool operator==(const BookEntry&) const = default;

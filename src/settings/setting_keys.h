@@ -23,6 +23,9 @@ inline constexpr SettingKey kLastAdapterSetting{"General", "LastAdapter", "0"};
 // (settings_file.h); the program never writes, logs or shows it.
 inline constexpr SettingKey kDefaultPasswordSetting{"Device", "DefaultPassword", "qrnv"};
 
+// Seconds between the window's searches while its auto refresh box is on (5 to 3600; the
+// box itself starts off at every start).
+inline constexpr SettingKey kAutoRefreshSetting{"Discovery", "AutoRefreshSeconds", "30"};
 // What LastAdapter stands for: "all" (every usable adapter; LastAdapter is then left as it
 // was) or "address" (LastAdapter). Absent: LastAdapter when it holds an address, else all.
 inline constexpr SettingKey kAdapterChoiceSetting{"General", "AdapterChoice", ""};
@@ -35,10 +38,10 @@ inline constexpr SettingKey kDiscoveryReplyPortSetting{"Discovery", "ReplyPort",
 // How long a pass may last while devices keep answering, in seconds (10 to 120).
 inline constexpr SettingKey kDiscoveryMaxSecondsSetting{"Discovery", "MaxSeconds", "10"};
 
-inline constexpr std::array<const SettingKey*, 7> kSettingKeys{
-    &kLastAdapterSetting,         &kDefaultPasswordSetting,   &kAdapterChoiceSetting,
-    &kAdapterAtEveryStartSetting, &kDiscoveryRequestsSetting, &kDiscoveryReplyPortSetting,
-    &kDiscoveryMaxSecondsSetting,
+inline constexpr std::array<const SettingKey*, 8> kSettingKeys{
+    &kLastAdapterSetting,        &kDefaultPasswordSetting,     &kAutoRefreshSetting,
+    &kAdapterChoiceSetting,      &kAdapterAtEveryStartSetting, &kDiscoveryRequestsSetting,
+    &kDiscoveryReplyPortSetting, &kDiscoveryMaxSecondsSetting,
 };
 
 }  // namespace zelk

@@ -32,4 +32,21 @@ QString adapterInUseText(std::optional<std::uint32_t> networkOrder) {
     return dotted(hostOrder);
 }
 
+QString adapterChangeFailureText(std::optional<std::uint32_t> requested, const QString& why,
+                                 std::optional<std::uint32_t> current) {
+    const QString wanted =
+        requested ? QCoreApplication::translate("zelk::AdapterChange",
+                                                "Discovery could not change to the adapter %1:")
+                        .arg(adapterInUseText(requested))
+                  : QCoreApplication::translate(
+                        "zelk::AdapterChange",
+                        "Discovery could not change to the adapter the system chooses:");
+    const QString goesOn =
+        current ? QCoreApplication::translate("zelk::AdapterChange", "It goes on through %1.")
+                      .arg(adapterInUseText(current))
+                : QCoreApplication::translate("zelk::AdapterChange",
+                                              "It goes on through the adapter the system chooses.");
+    return wanted + u'\n' + why + QStringLiteral("\n\n") + goesOn;
+}
+
 }  // namespace zelk

@@ -18,4 +18,10 @@ QString adapterListLabel(const LocalAdapter& adapter);
 // the address alone when no interface has it any more, or "chosen by the system".
 QString adapterInUseText(std::optional<std::uint32_t> networkOrder);
 
+// The box after a change of adapter the worker could not make: requested and current in
+// network order, none for the system's choice; why is the engine's text. Each case is a
+// sentence of its own, so that every translation can say it grammatically.
+QString adapterChangeFailureText(std::optional<std::uint32_t> requested, const QString& why,
+                                 std::optional<std::uint32_t> current);
+
 }  // namespace zelk

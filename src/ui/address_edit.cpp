@@ -2,7 +2,9 @@
 
 #include <arpa/inet.h>
 
+#include <QAction>
 #include <QFocusEvent>
+#include <QStyle>
 #include <QTimer>
 #include <cstring>
 
@@ -42,12 +44,42 @@ std::optional<std::uint32_t> parseDottedAddress(QStringView text) {
                      LeadingZeros::ReadAsDecimal);
 }
 
-AddressEdit::AddressEdit(Prefix prefix, QWidget* parent) : QLineEdit(parent), m_prefix(prefix) {
+AddressEdit::AddressEdit(Prefix prefix, QWidget* parent)
+    : QLineEdit(parent),
+      m_prefix(prefix),
+      m_faultMark(
+          new QAction(style()->standardIcon(QStyle::SP_MessageBoxWarning), QString(), this)) {
+    m_faultMark->setVisible(false);
+    addAction(m_faultMark, QLineEdit::TrailingPosition);
     // Room for "255.255.255.255/32" and a little slack for pasted spaces.
     setMaxLength(40);
     connect(this, &QLineEdit::textChanged, this, &AddressEdit::onTextChanged);
     if (m_prefix == Prefix::Accepted)
         connect(this, &QLineEdit::editingFinished, this, &AddressEdit::dropTypedPrefix);
+}
+
+void AddressEdit::setFault(const QString& reason) {
+    const bool faulty = !reason.isEmpty();
+    if (faulty == property("invalid").toBool() && m_faultMark->toolTip() == reason) return;
+    setProperty("invalid", faulty);
+    m_faultMark->setToolTip(reason);
+    m_faultMark->setVisible(faulty);
+    // Qt 6.4 passes no "invalid entry" state on to the accessibility bus, so the mark is
+    // said in the field's description.
+    setAccessibleDescription(faulty ? tr("Invalid entry: %1").arg(reason) : QString());
+}
+
+QSize AddressEdit::minimumSizeHint() const {
+    QSize least = QLineEdit::minimumSizeHint();
+    const QSize typical = sizeHint();
+    const QMargins margins = textMargins() + contentsMargins();
+    // Text, frame, and the room of the mark, which comes and goes.
+    const int text = fontMetrics().horizontalAdvance(QStringLiteral("255.255.255.255/32")) +
+                     margins.left() + margins.right() + typical.height() +
+                     2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this) + 4;
+    least.setWidth(std::max(least.width(), text));
+    least.setHeight(std::max(least.height(), typical.height()));
+    return least;
 }
 
 void AddressEdit::setAddress(std::uint32_t networkOrder) {

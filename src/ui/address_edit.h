@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QLineEdit>
+#include <QString>
 #include <QStringView>
 #include <cstdint>
 #include <optional>
@@ -32,6 +33,14 @@ class AddressEdit : public QLineEdit {
     std::optional<int> prefixLength() const;
     bool holdsAddress() const { return address().has_value(); }
 
+    // Marks the field as holding no usable entry and says why (shown at the field, and read
+    // by a screen reader as the field's description); an empty reason removes the mark. The
+    // property "invalid" is true while marked.
+    void setFault(const QString& reason);
+
+    // Never narrower than the longest address it takes.
+    QSize minimumSizeHint() const override;
+
   signals:
     // A valid A.B.C.D/NN was typed: the mask field takes the prefix's mask.
     void prefixTyped(std::uint32_t mask);
@@ -45,6 +54,7 @@ class AddressEdit : public QLineEdit {
     void dropTypedPrefix();
 
     Prefix m_prefix;
+    QAction* m_faultMark;
 };
 
 }  // namespace zelk

@@ -16,9 +16,8 @@ namespace {
 using Clock = WaitTicket::Clock;
 using std::chrono::milliseconds;
 
-// How often the UI thread looks whether the work is over, and refreshes the time left.
-constexpr milliseconds kPollInterval{10};
-constexpr milliseconds kRefreshInterval{250};
+// How often the dialog's text and bar are refreshed: the text counts whole seconds.
+constexpr milliseconds kRefreshInterval{1000};
 
 std::atomic<int> g_runningThreads{0};
 
@@ -65,6 +64,18 @@ WaitTicket::Status WaitTicket::status() const {
     return m_status;
 }
 
+void WaitTicket::markDone() {
+    std::lock_guard lock(m_lock);
+    m_done.store(true, std::memory_order_release);
+    // Under the lock: run() clears the waker under it before the waker goes.
+    if (m_waker) QMetaObject::invokeMethod(m_waker, "workEnded", Qt::QueuedConnection);
+}
+
+void WaitTicket::setWaker(QObject* waker) {
+    std::lock_guard lock(m_lock);
+    m_waker = waker;
+}
+
 bool WaitTicket::cancel() {
     std::lock_guard lock(m_lock);
     m_cancel.cancel();
@@ -79,6 +90,9 @@ WaitEnd BackgroundWait::run(QWidget* owner,
                             std::function<QString(const WaitTicket::Status&)> describe,
                             std::function<void(WaitTicket&)> work) {
     auto ticket = std::make_shared<WaitTicket>();
+    QEventLoop loop;
+    WaitWaker waker([&loop] { loop.quit(); });
+    ticket->setWaker(&waker);
     g_runningThreads.fetch_add(1);
     std::thread([ticket, work = std::move(work)] {
         work(*ticket);
@@ -87,10 +101,9 @@ WaitEnd BackgroundWait::run(QWidget* owner,
     }).detach();
 
     BusyCursor cursor;
-    QEventLoop loop;
     QPointer<QProgressDialog> progress;
     const auto started = Clock::now();
-    std::optional<Clock::time_point> graceEnds;  // set by Cancel
+    bool cancelled = false;  // set by Cancel
 
     auto text = [&](const WaitTicket::Status& status) {
         QString shown = describe(status);
@@ -114,18 +127,21 @@ WaitEnd BackgroundWait::run(QWidget* owner,
             progress->setRange(0, 0);  // no deadline: a busy bar
         }
     };
+    QTimer grace;  // from Cancel: the time the work has to notice it
+    grace.setSingleShot(true);
+    QObject::connect(&grace, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QTimer tick;
+    tick.setInterval(kRefreshInterval);
+    QObject::connect(&tick, &QTimer::timeout, &loop, refresh);
     auto cancel = [&] {
-        if (graceEnds) return;
+        if (cancelled) return;
         ticket->cancel();
-        graceEnds = Clock::now() + kCancelGrace;
+        cancelled = true;
+        grace.start(kCancelGrace);
+        tick.stop();  // the text says "Cancelling..." from now on
         if (progress) progress->setLabelText(tr("Cancelling..."));
     };
 
-    QTimer poll;
-    poll.setInterval(kPollInterval);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (ticket->done() || (graceEnds && Clock::now() >= *graceEnds)) loop.quit();
-    });
     QTimer show;
     show.setSingleShot(true);
     show.setTimerType(Qt::PreciseTimer);  // a coarse one may fire early
@@ -144,16 +160,13 @@ WaitEnd BackgroundWait::run(QWidget* owner,
         QObject::connect(progress, &QProgressDialog::canceled, &loop, cancel);
         refresh();
         progress->show();
+        tick.start();
     });
-    QTimer tick;
-    tick.setInterval(kRefreshInterval);
-    QObject::connect(&tick, &QTimer::timeout, &loop, refresh);
 
-    poll.start();
     show.start(kProgressDelay);
-    tick.start();
     if (!ticket->done()) loop.exec();
-    poll.stop();
+    ticket->setWaker(nullptr);
+    grace.stop();
     show.stop();
     tick.stop();
     delete progress.data();
@@ -162,7 +175,7 @@ WaitEnd BackgroundWait::run(QWidget* owner,
     end.finished = ticket->done();
     // Once cancelled the work can no longer commit, so this is also the state at the cancel.
     end.committed = ticket->status().committed;
-    if (graceEnds)
+    if (cancelled)
         end.kind = WaitEnd::Kind::Cancelled;
     else if (!end.finished)
         end.kind = WaitEnd::Kind::Abandoned;  // the event loops were told to end

@@ -7,9 +7,12 @@
 // detached thread and may outlive run(): it must own what it writes (capture shared_ptrs)
 // and touch nothing of Qt. Cancel raises the ticket's flag, which the engine tests at least
 // every kCancelCheckInterval; run() gives the work kCancelGrace to notice before it returns.
+// Nothing polls: the work's end wakes run() by a queued call to its waker, a timer ends the
+// grace, and the dialog's text (the seconds left) is refreshed once a second.
 #pragma once
 
 #include <QCoreApplication>
+#include <QObject>
 #include <QString>
 #include <atomic>
 #include <chrono>
@@ -55,9 +58,14 @@ class WaitTicket {
     friend class BackgroundWait;
     // UI thread: raises the flag; returns whether the work had committed.
     bool cancel();
-    void markDone() { m_done.store(true, std::memory_order_release); }
+    // Waiting thread, once the work has returned: done, and run() woken if it still waits.
+    void markDone();
+    // UI thread: the object whose workEnded() markDone calls (queued), or null once run()
+    // no longer waits.
+    void setWaker(QObject* waker);
 
     mutable std::mutex m_lock;
+    QObject* m_waker = nullptr;  // guarded by m_lock
     CancelFlag m_cancel;
     Status m_status;
     std::atomic<bool> m_done{false};
@@ -68,6 +76,19 @@ struct WaitEnd {
     Kind kind = Kind::Finished;
     bool committed = false;  // the work had passed commit() when it ended or was left
     bool finished = false;   // the work itself has returned (its results may be read)
+};
+
+// Quits run()'s event loop; reached from the waiting thread by a queued call by name, so no
+// functor made there is read on the UI thread.
+class WaitWaker : public QObject {
+    Q_OBJECT
+
+  public:
+    explicit WaitWaker(std::function<void()> wake) : m_wake(std::move(wake)) {}
+    Q_INVOKABLE void workEnded() { m_wake(); }
+
+  private:
+    std::function<void()> m_wake;
 };
 
 class BackgroundWait {

@@ -4,25 +4,49 @@
 #include <QCoreApplication>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace zelk {
+namespace {
 
-bool asksForHelpOrVersion(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        for (const char* option : {"-h", "--help", "-?", "--help-all", "-v", "--version"})
-            if (std::strcmp(argv[i], option) == 0) return true;
-    return false;
+// The options QApplication takes for itself (QGuiApplication's, QApplication's and the X11
+// platform's), so that the check before it runs lets them through.
+constexpr const char* kQtOptionsWithValue[] = {"platform",        "platformpluginpath",
+                                               "platformtheme",   "plugin",
+                                               "qwindowgeometry", "qwindowicon",
+                                               "qwindowtitle",    "session",
+                                               "display",         "name",
+                                               "title",           "style",
+                                               "stylesheet",      "geometry",
+                                               "dialogs",         "qmljsdebugger",
+                                               "fontengine"};
+constexpr const char* kQtFlags[] = {"reverse", "widgetcount", "visual", "nograb", "dograb", "sync"};
+
+void addQtOptions(QCommandLineParser& parser) {
+    for (const char* name : kQtOptionsWithValue) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char* name : kQtFlags) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
 }
+
+}  // namespace
 
 void processCommandLine(const QCoreApplication& application) {
     QCommandLineParser parser;
+    // Qt's own options are words after one dash (-platform offscreen).
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(QCoreApplication::translate(
         "CommandLine",
         "Finds Zelk devices on the local network, sets their IP addresses and opens their "
         "web pages."));
     parser.addHelpOption();
     parser.addVersionOption();
+    addQtOptions(parser);
     parser.process(application);  // answers --help and --version, ends on unknown options
     if (!parser.positionalArguments().isEmpty()) {
         const QString message =

@@ -45,6 +45,13 @@ QString macOf(const DeviceRecord& device) {
     return QString::fromLatin1(formatMac(device.mac, text));
 }
 
+// The device as the password prompt names it: its name (as the list shows it) and MAC.
+QString deviceDescription(const DeviceRecord& device) {
+    const QString name =
+        QString::fromUtf8(device.name, qstrnlen(device.name, sizeof device.name)).simplified();
+    return name.isEmpty() ? macOf(device) : QStringLiteral("%1 (%2)").arg(name, macOf(device));
+}
+
 // The steps the progress dialog names.
 enum Step { AwaitingSearchEnd = 1, AwaitingReply, Settling, Probing, RestartingSearch };
 
@@ -229,16 +236,22 @@ DeviceActions::Impl::Outcome DeviceActions::Impl::setAddress(DeviceRecord& devic
         }
     }
 
-    if (!first || first->code == ReplyResult::Refused) {
-        PasswordDialog passwordDialog(window);
-        if (passwordDialog.exec() != QDialog::Accepted || windowGone()) return Outcome::Failed;
-        const auto retry = assign(device, settings, passwordDialog.takePassword(), followUp);
-        if (!retry) return Outcome::Stopped;
-        if (retry->code != ReplyResult::Ok) {
-            ChangeVerifier::journalFailure(before, settings, retry->code, "window");
-            showFailure(*retry);
-            return Outcome::Failed;
-        }
+    // A refusal asks for the password again, saying which one was refused, until the
+    // device takes one or the user cancels; every try is a whole transaction of its own.
+    std::optional<AssignmentResult> last = std::move(first);
+    auto refused = last ? PasswordDialog::Refused::DefaultPassword : PasswordDialog::Refused::None;
+    while (!last || last->code == ReplyResult::Refused) {
+        PasswordDialog prompt(deviceDescription(device), window);
+        prompt.showRefusal(refused, last ? QString::fromUtf8(last->message) : QString());
+        if (prompt.exec() != QDialog::Accepted || windowGone()) return Outcome::Failed;
+        last = assign(device, settings, prompt.takePassword(), followUp);
+        if (!last) return Outcome::Stopped;
+        refused = PasswordDialog::Refused::TypedPassword;
+    }
+    if (last->code != ReplyResult::Ok) {
+        ChangeVerifier::journalFailure(before, settings, last->code, "window");
+        showFailure(*last);
+        return Outcome::Failed;
     }
 
     // The device's acceptance is only its own word: one search shows whether it took them.
@@ -347,22 +360,18 @@ DeviceActions::Impl::ProbeOutcome DeviceActions::Impl::probe(const DeviceRecord&
 void DeviceActions::Impl::openPages(std::uint32_t address) {
     const QString url = QStringLiteral("http://") + dotted(address);
     BrowserOpener::open(url, &self, [this, url](const QString& what) {
-        show(DeviceActions::tr("Configuring the properties requires a browser such as Internet "
-                               "Explorer or Netscape, but a browser could not be found. If you "
-                               "do have a browser you can enter the following address yourself "
-                               "to configure the device: %1.")
+        show(DeviceActions::tr("Configuring the properties requires a web browser. A browser "
+                               "could not be found. If you do have a browser you can enter the "
+                               "following address yourself to configure the device: %1.")
                  .arg(url) +
              QStringLiteral("\n\n") + what);
     });
 }
 
 void DeviceActions::Impl::showFailure(const AssignmentResult& result) {
+    // A refusal never ends here: the password prompt is asked again.
     const int code = result.code;
-    // The device's message is an argument, never part of the format.
-    if (code == ReplyResult::Refused)
-        show(DeviceActions::tr("Failed to set IP address. Error code: %1\nMessage from device: %2")
-                 .arg(QString::number(code), QString::fromUtf8(result.message)));
-    else if (code == ReplyResult::Conflict)
+    if (code == ReplyResult::Conflict)
         show(DeviceActions::tr("Failed to set IP address. Error code: %1").arg(code) + u'\n' +
              DeviceActions::tr("conflicting answers from %1 and %2: the device may not have "
                                "taken the settings")

@@ -1,36 +1,61 @@
 #include "ui/device_filter_model.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "registry/device_ordering.h"
 #include "ui/device_table_model.h"
 
 namespace zelk {
 namespace {
 
-// The texts the rows show (DeviceTableModel), formatted straight from the record: the
-// first keystroke makes every row's key, and this is several times faster than asking the
-// model for each cell.
-DeviceFilterModel::RowKey rowKeyOf(const DeviceRecord& device, bool withAdapter) {
+char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Writes text in lower case and a NUL at out; returns the end.
+char* putLowerAscii(char* out, const char* text) {
+    for (; *text != '\0'; ++text) *out++ = lowerAscii(*text);
+    *out++ = '\0';
+    return out;
+}
+
+// One row's key, written by hand into a buffer of the largest size a row can need (the name
+// aside): at 50,000 rows an append per character cost the first keystroke more than all
+// its searching.
+void appendRowKey(std::string& keys, const DeviceRecord& device, const QString& label,
+                  std::uint32_t& plainMac) {
+    char row[2 * kIpv4TextSize + 2 * kMacTextSize + 64];
     char ip[kIpv4TextSize], mac[kMacTextSize];
-    const char* model = modelName(device);
-    DeviceFilterModel::RowKey key;
-    const QString macText = QString::fromLatin1(formatMac(device.mac, mac)).toLower();
-    key.columns.reserve(64);
-    key.columns += QLatin1String(formatIpv4(device.ip, ip));
-    key.columns += QChar(0);
-    key.columns += macText;
-    key.columns += QChar(0);
-    key.columns +=
-        QString::fromUtf8(device.name, qstrnlen(device.name, sizeof device.name)).toLower();
-    key.columns += QChar(0);
-    key.columns += QString::fromLatin1(model ? model : "").toLower();
-    key.columns += QChar(0);
-    if (withAdapter) {
-        key.columns += DeviceTableModel::adapterText(device).toLower();
-        key.columns += QChar(0);
+    char* out = putLowerAscii(row, formatIpv4(device.ip, ip));
+    out = putLowerAscii(out, formatMac(device.mac, mac));
+    keys.append(row, static_cast<std::size_t>(out - row));
+    // The name as the row shows it (UTF-8 made valid, replacement characters for the rest),
+    // in lower case: ASCII by hand, anything else through QString as the needle goes.
+    const std::size_t length = qstrnlen(device.name, sizeof device.name);
+    const std::size_t at = keys.size();
+    keys.resize(at + length + 1);
+    bool ascii = true;
+    for (std::size_t i = 0; i < length && ascii; ++i) {
+        ascii = static_cast<unsigned char>(device.name[i]) < 0x80;
+        keys[at + i] = lowerAscii(device.name[i]);
     }
-    key.plainMac = macText;
-    key.plainMac.remove(QLatin1Char(':'));
-    return key;
+    if (!ascii) {
+        keys.resize(at);
+        keys +=
+            QString::fromUtf8(device.name, static_cast<qsizetype>(length)).toLower().toStdString();
+        keys += '\0';
+    }
+    const char* model = modelName(device);
+    out = putLowerAscii(row, model ? model : "");
+    keys.append(row, static_cast<std::size_t>(out - row));
+    if (!label.isEmpty()) keys += label.toLower().toStdString();
+    keys += '\0';
+    plainMac = static_cast<std::uint32_t>(keys.size());
+    out = row;
+    for (const char* c = mac; *c != '\0'; ++c)
+        if (*c != ':') *out++ = lowerAscii(*c);
+    keys.append(row, static_cast<std::size_t>(out - row));
 }
 
 }  // namespace
@@ -50,11 +75,11 @@ void DeviceFilterModel::setSourceModel(QAbstractItemModel* source) {
         const auto forget = [this] { forgetKeys(); };
         connect(m_source, &QAbstractItemModel::modelAboutToBeReset, this, forget);
         connect(m_source, &QAbstractItemModel::layoutAboutToBeChanged, this, forget);
+        connect(m_source, &QAbstractItemModel::columnsAboutToBeInserted, this, forget);
+        connect(m_source, &QAbstractItemModel::columnsAboutToBeRemoved, this, forget);
         connect(m_source, &QAbstractItemModel::rowsAboutToBeInserted, this, forget);
         connect(m_source, &QAbstractItemModel::rowsAboutToBeRemoved, this, forget);
         connect(m_source, &QAbstractItemModel::rowsAboutToBeMoved, this, forget);
-        connect(m_source, &QAbstractItemModel::columnsAboutToBeInserted, this, forget);
-        connect(m_source, &QAbstractItemModel::columnsAboutToBeRemoved, this, forget);
         connect(m_source, &QAbstractItemModel::dataChanged, this, forget);
     }
     QSortFilterProxyModel::setSourceModel(m_source);
@@ -67,6 +92,7 @@ void DeviceFilterModel::setFilterText(const QString& text) {
     needle.remove(QChar(0));
     if (needle == m_needle) return;
     m_needle = needle;
+    m_needleUtf8 = needle.toStdString();
     m_needleHasColon = needle.contains(QLatin1Char(':'));
     // One relayout of the view, rather than a removal signal for each run of hidden rows.
     invalidate();
@@ -84,33 +110,44 @@ int DeviceFilterModel::rowOfSourceRow(int sourceRow) const {
 }
 
 bool DeviceFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
-    if (sourceParent.isValid() || m_needle.isEmpty()) return true;
-    const RowKey* key = keyOf(sourceRow);
-    if (!key) return true;  // the placeholder row
-    if (key->columns.contains(m_needle)) return true;
-    return !m_needleHasColon && key->plainMac.contains(m_needle);
+    if (sourceParent.isValid() || m_needle.isEmpty() || !m_source) return true;
+    if (!m_keysBuilt) buildKeys();
+    const int index = m_source->deviceIndexAt(sourceRow);
+    if (index < 0 || static_cast<std::size_t>(index) >= m_keys.size()) return true;  // placeholder
+    const RowKey& key = m_keys[static_cast<std::size_t>(index)];
+    const std::string_view text(m_keyText);
+    if (text.substr(key.start, key.plainMac - key.start).find(m_needleUtf8) != std::string::npos)
+        return true;
+    return !m_needleHasColon &&
+           text.substr(key.plainMac, key.end - key.plainMac).find(m_needleUtf8) !=
+               std::string::npos;
 }
 
-const DeviceFilterModel::RowKey* DeviceFilterModel::keyOf(int sourceRow) const {
-    if (!m_source) return nullptr;
-    if (!m_keysBuilt) {
-        m_keysBuilt = true;
-        const int rows = m_source->rowCount();
-        m_keys.assign(static_cast<std::size_t>(rows), RowKey{});
-        for (int row = 0; row < rows; ++row) {
-            const DeviceRecord* device = m_source->deviceAt(row);
-            if (device)
-                m_keys[static_cast<std::size_t>(row)] =
-                    rowKeyOf(*device, m_source->adapterColumnShown());
-        }
+void DeviceFilterModel::buildKeys() const {
+    m_keysBuilt = true;
+    // In the devices' own order, not the rows': the records are then read one after the
+    // other instead of across the whole list, which at 50,000 rows was most of the time.
+    const std::vector<DeviceRecord>& devices = m_source->devices();
+    m_keys.assign(devices.size(), RowKey{});
+    m_keyText.clear();
+    m_keyText.reserve(devices.size() * 96);
+    for (std::size_t index = 0; index < devices.size(); ++index) {
+        // The texts the rows show (DeviceTableModel), formatted straight from the record.
+        RowKey& key = m_keys[index];
+        key.start = static_cast<std::uint32_t>(m_keyText.size());
+        const RowAnnotations* annotations = m_source->annotations();
+        // The adapter's text rides behind the label as a column of its own.
+        QString label = annotations ? annotations->label(devices[index]) : QString();
+        if (m_source->adapterColumnShown())
+            label += QChar(0) + DeviceTableModel::adapterText(devices[index]);
+        appendRowKey(m_keyText, devices[index], label, key.plainMac);
+        key.end = static_cast<std::uint32_t>(m_keyText.size());
     }
-    if (sourceRow < 0 || static_cast<std::size_t>(sourceRow) >= m_keys.size()) return nullptr;
-    const RowKey& key = m_keys[static_cast<std::size_t>(sourceRow)];
-    return key.columns.isEmpty() ? nullptr : &key;
 }
 
 void DeviceFilterModel::forgetKeys() {
     m_keys.clear();
+    m_keyText.clear();
     m_keysBuilt = false;
 }
 

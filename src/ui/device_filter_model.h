@@ -1,5 +1,5 @@
 // The main window's rows as the filter field leaves them: a device row stays when its IP
-// address, MAC address, name or product contains the filter text, ignoring case; the MAC
+// address, MAC address, name, product or label contains the filter text, ignoring case; the MAC
 // address matches with its colons or, for a text without colons, without them
 // ("025a00" finds 02:5A:00:...). The placeholder row ("Searching...", "No devices found.")
 // always stays, so that its text is never hidden. The rows keep the source's order: the
@@ -10,6 +10,8 @@
 
 #include <QSortFilterProxyModel>
 #include <QString>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 namespace zelk {
@@ -34,25 +36,27 @@ class DeviceFilterModel : public QSortFilterProxyModel {
     // The row of this model that shows the source's row, or -1 when the filter hides it.
     int rowOfSourceRow(int sourceRow) const;
 
-    // A device row's texts in lower case, made once per set of rows: typing then costs a
-    // search per row and no formatting.
-    struct RowKey {
-        QString columns;   // IP, MAC, name and product, each followed by a NUL
-        QString plainMac;  // the MAC address without colons
-    };
-
   protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
   private:
-    const RowKey* keyOf(int sourceRow) const;
+    // A device row's texts in lower case as UTF-8, made once per set of rows into one
+    // buffer: typing then costs a search per row, no formatting and no allocation.
+    struct RowKey {
+        std::uint32_t start = 0;     // IP, MAC, name and product, each followed by a NUL
+        std::uint32_t plainMac = 0;  // then the MAC address without colons
+        std::uint32_t end = 0;
+    };
+    void buildKeys() const;
     void forgetKeys();
 
     DeviceTableModel* m_source = nullptr;
     QString m_text;
     QString m_needle;  // the text trimmed and in lower case
+    std::string m_needleUtf8;
     bool m_needleHasColon = false;
-    mutable std::vector<RowKey> m_keys;  // by source row; empty until the filter first asks
+    mutable std::string m_keyText;
+    mutable std::vector<RowKey> m_keys;  // by place in the devices; empty until first asked
     mutable bool m_keysBuilt = false;
 };
 

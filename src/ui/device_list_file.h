@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "export/device_export.h"
 #include "protocol/device_record.h"
 
 namespace zelk {
@@ -22,10 +23,11 @@ enum class DeviceListFormat { Csv, Json };
 DeviceListFormat deviceListFormatFor(const QString& fileName, DeviceListFormat filterChoice);
 
 // The system's reason when the file could not be written whole; none on success.
-// With the adapter column (while the window shows it), the file has it too.
+// userTexts adds each device's label (and, in JSON, its note); with the adapter column
+// (while the window shows it), the file has it too.
 enum class AdapterColumn { Without, With };
 std::optional<QString> saveDeviceList(const QString& path, const std::vector<DeviceRecord>& devices,
-                                      DeviceListFormat format,
+                                      DeviceListFormat format, const UserTextsOf& userTexts = {},
                                       AdapterColumn adapters = AdapterColumn::Without);
 
 }  // namespace zelk

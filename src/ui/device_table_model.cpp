@@ -1,6 +1,10 @@
 #include "ui/device_table_model.h"
 
 #include <QCoreApplication>
+#include <QFont>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QStringList>
 #include <algorithm>
 #include <numeric>
 
@@ -12,14 +16,16 @@ namespace {
 
 struct Column {
     const char* heading;
-    int width;  // pixels at 96 dots per inch
+    const char* longestUsualText;  // what the column is at first wide enough to show whole
 };
 constexpr Column kColumns[] = {
-    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "IP Address"), 150},
-    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "MAC Address"), 130},
-    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Name"), 150},
-    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Product"), 201},
-    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Adapter"), 130},
+    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "IP Address"), "255.255.255.255"},
+    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "MAC Address"), "DD:DD:DD:DD:DD:DD"},
+    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Name"), "Conference room 12"},
+    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Product"), "Zelk Solo Plant Link"},
+    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Label"), "Rack 3, shelf 2"},
+    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Seen"), "2026-12-25 23:59"},
+    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Adapter"), "zelkadapter0"},
 };
 constexpr int kColumnCount = static_cast<int>(std::size(kColumns));
 
@@ -28,7 +34,7 @@ const std::vector<DeviceRecord>& noDevices() {
     return none;
 }
 
-QString cellText(const DeviceRecord& device, int column) {
+QString cellText(const DeviceRecord& device, int column, const RowAnnotations* annotations) {
     char text[kMacTextSize > kIpv4TextSize ? kMacTextSize : kIpv4TextSize];
     switch (column) {
         case ColumnAddress:
@@ -43,7 +49,11 @@ QString cellText(const DeviceRecord& device, int column) {
             const char* model = modelName(device);
             return model ? QString::fromLatin1(model) : QString();
         }
-        case DeviceTableModel::kAdapterColumn:
+        case ColumnLabel:
+            return annotations ? annotations->label(device) : QString();
+        case ColumnSeen:
+            return annotations ? annotations->seen(device) : QString();
+        case ColumnAdapter:
             return DeviceTableModel::adapterText(device);
     }
     return {};
@@ -61,8 +71,10 @@ const QIcon& DeviceTableModel::icon(RowImage image) const {
     return m_icons[static_cast<std::size_t>(image)];
 }
 
-int DeviceTableModel::defaultColumnWidth(int column) {
-    return column >= 0 && column < kColumnCount ? kColumns[column].width : 0;
+QString DeviceTableModel::longestUsualText(int column) {
+    return column >= 0 && column < kColumnCount
+               ? QString::fromLatin1(kColumns[column].longestUsualText)
+               : QString();
 }
 
 int DeviceTableModel::rowCount(const QModelIndex& parent) const {
@@ -87,12 +99,12 @@ QString DeviceTableModel::adapterText(const DeviceRecord& device) {
 void DeviceTableModel::setAdapterColumnShown(bool shown) {
     if (shown == m_adapterColumn) return;
     if (shown) {
-        beginInsertColumns({}, kAdapterColumn, kAdapterColumn);
+        beginInsertColumns({}, ColumnAdapter, ColumnAdapter);
         m_adapterColumn = true;
         endInsertColumns();
     } else {
-        if (m_sortColumn == kAdapterColumn) sort(ColumnAddress, Qt::AscendingOrder);
-        beginRemoveColumns({}, kAdapterColumn, kAdapterColumn);
+        if (m_sortColumn == ColumnAdapter) sort(ColumnAddress, Qt::AscendingOrder);
+        beginRemoveColumns({}, ColumnAdapter, ColumnAdapter);
         m_adapterColumn = false;
         endRemoveColumns();
     }
@@ -105,10 +117,26 @@ QVariant DeviceTableModel::data(const QModelIndex& index, int role) const {
         const std::optional<RowImage> image = column == 0 ? imageAt(index.row()) : std::nullopt;
         return image ? QVariant(icon(*image)) : QVariant();
     }
-    if (role == Qt::ToolTipRole) {
+    if (role == Qt::FontRole && m_refreshing && m_placeholder == Placeholder::None) {
+        QFont font;
+        font.setItalic(true);
+        return font;
+    }
+    if (role == Qt::ForegroundRole || role == Qt::ToolTipRole || role == Qt::EditRole) {
         const DeviceRecord* device = deviceAt(index.row());
-        return device && device->conflictingReply ? tr("two devices answered for this MAC")
-                                                  : QVariant();
+        if (!device) return {};
+        if (role == Qt::ToolTipRole) {
+            QStringList lines;
+            if (device->conflictingReply) lines << tr("two devices answered for this MAC");
+            if (m_annotations) lines << m_annotations->toolTip(*device);
+            lines.removeAll(QString());
+            return lines.isEmpty() ? QVariant() : QVariant(lines.join(QLatin1Char('\n')));
+        }
+        if (!m_annotations) return {};
+        if (role == Qt::EditRole)
+            return column == ColumnLabel ? m_annotations->label(*device) : QVariant();
+        if (m_annotations->answering(*device)) return {};
+        return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
     }
     if (role != Qt::DisplayRole) return {};
     if (m_placeholder != Placeholder::None) {
@@ -117,7 +145,38 @@ QVariant DeviceTableModel::data(const QModelIndex& index, int role) const {
                                                        : tr("No devices found.");
     }
     const DeviceRecord* device = deviceAt(index.row());
-    return device ? cellText(*device, column) : QVariant();
+    return device ? cellText(*device, column, m_annotations) : QVariant();
+}
+
+Qt::ItemFlags DeviceTableModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (index.column() == ColumnLabel && deviceAt(index.row()) && m_annotations)
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool DeviceTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    const DeviceRecord* device = deviceAt(index.row());
+    if (role != Qt::EditRole || index.column() != ColumnLabel || !device) return false;
+    emit labelEdited(device->mac, value.toString());
+    return true;
+}
+
+QString DeviceTableModel::labelAt(int row) const {
+    const DeviceRecord* device = deviceAt(row);
+    return device && m_annotations ? m_annotations->label(*device) : QString();
+}
+
+void DeviceTableModel::annotationsChanged() {
+    if (rowCount() == 0) return;
+    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+void DeviceTableModel::setRefreshing(bool refreshing) {
+    if (refreshing == m_refreshing) return;
+    m_refreshing = refreshing;
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::FontRole});
 }
 
 std::optional<RowImage> DeviceTableModel::imageAt(int row) const {
@@ -153,6 +212,7 @@ void DeviceTableModel::sort(int column, Qt::SortOrder order) {
 
 void DeviceTableModel::showPlaceholder(Placeholder placeholder) {
     beginResetModel();
+    m_refreshing = false;
     m_placeholder = placeholder;
     m_devices.reset();
     m_keys.clear();
@@ -162,6 +222,7 @@ void DeviceTableModel::showPlaceholder(Placeholder placeholder) {
 
 void DeviceTableModel::showDevices(Devices devices) {
     beginResetModel();
+    m_refreshing = false;
     m_placeholder = Placeholder::None;
     m_devices = std::move(devices);
     const std::size_t count = m_devices ? m_devices->size() : 0;
@@ -178,24 +239,28 @@ void DeviceTableModel::showDevices(Devices devices) {
 
 void DeviceTableModel::sortRows() {
     if (!m_devices) return;
-    if (m_sortColumn == kAdapterColumn) {
-        // By the adapter's text, then as by MAC, which is unique: a total order again, and
-        // the reversed comparison gives exactly the reversed rows.
-        const std::vector<DeviceRecord>& devices = *m_devices;
-        const int wanted = m_sortOrder == Qt::AscendingOrder ? -1 : 1;
-        std::vector<QString> texts(devices.size());
-        for (std::size_t i = 0; i < devices.size(); ++i) texts[i] = adapterText(devices[i]);
-        std::sort(m_order.begin(), m_order.end(), [&](auto a, auto b) {
-            const auto ia = static_cast<std::size_t>(a), ib = static_cast<std::size_t>(b);
-            int order = QString::compare(texts[ia], texts[ib], Qt::CaseInsensitive);
-            order = order < 0   ? -1
-                    : order > 0 ? 1
-                                : compareDevices(&devices[ia], &devices[ib], ColumnMac);
-            return order == wanted;
-        });
+    if (m_sortColumn >= ColumnLabel) {
+        sortByAnnotation(m_sortOrder == Qt::AscendingOrder ? -1 : 1);
         return;
     }
     sortDeviceOrder(*m_devices, m_keys, m_order, m_sortColumn, m_sortOrder != Qt::AscendingOrder);
+}
+
+// Each row's text made once, then compared locale-aware; ties (an empty label is the
+// common case) in the MAC's order, so the order is total and descending is its reverse.
+void DeviceTableModel::sortByAnnotation(int wanted) {
+    const std::vector<DeviceRecord>& devices = *m_devices;
+    std::vector<QString> texts(devices.size());
+    for (std::size_t i = 0; i < devices.size(); ++i)
+        texts[i] = cellText(devices[i], m_sortColumn, m_annotations);
+    std::sort(m_order.begin(), m_order.end(), [&](std::uint32_t ia, std::uint32_t ib) {
+        int order = QString::localeAwareCompare(texts[ia], texts[ib]);
+        if (order == 0) {
+            const std::uint64_t a = macNumber(devices[ia].mac), b = macNumber(devices[ib].mac);
+            order = a < b ? -1 : a > b ? 1 : 0;
+        }
+        return (order < 0 ? -1 : order > 0 ? 1 : 0) == wanted;
+    });
 }
 
 const std::vector<DeviceRecord>& DeviceTableModel::devices() const {
@@ -207,6 +272,13 @@ const DeviceRecord* DeviceTableModel::deviceAt(int row) const {
         row >= static_cast<int>(m_order.size()))
         return nullptr;
     return &(*m_devices)[m_order[static_cast<std::size_t>(row)]];
+}
+
+int DeviceTableModel::deviceIndexAt(int row) const {
+    if (m_placeholder != Placeholder::None || !m_devices || row < 0 ||
+        row >= static_cast<int>(m_order.size()))
+        return -1;
+    return static_cast<int>(m_order[static_cast<std::size_t>(row)]);
 }
 
 int DeviceTableModel::rowOf(const MacAddress& mac) const {

@@ -20,6 +20,23 @@
 
 namespace zelk {
 
+// What a row shows beyond the device's record: the user's label, the live view's marks
+// (ui/live_view_marks.h) and the note. The window gives one; without it those columns are
+// empty and every row answers.
+class RowAnnotations {
+  public:
+    virtual ~RowAnnotations() = default;
+    virtual QString label(const DeviceRecord& device) const = 0;
+    virtual QString seen(const DeviceRecord& device) const = 0;
+    virtual QString toolTip(const DeviceRecord& device) const = 0;
+    // A device that did not answer the last search is listed greyed.
+    virtual bool answering(const DeviceRecord& device) const = 0;
+};
+
+// After the four columns of the record: the user's label and the live view's mark.
+// Last, shown while more than one adapter is in use: the adapter each device answered on.
+enum AnnotationColumn : int { ColumnLabel = 4, ColumnSeen = 5, ColumnAdapter = 6 };
+
 class DeviceTableModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -33,21 +50,32 @@ class DeviceTableModel : public QAbstractTableModel {
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    // Sorts by compareDevices for the column; descending is the ascending order reversed.
+    // Sorts by compareDevices for the column (the label and the mark by their text, then
+    // by MAC); descending is the ascending order reversed.
     void sort(int column, Qt::SortOrder order) override;
+    // The label is edited in place: the edit becomes labelEdited, and the row shows it once
+    // the annotations do.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+    void setAnnotations(const RowAnnotations* annotations) { m_annotations = annotations; }
+    const RowAnnotations* annotations() const { return m_annotations; }
+    static constexpr int kAdapterColumn = ColumnAdapter;
+    void setAdapterColumnShown(bool shown);
+    bool adapterColumnShown() const { return m_adapterColumn; }
+    // The adapter cell's text: the interface's name, or "answered on A and B".
+    static QString adapterText(const DeviceRecord& device);
+    // The annotations changed (a label, a note): every row is drawn again.
+    void annotationsChanged();
+    // While a search runs the rows stay, in italics.
+    void setRefreshing(bool refreshing);
+    bool refreshing() const { return m_refreshing; }
+    QString labelAt(int row) const;
 
     void showPlaceholder(Placeholder placeholder);
     // Replaces every row by these devices, sorted by the current column and order (rows
     // that are in that order already are not sorted again).
     void showDevices(Devices devices);
-
-    // The column of the adapter each device answered on, after the others: shown while more
-    // than one adapter is in use.
-    static constexpr int kAdapterColumn = 4;
-    void setAdapterColumnShown(bool shown);
-    bool adapterColumnShown() const { return m_adapterColumn; }
-    // The adapter cell's text: the interface's name, or "answered on A and B".
-    static QString adapterText(const DeviceRecord& device);
 
     Placeholder placeholder() const { return m_placeholder; }
     int sortColumn() const { return m_sortColumn; }
@@ -58,16 +86,24 @@ class DeviceTableModel : public QAbstractTableModel {
     const Devices& sharedDevices() const { return m_devices; }
     // The device a row shows; null for a placeholder row or a row that does not exist.
     const DeviceRecord* deviceAt(int row) const;
+    // Its place in devices(); -1 for a placeholder row or a row that does not exist.
+    int deviceIndexAt(int row) const;
     // The picture in a row's first column; none for a row that does not exist.
     std::optional<RowImage> imageAt(int row) const;
     // The row showing the device with this MAC address, or -1.
     int rowOf(const MacAddress& mac) const;
 
     // The headings' default widths in pixels at 96 dots per inch.
-    static int defaultColumnWidth(int column);
+    // The longest text a column usually shows (a full address); the window's first widths
+    // are made from it in the window's font.
+    static QString longestUsualText(int column);
+
+  signals:
+    void labelEdited(const zelk::MacAddress& mac, const QString& text);
 
   private:
     void sortRows();
+    void sortByAnnotation(int wanted);
     const QIcon& icon(RowImage image) const;
 
     std::array<QIcon, 5> m_icons;  // by RowImage
@@ -77,6 +113,8 @@ class DeviceTableModel : public QAbstractTableModel {
     std::vector<std::uint32_t> m_order;  // row -> index into *m_devices
     int m_sortColumn = ColumnAddress;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    const RowAnnotations* m_annotations = nullptr;
+    bool m_refreshing = false;
     bool m_adapterColumn = false;
 };
 

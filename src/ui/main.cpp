@@ -2,6 +2,7 @@
 // their web pages.
 #include <QApplication>
 #include <QCoreApplication>
+#include <csignal>
 
 #include "ui/command_line.h"
 #include "ui/main_window.h"
@@ -9,7 +10,11 @@
 #include "ui/ui_images.h"
 
 int main(int argc, char** argv) {
-    if (zelk::asksForHelpOrVersion(argc, argv)) {
+    // Past a file size limit a write is to fail (the device book keeps its old file), not
+    // to end the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+    {
+        // Help, the version and any error in the arguments need no display.
         QCoreApplication core(argc, argv);
         zelk::setProgramNames();
         zelk::installTranslations(core);
@@ -18,7 +23,6 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     zelk::setProgramNames();
     zelk::installTranslations(application);
-    zelk::processCommandLine(application);
     QApplication::setWindowIcon(zelk::applicationIcon());
     // A box shown before the window, or left after it, does not end the program.
     QApplication::setQuitOnLastWindowClosed(false);

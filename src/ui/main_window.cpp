@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
@@ -14,9 +15,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -24,6 +27,7 @@
 #include <cmath>
 #include <utility>
 
+#include "book/book_file.h"
 #include "net/adapter_set.h"
 #include "net/discovery_options.h"
 #include "net/discovery_worker.h"
@@ -31,8 +35,11 @@
 #include "ui/about_dialog.h"
 #include "ui/adapter_dialog.h"
 #include "ui/adapter_names.h"
+#include "ui/auto_refresh.h"
+#include "ui/device_book_keeper.h"
 #include "ui/device_list_clearer.h"
 #include "ui/discovery_bridge.h"
+#include "ui/label_editing.h"
 #include "ui/message_box.h"
 #include "ui/product_info.h"
 #include "ui/tab_separated_rows.h"
@@ -57,6 +64,14 @@ constexpr int kMinimumVisibleRows = 4;
 // The filter field is at least this many average characters wide.
 constexpr int kFilterMinimumChars = 28;
 
+// The adapter the book notes a device was found through: its address, or none for routing.
+std::string chosenAdapterText() {
+    const auto adapter = getChosenAdapter();
+    if (!adapter) return {};
+    char text[kIpv4TextSize];
+    return formatIpv4(*adapter, text);
+}
+
 QSize dialogUnitsToPixels(const QFontMetrics& metrics, int width, int height) {
     const int average = (metrics.horizontalAdvance(QStringLiteral(
                              "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
@@ -70,6 +85,7 @@ QSize dialogUnitsToPixels(const QFontMetrics& metrics, int width, int height) {
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent),
+      m_book(new DeviceBookKeeper(defaultBookPath(), this)),
       m_model(new DeviceTableModel(this)),
       m_filter(new DeviceFilterModel(this)),
       m_clearer(new DeviceListClearer(this)),
@@ -78,6 +94,20 @@ MainWindow::MainWindow(QWidget* parent)
     setWindowTitle(QString::fromUtf8(kProductTitle));
     setWindowIcon(applicationIcon());
     m_filter->setSourceModel(m_model);
+    m_marks.setBook(&m_book->book());
+    m_model->setAnnotations(&m_marks);
+    connect(m_model, &DeviceTableModel::labelEdited, this,
+            [this](const MacAddress& mac, const QString& text) {
+                const std::string label = text.trimmed().toStdString();
+                m_book->change([mac, label](DeviceBook& book) { book.setLabel(mac, label); });
+            });
+    connect(m_book, &DeviceBookKeeper::changed, this, &MainWindow::onBookChanged);
+    connect(m_book, &DeviceBookKeeper::problem, this, &MainWindow::showBookProblem);
+    m_autoRefresh = new AutoRefresh(this);
+    connect(m_autoRefresh, &AutoRefresh::refreshDue, this, [this] {
+        // A search under way (or one the user asked for) is as good as the one due.
+        if (!m_refreshPending && !m_model->refreshing()) startSearch(SearchStart::ByItself);
+    });
     buildWindow();
     addShortcuts();
     addListActions();
@@ -134,6 +164,7 @@ void MainWindow::buildWindow() {
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { showRowMenu(m_view->indexAt(at).row(), at); });
+    // Only the Label cell is edited, by F2 or the row menu (label_editing.h).
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setShowGrid(false);
     m_view->setWordWrap(false);
@@ -146,6 +177,7 @@ void MainWindow::buildWindow() {
     header->setSortIndicatorShown(true);
     header->setSortIndicator(m_model->sortColumn(), m_model->sortOrder());
     header->setHighlightSections(false);
+    header->setStretchLastSection(true);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     connect(header, &QHeaderView::sectionClicked, this, &MainWindow::sortByColumn);
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -164,8 +196,9 @@ void MainWindow::buildWindow() {
     m_setIpButton->setObjectName(QStringLiteral("setIpButton"));
     m_refreshButton->setObjectName(QStringLiteral("refreshButton"));
     m_helpButton->setObjectName(QStringLiteral("helpButton"));
+    // Enter presses the focused button, as Space does (no button is the window's default).
     for (QPushButton* button : {m_configureButton, m_setIpButton, m_refreshButton, m_helpButton})
-        button->setAutoDefault(false);
+        button->setAutoDefault(true);
     connect(m_configureButton, &QPushButton::clicked, this, [this] {
         selectFirstRowIfNone();
         configureSelectedDevice();
@@ -178,19 +211,23 @@ void MainWindow::buildWindow() {
     buttons->addWidget(m_setIpButton);
     buttons->addSpacing(fontMetrics().averageCharWidth() * kButtonGapChars);
     buttons->addWidget(m_refreshButton);
+    m_autoRefresh->checkBox()->setParent(central);
+    buttons->addWidget(m_autoRefresh->checkBox());
     buttons->addStretch(1);
     buttons->addWidget(m_helpButton);
     layout->addLayout(buttons);
 
     // The visual order: the filter, the list, the status line's button, then the buttons
     // from left to right.
+    setTabOrder(m_rememberedBox, m_filterField);
     setTabOrder(m_filterField, m_view);
     setTabOrder(m_view, m_statusLine->changeAdapterButton());
     setTabOrder(m_statusLine->changeAdapterButton(), m_statusLine->diagnosisButton());
     setTabOrder(m_statusLine->diagnosisButton(), m_configureButton);
     setTabOrder(m_configureButton, m_setIpButton);
     setTabOrder(m_setIpButton, m_refreshButton);
-    setTabOrder(m_refreshButton, m_helpButton);
+    setTabOrder(m_refreshButton, m_autoRefresh->checkBox());
+    setTabOrder(m_autoRefresh->checkBox(), m_helpButton);
 
     setCentralWidget(central);
 
@@ -220,6 +257,14 @@ void MainWindow::addShortcuts() {
     addAction(tr("Refresh"), QKeySequence(Qt::Key_F5), &MainWindow::refresh);
     addAction(tr("About"), QKeySequence(Qt::Key_F1), &MainWindow::showAbout);
     addAction(tr("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), &MainWindow::close);
+    // Ctrl+1 to Ctrl+4: by the n-th column, as a click on its heading (again: reversed).
+    for (int column = 0; column < 4; ++column) {
+        auto* sort = new QAction(tr("Sort by column %1").arg(column + 1), this);
+        sort->setShortcut(QKeySequence(Qt::CTRL | (Qt::Key_1 + column)));
+        sort->setShortcutContext(Qt::WindowShortcut);
+        connect(sort, &QAction::triggered, this, [this, column] { sortByColumn(column); });
+        QMainWindow::addAction(sort);
+    }
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -227,14 +272,23 @@ void MainWindow::showEvent(QShowEvent* event) {
     m_logo->setPixmap(logoPixmap(devicePixelRatioF()));
     if (m_laidOut) return;
     m_laidOut = true;
-    // The headings' widths are those of a 96-dpi screen, widened with a larger font setting
-    // (QT_FONT_DPI) so that the addresses still fit; a scaled screen scales them itself.
-    const double scale = std::max(1.0, logicalDpiX() / 96.0);
+    // Every column starts wide enough for its heading and its longest usual text in the
+    // window's font, at any font size; the last one takes the rest.
     QHeaderView* header = m_view->horizontalHeader();
-    for (int column = 0; column < m_model->columnCount(); ++column)
+    const QFontMetrics cells = m_view->fontMetrics();
+    const QFontMetrics headings = header->fontMetrics();
+    const int padding =
+        2 * cells.averageCharWidth() + style()->pixelMetric(QStyle::PM_HeaderMargin) * 2;
+    const int arrow = style()->pixelMetric(QStyle::PM_HeaderMarkSize) + padding;
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        const QString heading =
+            m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        const int icon = column == 0 ? style()->pixelMetric(QStyle::PM_SmallIconSize) + 8 : 0;
         header->resizeSection(
-            column,
-            static_cast<int>(std::lround(DeviceTableModel::defaultColumnWidth(column) * scale)));
+            column, std::max(headings.horizontalAdvance(heading) + arrow,
+                             cells.horizontalAdvance(DeviceTableModel::longestUsualText(column)) +
+                                 padding + icon));
+    }
     m_view->verticalHeader()->setDefaultSectionSize(std::max(fontMetrics().height(), 16) +
                                                     fontMetrics().height() / 3);
     updateMinimumSize();
@@ -277,6 +331,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
                 configureSelectedDevice();
                 return true;
             }
+            if (key == Qt::Key_F2 &&
+                static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+                editLabelOfSelectedDevice();
+                return true;
+            }
             // A table moves along the row with Home and End; in a list of devices they go
             // to the first and the last device, as in any list.
             const auto modifiers = static_cast<QKeyEvent*>(event)->modifiers();
@@ -293,6 +352,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
+    // A label typed just before must reach the file before the process ends.
+    m_book->waitUntilWritten(std::chrono::seconds(2));
     if (m_closeHandler) m_closeHandler();
 }
 
@@ -336,10 +397,17 @@ void MainWindow::selectFirstRowIfNone() {
 void MainWindow::updateButtons() {
     // With no row selected the buttons first select the first row (and so act on a device
     // the user then sees selected); a selected placeholder row is no device.
-    const bool device =
-        selectedRow() < 0 ? m_filter->deviceAt(0) != nullptr : selectedDevice() != nullptr;
-    m_configureButton->setEnabled(device);
-    m_setIpButton->setEnabled(device);
+    const DeviceRecord* target = selectedRow() < 0 ? m_filter->deviceAt(0) : selectedDevice();
+    // A greyed row did not answer: a request to it would go unanswered.
+    const bool device = target != nullptr && m_marks.answering(*target);
+    const QString busyReason =
+        m_actionsBusy ? tr("Another action on a device is under way; this one is available "
+                           "again when it ends.")
+                      : QString();
+    for (QPushButton* button : {m_configureButton, m_setIpButton}) {
+        button->setEnabled(device && !m_actionsBusy);
+        button->setToolTip(busyReason);
+    }
 }
 
 void MainWindow::handleUpdateDiscovery() {
@@ -368,7 +436,24 @@ void MainWindow::showPassResult(const PassResult& result) {
 }
 
 void MainWindow::showDevices(const PassResult& result) {
-    if (!result.devices || result.devices->empty()) {
+    static const std::vector<DeviceRecord> none;
+    const QDateTime ended = QDateTime::currentDateTime();
+    const std::vector<DeviceRecord>& found = result.devices ? *result.devices : none;
+    m_marks.takeSearch(found, ended, std::exchange(m_nextSearch, SearchStart::ByItself));
+    if (!found.empty()) {
+        const std::int64_t seconds = ended.toSecsSinceEpoch();
+        const std::string adapter = chosenAdapterText();
+        const auto devices = result.devices;
+        m_book->change([devices, seconds, adapter](DeviceBook& book) {
+            for (const DeviceRecord& device : *devices) book.recordSeen(device, seconds, adapter);
+        });
+    }
+    relist();
+}
+
+void MainWindow::relist() {
+    const LiveViewMarks::Rows rows = m_marks.rows(m_rememberedBox && m_rememberedBox->isChecked());
+    if (rows->empty()) {
         m_model->showPlaceholder(DeviceTableModel::Placeholder::NothingFound);
         updateButtons();
         updateStatus();
@@ -380,7 +465,7 @@ void MainWindow::showDevices(const PassResult& result) {
     const bool hadDevice = before != nullptr || remembered.has_value();
     const MacAddress mac = before ? before->mac : remembered.value_or(MacAddress{});
     ++m_rebuildCount;
-    m_model->showDevices(result.devices);
+    m_model->showDevices(rows);
     // The same device stays selected; with none selected before, the first row is. A
     // device that is gone leaves nothing selected rather than another device.
     selectRow(hadDevice ? m_filter->rowOfSourceRow(m_model->rowOf(mac)) : 0);
@@ -391,10 +476,19 @@ void MainWindow::showDevices(const PassResult& result) {
 
 void MainWindow::setActionsBusy(bool busy) {
     m_actionsBusy = busy;
+    m_autoRefresh->setPaused(busy);
     updateButtons();
 }
 
 void MainWindow::showSearching() {
+    // The rows stay while the search runs, in italics; "Searching..." stands in for none.
+    if (m_model->placeholder() == DeviceTableModel::Placeholder::None &&
+        !m_model->devices().empty()) {
+        m_model->setRefreshing(true);
+        updateButtons();
+        updateStatus();
+        return;
+    }
     if (const DeviceRecord* device = selectedDevice()) m_macBeforeSearch = device->mac;
     m_model->showPlaceholder(DeviceTableModel::Placeholder::Searching);
     updateButtons();
@@ -402,13 +496,15 @@ void MainWindow::showSearching() {
 }
 
 void MainWindow::sortByColumn(int column) {
+    sortBy(column, column == m_model->sortColumn() && m_model->sortOrder() == Qt::AscendingOrder
+                       ? Qt::DescendingOrder
+                       : Qt::AscendingOrder);
+}
+
+void MainWindow::sortBy(int column, Qt::SortOrder order) {
     const DeviceRecord* before = selectedDevice();
     const std::optional<MacAddress> mac =
         before ? std::optional<MacAddress>(before->mac) : std::nullopt;
-    const Qt::SortOrder order =
-        column == m_model->sortColumn() && m_model->sortOrder() == Qt::AscendingOrder
-            ? Qt::DescendingOrder
-            : Qt::AscendingOrder;
     const int previous = selectedRow();
     m_model->sort(column, order);
     QHeaderView* header = m_view->horizontalHeader();
@@ -420,8 +516,13 @@ void MainWindow::sortByColumn(int column) {
 }
 
 void MainWindow::refresh() {
+    startSearch(SearchStart::ByUser);
+}
+
+void MainWindow::startSearch(SearchStart start) {
     if (m_refreshPending) return;
     m_refreshPending = true;
+    m_nextSearch = start;
     showSearching();
     QApplication::setOverrideCursor(Qt::BusyCursor);
     m_refreshPause->start();
@@ -455,6 +556,7 @@ void MainWindow::endRefreshWait() {
 // The actions get a copy that lives on this stack until they are over: a rebuild during
 // their dialogs and waits replaces the rows' records.
 void MainWindow::configureSelectedDevice() {
+    if (m_actionsBusy) return;
     const DeviceRecord* device = selectedDevice();
     if (!device) return;
     const DeviceRecord copy = *device;
@@ -462,6 +564,7 @@ void MainWindow::configureSelectedDevice() {
 }
 
 void MainWindow::setIpAddressOfSelectedDevice() {
+    if (m_actionsBusy) return;
     selectFirstRowIfNone();
     const DeviceRecord* device = selectedDevice();
     if (!device) return;
@@ -482,15 +585,26 @@ void MainWindow::buildFilterField(QWidget* parent) {
     m_filterField = new QLineEdit(row);
     m_filterField->setObjectName(QStringLiteral("filterField"));
     m_filterField->setAccessibleName(tr("Filter devices"));
-    m_filterField->setPlaceholderText(tr("IP, MAC, name or product"));
+    m_filterField->setPlaceholderText(tr("IP, MAC, name, product or label"));
     m_filterField->setToolTip(
-        tr("Shows the devices whose IP address, MAC address, name or "
-           "product contains this text (Ctrl+F; Esc clears it)"));
+        tr("Shows the devices whose IP address, MAC address, name, "
+           "product or label contains this text (Ctrl+F; Esc clears it)"));
     m_filterField->setClearButtonEnabled(true);
-    m_filterField->setMinimumWidth(fontMetrics().averageCharWidth() * kFilterMinimumChars);
+    // Wide enough for its placeholder in every language.
+    m_filterField->setMinimumWidth(
+        std::max(fontMetrics().averageCharWidth() * kFilterMinimumChars,
+                 fontMetrics().horizontalAdvance(m_filterField->placeholderText()) +
+                     fontMetrics().averageCharWidth() * 6));
     m_filterField->installEventFilter(this);
     label->setBuddy(m_filterField);
     connect(m_filterField, &QLineEdit::textChanged, this, &MainWindow::applyFilter);
+    m_rememberedBox = new QCheckBox(tr("Show re&membered devices"), row);
+    m_rememberedBox->setObjectName(QStringLiteral("rememberedBox"));
+    m_rememberedBox->setToolTip(
+        tr("Also list the devices of the device book that did not answer, greyed, with when "
+           "they were last seen"));
+    connect(m_rememberedBox, &QCheckBox::toggled, this, &MainWindow::relist);
+    layout->addWidget(m_rememberedBox);
     layout->addStretch(1);
     layout->addWidget(label);
     layout->addWidget(m_filterField);
@@ -543,6 +657,10 @@ void MainWindow::updateStatus() {
     m_status.listed = placeholder ? 0 : m_model->rowCount();
     m_status.shown = placeholder ? 0 : m_filter->rowCount();
     m_status.filtering = m_filter->isFiltering() && !placeholder;
+    m_status.compared = m_marks.compared();
+    m_status.newDevices = m_marks.newCount();
+    m_status.notAnswering = m_marks.notAnsweringCount();
+    m_status.searching = m_model->refreshing();
     // The hint belongs to the "No devices found." row; a new search takes it away.
     const bool searching = m_model->placeholder() == DeviceTableModel::Placeholder::Searching;
     DiscoveryStatus shown = m_status;
@@ -573,26 +691,27 @@ void MainWindow::showAdaptersOfPass(const DiscoveryPassStats& stats) {
     const bool adapterColumn = m_status.perAdapter.size() > 1;
     if (adapterColumn != m_model->adapterColumnShown()) {
         m_model->setAdapterColumnShown(adapterColumn);
-        const double scale = std::max(1.0, logicalDpiX() / 96.0);
-        if (adapterColumn)
+        if (adapterColumn) {
+            const QFontMetrics cells = m_view->fontMetrics();
             m_view->horizontalHeader()->resizeSection(
                 DeviceTableModel::kAdapterColumn,
-                static_cast<int>(std::lround(
-                    DeviceTableModel::defaultColumnWidth(DeviceTableModel::kAdapterColumn) *
-                    scale)));
+                cells.horizontalAdvance(
+                    DeviceTableModel::longestUsualText(DeviceTableModel::kAdapterColumn)) +
+                    4 * cells.averageCharWidth());
+        }
     }
 }
 
 void MainWindow::showAdapterChangeFailure() {
     const auto failure = takeAdapterChangeFailure();
     if (!failure) return;
-    const QString wanted = failure->requested ? adapterInUseText(htonl(failure->requested))
-                                              : tr("the system's choice");
-    showMessage(this,
-                tr("Discovery could not change to the adapter %1:\n%2\n\nIt goes on through %3.")
-                    .arg(wanted, QString::fromStdString(failure->failure.text).trimmed(),
-                         adapterInUseText(getChosenAdapter())),
-                QString::fromUtf8(kProductTitle));
+    const auto requested =
+        failure->requested ? std::optional(htonl(failure->requested)) : std::nullopt;
+    showMessage(
+        this,
+        adapterChangeFailureText(requested, QString::fromStdString(failure->failure.text).trimmed(),
+                                 getChosenAdapter()),
+        QString::fromUtf8(kProductTitle));
 }
 
 bool MainWindow::eventFilterKeys(QObject* watched, QKeyEvent* key) {
@@ -626,13 +745,22 @@ void MainWindow::showRowMenu(int row, const QPoint& at) {
     menu->setObjectName(QStringLiteral("rowMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const bool actionsFree = device && m_configureButton->isEnabled();
-    menu->addAction(tr("Configure..."), this, &MainWindow::configureSelectedDevice)
-        ->setEnabled(actionsFree);
-    menu->addAction(tr("Set IP Address..."), this, &MainWindow::setIpAddressOfSelectedDevice)
-        ->setEnabled(actionsFree);
+    menu->setToolTipsVisible(true);
+    for (QAction* action :
+         {menu->addAction(tr("Configure..."), this, &MainWindow::configureSelectedDevice),
+          menu->addAction(tr("Set IP Address..."), this,
+                          &MainWindow::setIpAddressOfSelectedDevice)}) {
+        action->setEnabled(actionsFree);
+        action->setToolTip(m_configureButton->toolTip());
+    }
     menu->addSeparator();
     const QString ip = device ? m_filter->index(row, ColumnAddress).data().toString() : QString();
     const QString mac = device ? m_filter->index(row, ColumnMac).data().toString() : QString();
+    menu->addAction(tr("Edit Label..."), this, &MainWindow::editLabelOfSelectedDevice)
+        ->setEnabled(device != nullptr);
+    menu->addAction(tr("Edit Note..."), this, &MainWindow::editNoteOfSelectedDevice)
+        ->setEnabled(device != nullptr);
+    menu->addSeparator();
     menu->addAction(tr("Copy IP address"), this, [this, ip] { copyText(ip); })
         ->setEnabled(device != nullptr);
     menu->addAction(tr("Copy MAC address"), this, [this, mac] { copyText(mac); })
@@ -687,8 +815,12 @@ void MainWindow::saveList() {
 }
 
 bool MainWindow::saveListTo(const QString& path, DeviceListFormat format) {
+    const DeviceBook& book = m_book->book();
     const std::optional<QString> failure = saveDeviceList(
         path, listedDevicesInShownOrder(), format,
+        [&book](const MacAddress& mac) {
+            return UserTexts{book.labelOf(mac), book.noteOf(mac)};
+        },
         m_model->adapterColumnShown() ? AdapterColumn::With : AdapterColumn::Without);
     if (!failure) return true;
     showMessage(this,
@@ -697,6 +829,44 @@ bool MainWindow::saveListTo(const QString& path, DeviceListFormat format) {
                     .arg(QDir::toNativeSeparators(path), *failure),
                 QString::fromUtf8(kProductTitle));
     return false;
+}
+
+void MainWindow::editLabelOfSelectedDevice() {
+    const int row = selectedRow();
+    if (m_filter->deviceAt(row)) editLabelInPlace(*m_view, row);
+}
+
+void MainWindow::editNoteOfSelectedDevice() {
+    const DeviceRecord* device = selectedDevice();
+    if (!device) return;
+    const MacAddress mac = device->mac;
+    char text[kMacTextSize];
+    const std::string_view note = m_book->book().noteOf(mac);
+    const std::optional<QString> typed =
+        askForNote(this, QString::fromLatin1(formatMac(mac, text)),
+                   QString::fromUtf8(note.data(), static_cast<qsizetype>(note.size())));
+    if (!typed) return;
+    const std::string kept = typed->toStdString();
+    m_book->change([mac, kept](DeviceBook& book) { book.setNote(mac, kept); });
+}
+
+void MainWindow::onBookChanged() {
+    // Remembered rows come and go with the book; otherwise only texts changed.
+    if (m_rememberedBox->isChecked() &&
+        m_model->placeholder() == DeviceTableModel::Placeholder::None)
+        relist();
+    else
+        m_model->annotationsChanged();
+}
+
+void MainWindow::showBookProblem(const QString& text) {
+    // Not modal: a search or an action goes on while the box is open.
+    auto* box = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(kProductTitle), text,
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("bookProblem"));
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void MainWindow::changeAdapter() {

@@ -24,8 +24,10 @@
 #include "ui/device_filter_model.h"
 #include "ui/device_list_file.h"
 #include "ui/device_table_model.h"
+#include "ui/live_view_marks.h"
 #include "ui/status_line.h"
 
+class QCheckBox;
 class QLabel;
 class QKeyEvent;
 class QLineEdit;
@@ -36,6 +38,8 @@ class QTimer;
 
 namespace zelk {
 
+class AutoRefresh;
+class DeviceBookKeeper;
 class DeviceListClearer;
 struct PassResult;
 
@@ -66,12 +70,23 @@ class MainWindow : public QMainWindow {
     QTableView* deviceView() const { return m_view; }
     QLineEdit* filterField() const { return m_filterField; }
     StatusLine* statusLine() const { return m_statusLine; }
+    // The live view (live_view_marks.h) and the device book behind the Label column.
+    const LiveViewMarks& marks() const { return m_marks; }
+    DeviceBookKeeper& deviceBook() const { return *m_book; }
+    AutoRefresh& autoRefresh() const { return *m_autoRefresh; }
+    QCheckBox* rememberedBox() const { return m_rememberedBox; }
 
+    // The user's Refresh: the marks begin afresh with its search.
     void refresh();
+    // F2, Edit Label..., Edit Note... on the current row.
+    void editLabelOfSelectedDevice();
+    void editNoteOfSelectedDevice();
     void showAbout();
     void configureSelectedDevice();
     void setIpAddressOfSelectedDevice();
+    // As a click on the column's heading: ascending, or reversed when it is sorted by already.
     void sortByColumn(int column);
+    void sortBy(int column, Qt::SortOrder order);
     // Ctrl+C: the selected rows, tab-separated under a heading line.
     void copySelectedRows();
     // Ctrl+S: asks for the file, then saveListTo.
@@ -111,7 +126,12 @@ class MainWindow : public QMainWindow {
     int selectedRow() const;
     void selectFirstRowIfNone();
     void showDevices(const PassResult& result);
+    void startSearch(SearchStart start);
     void startClear();
+    // The rows again from the marks and the book, the selection kept by MAC.
+    void relist();
+    void onBookChanged();
+    void showBookProblem(const QString& text);
     void onCleared(quint64 clears);
     void onClearCancelled();
     void endRefreshWait();
@@ -131,6 +151,11 @@ class MainWindow : public QMainWindow {
     QList<int> selectedRows() const;
     std::vector<DeviceRecord> listedDevicesInShownOrder() const;
 
+    LiveViewMarks m_marks;
+    DeviceBookKeeper* m_book;
+    AutoRefresh* m_autoRefresh = nullptr;
+    QCheckBox* m_rememberedBox = nullptr;
+    SearchStart m_nextSearch = SearchStart::ByItself;  // the start of the search under way
     DeviceTableModel* m_model;
     DeviceFilterModel* m_filter;
     QTableView* m_view = nullptr;

@@ -13,5 +13,8 @@ inline constexpr char kCopyrightNotice[] = "Copyright (C) 2026 Zelk Systems";
 // The maker named in the closing sentence of the About box.
 inline constexpr char kCompanyName[] = "Zelk Systems";
 inline constexpr char kCompanyWebAddress[] = "https://www.example.com";
+// The desktop entry's name without .desktop, which is also the AppStream id
+// (packaging/com.example.zelk_node_setup.*): the desktop finds the window's icon by it.
+inline constexpr char kDesktopFileId[] = "com.example.zelk_node_setup";
 
 }  // namespace zelk

@@ -20,6 +20,7 @@
 #include "ui/discovery_bridge.h"
 #include "ui/main_window.h"
 #include "ui/product_info.h"
+#include "ui/window_state.h"
 
 namespace zelk {
 namespace {
@@ -33,8 +34,11 @@ bool probeSocketLayer() {
 
 SocketLayerCheck g_socketLayerCheck = &probeSocketLayer;
 
+MainWindow* g_window = nullptr;
+
 void closeProgram() {
     stopDiscoveryWorker();
+    if (g_window) saveWindowState(*g_window);
     endProcess(0);
 }
 
@@ -44,7 +48,7 @@ void setProgramNames() {
     QCoreApplication::setOrganizationName(QString::fromLatin1(kOrganizationName));
     QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationName));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(kProductVersion));
-    QGuiApplication::setDesktopFileName(QString::fromLatin1(kApplicationName));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopFileId));
 }
 
 void installTranslations(QCoreApplication& application) {
@@ -83,7 +87,9 @@ MainWindow* startProgram() {
     if (!socketLayerAvailable()) {
         QMessageBox box(
             QMessageBox::Warning, QCoreApplication::applicationName(),
-            QCoreApplication::translate("Program", "Windows sockets initialization failed."),
+            QCoreApplication::translate(
+                "Program",
+                "Socket initialization failed: this program cannot make a network socket."),
             QMessageBox::Ok);
         box.setTextFormat(Qt::PlainText);
         box.exec();
@@ -97,7 +103,9 @@ MainWindow* startProgram() {
 
     discoveryBridge().setWindow(window);
     setUiBridge(&discoveryBridge());
+    g_window = window;
     window->show();
+    restoreWindowState(*window);
     setDiscoveryOptions(storedDiscoveryOptions());
     startDiscoveryWorker();
     return window;

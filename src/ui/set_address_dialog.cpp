@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "protocol/address_text.h"
 #include "ui/address_edit.h"
@@ -103,7 +104,8 @@ SetAddressDialog::SetAddressDialog(const DeviceRecord& device, DeviceSnapshot li
     layout->addWidget(m_notes);
     layout->addStretch();
     layout->addWidget(buttons);
-    layout->setSizeConstraint(QLayout::SetMinimumSize);
+    // The minimum size is fitHeightToContents'.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
 
     connect(m_ip, &AddressEdit::prefixTyped, m_mask, &AddressEdit::setAddress);
     for (AddressEdit* edit : {m_ip, m_mask, m_gateway})
@@ -128,6 +130,42 @@ void SetAddressDialog::updateState() {
     for (const QString& line : lines) bulleted << QStringLiteral("\u2022 ") + line;
     m_notes->setText(bulleted.join(u'\n'));
     m_notes->setVisible(!lines.isEmpty());
+    m_ip->setFault(m_ip->holdsAddress() ? QString() : noAddressNote(Field::Ip));
+    m_mask->setFault(m_mask->holdsAddress() ? QString() : noAddressNote(Field::Mask));
+    m_gateway->setFault(m_gateway->holdsAddress() ? QString() : noAddressNote(Field::Gateway));
+    fitHeightToContents();
+}
+
+void SetAddressDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    fitHeightToContents();
+}
+
+void SetAddressDialog::fitHeightToContents() {
+    QLayout* box = layout();
+    box->activate();
+    const QSize least = box->totalMinimumSize();
+    const int width = std::max(this->width(), least.width());
+    const int height =
+        std::max(least.height(),
+                 box->hasHeightForWidth() ? box->totalHeightForWidth(width) : least.height());
+    setMinimumSize(least.width(), height);
+    if (this->height() < height || this->width() < least.width())
+        resize(std::max(this->width(), least.width()), std::max(this->height(), height));
+}
+
+QString SetAddressDialog::noAddressNote(Field field) {
+    switch (field) {
+        case Field::Ip:
+            return tr(
+                "Type the IP address as four numbers from 0 to 255 separated by dots, "
+                "optionally followed by /0 to /32 for the subnet mask.");
+        case Field::Mask:
+            return tr("Type the subnet mask as four numbers from 0 to 255 separated by dots.");
+        case Field::Gateway:
+            break;
+    }
+    return tr("Type the default gateway as four numbers from 0 to 255 separated by dots.");
 }
 
 QStringList SetAddressDialog::currentNotes() const {
@@ -135,15 +173,9 @@ QStringList SetAddressDialog::currentNotes() const {
     const auto ip = m_ip->address();
     const auto mask = m_mask->address();
     const auto gateway = m_gateway->address();
-    if (!ip)
-        notes << tr(
-            "Type the IP address as four numbers from 0 to 255 separated by dots, "
-            "optionally followed by /0 to /32 for the subnet mask.");
-    if (!mask) notes << tr("Type the subnet mask as four numbers from 0 to 255 separated by dots.");
-    if (!gateway)
-        notes << tr(
-            "Type the default gateway as four numbers from 0 to 255 separated by "
-            "dots.");
+    if (!ip) notes << noAddressNote(Field::Ip);
+    if (!mask) notes << noAddressNote(Field::Mask);
+    if (!gateway) notes << noAddressNote(Field::Gateway);
 
     const bool contiguous = mask && isContiguousMask(*mask);
     if (mask && !contiguous)

@@ -45,9 +45,17 @@ class SetAddressDialog : public QDialog {
     // The notes beneath the fields, one a line; empty when there is nothing to say.
     QString notes() const;
 
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
     void updateState();
+    // The wrapped notes need more height the narrower the dialog is: it is never lower than
+    // its contents at its width, so no field is squeezed below its text.
+    void fitHeightToContents();
     QStringList currentNotes() const;
+    enum class Field { Ip, Mask, Gateway };
+    static QString noAddressNote(Field field);
 
     DeviceRecord m_device;
     DeviceSnapshot m_listed;

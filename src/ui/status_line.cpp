@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QPushButton>
 
+#include "ui/adapter_names.h"
+
 namespace zelk {
 namespace {
 
@@ -33,7 +35,7 @@ StatusLine::StatusLine(QWidget* parent)
     m_adapter->setAccessibleName(tr("Adapter in use"));
     m_hint->setAccessibleName(tr("What to check"));
     m_change->setObjectName(QStringLiteral("changeAdapterButton"));
-    m_change->setAutoDefault(false);
+    m_change->setAutoDefault(true);  // Enter presses it when it has the focus
     m_change->setToolTip(tr("Choose the adapter the next search goes out through"));
     connect(m_change, &QPushButton::clicked, this, &StatusLine::changeAdapterRequested);
     m_diagnosis->setObjectName(QStringLiteral("diagnosisButton"));
@@ -62,6 +64,10 @@ QString StatusLine::summaryText(const DiscoveryStatus& status) {
                   ? tr("Devices listed: %1, shown: %2")
                         .arg(locale.toString(status.listed), locale.toString(status.shown))
                   : tr("Devices listed: %1").arg(locale.toString(status.listed)));
+    if (status.compared)
+        parts << tr("%1 new, %2 not answering")
+                     .arg(locale.toString(status.newDevices), locale.toString(status.notAnswering));
+    if (status.searching) parts << tr("searching...");
     if (status.lastSearchEnded.isValid())
         parts << tr("last search ended: %1")
                      .arg(status.lastSearchEnded.time().toString(QStringLiteral("HH:mm:ss")));
@@ -90,12 +96,16 @@ QString StatusLine::hintText(const DiscoveryStatus& status) {
         lines << tr("The reply port %1 could not be bound (another program may hold it); the "
                     "search listens on any port.")
                      .arg(status.replyPortNotBound);
-    if (status.nothingFound)
-        lines << tr("No device answered through the adapter %1. A firewall on this computer must "
-                    "let in UDP from port %2; \"Why is a device missing?\" tells what stopped "
-                    "them.")
-                     .arg(status.adapter)
-                     .arg(kDiscoveryPort);
+    if (status.nothingFound) {
+        const QString nobody =
+            status.adapter == adapterInUseText(std::nullopt)
+                ? tr("No device answered through the adapter chosen by the system.")
+                : tr("No device answered through the adapter %1.").arg(status.adapter);
+        lines << nobody + u' ' +
+                     tr("A firewall on this computer must let in UDP from port %1; \"Why is a "
+                        "device missing?\" tells what stopped the replies.")
+                         .arg(kDiscoveryPort);
+    }
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -23,6 +23,10 @@ struct DiscoveryStatus {
     int shown = 0;
     bool filtering = false;
     bool nothingFound = false;  // the last pass ended with an empty list
+    bool searching = false;     // a search runs while the rows of the last one stay
+    bool compared = false;      // a search was compared with the one before it
+    int newDevices = 0;
+    int notAnswering = 0;
     QString adapter;            // adapterInUseText()
     QDateTime lastSearchEnded;  // invalid before the first pass has ended
     std::size_t ignoredBeyondCap = 0;

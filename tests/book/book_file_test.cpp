@@ -38,6 +38,7 @@ BookEntry entry(std::uint8_t last, std::string label) {
     e.gateway = inet_addr("127.0.0.1");
     e.name = "Hall \xC3\xA4";
     e.product = "Kestrel 8";
+    e.modelCode = 1;
     e.adapter = "10.200.1.1";
     return e;
 }
@@ -111,7 +112,8 @@ TEST_F(BookFileTest, ADamagedFileIsKeptAsideAndReported) {
         "{\"format\": 1, \"devices\": [{\"mac\": \"02:5A:00:00:00:01\", \"ip\": \"1.2.3\"}]}",
         "{\"format\": 1, \"devices\": [{\"mac\": \"02:5A:00:00:00:01\", \"last_seen\": "
         "\"yesterday\"}]}",
-        "\x00\x01\x02garbage",
+        "\x01\x02garbage",
+        "{\"format\": 1, \"devices\": [{\"mac\": \"02:5A:00:00:00:01\", \"model_code\": -1}]}",
     };
     for (const char* bytes : damaged) {
         SCOPED_TRACE(bytes);

@@ -228,6 +228,44 @@ TEST_F(SetAddressDialogAlone, OkWaitsForFourNumbersFrom0To255InEveryField) {
     }
 }
 
+// Notes that appear make room for themselves: the fields keep the height and width their text
+// needs, every note is shown whole, and the field with the fault is marked (with a mark a
+// screen reader reads in its description) until it holds an address again.
+TEST_F(SetAddressDialogAlone, NotesTakeTheirOwnRoomAndTheFaultyFieldIsMarked) {
+    SetAddressDialog dialog(
+        m_device, std::make_shared<const DeviceRecords>(DeviceRecords{m_device, m_other}));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    for (const char* typed : {"127.1.0.300", "1.2.3"}) {
+        SCOPED_TRACE(typed);
+        typeInto(dialog.ipAddressEdit(), {type(typed)});
+        dialog.gatewayEdit()->setText("10.x");
+        QCoreApplication::processEvents();
+        for (AddressEdit* edit :
+             {dialog.ipAddressEdit(), dialog.subnetMaskEdit(), dialog.gatewayEdit()}) {
+            SCOPED_TRACE(edit->objectName().toStdString());
+            EXPECT_GE(edit->height(), edit->sizeHint().height());
+            EXPECT_GE(edit->width(), edit->fontMetrics().horizontalAdvance("255.255.255.255"));
+        }
+        auto* notes = dialog.findChild<QLabel*>(QStringLiteral("notes"));
+        ASSERT_NE(notes, nullptr);
+        EXPECT_TRUE(notes->isVisible());
+        EXPECT_GE(notes->height(), notes->heightForWidth(notes->width()));
+        EXPECT_TRUE(dialog.rect().contains(notes->geometry()));
+        // The two faulty fields are marked and say why; the good one is not.
+        for (AddressEdit* edit : {dialog.ipAddressEdit(), dialog.gatewayEdit()}) {
+            EXPECT_TRUE(edit->property("invalid").toBool());
+            EXPECT_THAT(edit->accessibleDescription().toStdString(), HasSubstr("Invalid entry"));
+        }
+        EXPECT_FALSE(dialog.subnetMaskEdit()->property("invalid").toBool());
+        EXPECT_TRUE(dialog.subnetMaskEdit()->accessibleDescription().isEmpty());
+    }
+    dialog.ipAddressEdit()->setText("192.168.1.21");
+    dialog.gatewayEdit()->setText("192.168.1.1");
+    EXPECT_FALSE(dialog.ipAddressEdit()->property("invalid").toBool());
+    EXPECT_TRUE(dialog.ipAddressEdit()->accessibleDescription().isEmpty());
+}
+
 TEST_F(SetAddressDialogAlone, TheFieldsHaveNamesAndLabelsThatLeadToThem) {
     SetAddressDialog dialog(m_device, {});
     EXPECT_EQ(dialog.ipAddressEdit()->accessibleName(), "IP address");
@@ -292,11 +330,49 @@ TEST_F(SetAddressDialogAlone, TheDialogsSpeakGermanInAGermanLocale) {
                                                      "Standard&gateway:", "MAC-Adresse:"}));
         dialog.subnetMaskEdit()->setText("255.0.255.0");
         EXPECT_THAT(dialog.notes().toStdString(), HasSubstr("nicht zusammenhängend"));
-        PasswordDialog password;
+        PasswordDialog password(QStringLiteral("dev"));
         EXPECT_EQ(password.windowTitle(), "Passwort eingeben");
     }
     QCoreApplication::removeTranslator(german);
     delete german;
+}
+
+// The request carries the password's length in one byte: the field stops at 255 bytes of
+// UTF-8 (not characters) and says so; the note goes once there is room again.
+TEST(PasswordDialogAlone, TheFieldStopsAt255BytesAndSaysSo) {
+    struct Case {
+        const char* what;
+        QString typed;
+        int kept;  // characters
+    };
+    const Case cases[] = {
+        {"one byte each", QString(300, u'k'), 255},
+        {"two bytes each", QString(200, QChar(0xE4)), 127},
+        {"three bytes each", QString(100, QChar(0x20AC)), 85},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PasswordDialog dialog(QStringLiteral("Hall (02:5A:00:00:00:01)"));
+        QLineEdit* field = dialog.passwordEdit();
+        dialog.show();
+        EXPECT_TRUE(dialog.lengthNote().isEmpty());
+        typeInto(field, {type(c.typed.toStdString())});
+        EXPECT_EQ(field->text().size(), c.kept);
+        EXPECT_LE(field->text().toUtf8().size(), PasswordDialog::kMaximumBytes);
+        EXPECT_EQ(dialog.lengthNote(),
+                  "A device password has at most 255 bytes; the field takes no more.");
+        EXPECT_THAT(field->accessibleDescription().toStdString(),
+                    HasSubstr("Hall (02:5A:00:00:00:01)"));
+        EXPECT_THAT(field->accessibleDescription().toStdString(), HasSubstr("at most 255 bytes"));
+        QTest::keyClick(field, Qt::Key_Backspace);
+        EXPECT_TRUE(dialog.lengthNote().isEmpty());
+    }
+    // A pasted text that does not fit is not cut without a word: it is refused, and said so.
+    PasswordDialog dialog(QStringLiteral("Hall"));
+    dialog.show();
+    typeInto(dialog.passwordEdit(), {paste(std::string(256, 'x'))});
+    EXPECT_TRUE(dialog.passwordEdit()->text().isEmpty());
+    EXPECT_FALSE(dialog.lengthNote().isEmpty());
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "support/settings_file_cases.h"
 #include "ui/address_edit.h"
 #include "ui/browser_opener.h"
+#include "ui/password_dialog.h"
 
 namespace zelk::test {
 namespace {
@@ -171,8 +172,7 @@ TEST_F(DeviceActionsTest, ARefusalWithThePasswordDialogCancelledEndsQuietly) {
     EXPECT_EQ(m_searchRestarts, 0);
 }
 
-// Every failure shows its box, owned by the window; the device's message is shown exactly as
-// it came, never read as markup or as a format.
+// Every failure shows its box, owned by the window.
 TEST_F(DeviceActionsTest, FailuresShowTheirCodeAndTheDevicesMessageAsItCame) {
     struct Case {
         const char* what;
@@ -181,15 +181,6 @@ TEST_F(DeviceActionsTest, FailuresShowTheirCodeAndTheDevicesMessageAsItCame) {
         std::string text;
     };
     const Case cases[] = {
-        {"retry refused without a message",
-         {{"password", "tern-42"}},
-         "wrong",
-         "Failed to set IP address. Error code: 4\nMessage from device: "},
-        {"retry refused with a message",
-         {{"password", "tern-42"}, {"refuse_message", "<b>Locked</b> %1 %s %n\tend"}},
-         "wrong",
-         "Failed to set IP address. Error code: 4\nMessage from device: <b>Locked</b> %1 %s "
-         "%n\tend"},
         {"no reply", {{"set_address", "silent"}}, nullptr, std::string(kFailed) + "1"},
         {"a reply with a bad status",
          {{"set_address", "bad-status"}},
@@ -237,24 +228,79 @@ TEST_F(DeviceActionsTest, AForgedAcceptanceIsShownAsAConflictNeverAsSuccess) {
     EXPECT_EQ(m_searchRestarts, 0);
 }
 
-// The first refusal carries a message, the retry's none: the retry's box must not show the
-// first one's text. The simulator is restarted without the message while the password
-// dialog is open.
-TEST_F(DeviceActionsTest, TheRetrysRefusalStartsWithAnEmptyMessage) {
-    json device = simDevice(1, "127.1.0.1");
+PasswordDialog* openPrompt() {
+    return qobject_cast<PasswordDialog*>(QApplication::activeModalWidget());
+}
+
+// Each refusal asks again, naming the device and which password it refused, with the
+// device's message as it came (never read as markup or as a format); every try is a whole
+// transaction with the settings typed once, until the device takes a password.
+TEST_F(DeviceActionsTest, ARefusalAsksAgainNamingTheDeviceAndWhatItRefusedUntilOneIsTaken) {
+    json device = simDevice(1, "127.1.0.1", "Hall <b>east</b>");
+    device["password"] = "tern-42";
+    device["refuse_message"] = "<b>Locked</b> %1 %s %n\tend";
+    ASSERT_TRUE(start({device}));
+    std::vector<std::string> devices, refusals;
+    auto look = [&] {
+        PasswordDialog* prompt = openPrompt();
+        ASSERT_NE(prompt, nullptr);
+        devices.push_back(prompt->deviceText().toStdString());
+        refusals.push_back(prompt->refusalText().toStdString());
+    };
+    answerPassword("wrong", look);
+    answerPassword("also wrong", look);
+    answerPassword("tern-42", look);
+    answerSetAddress(typeNewSettings);
+    m_actions->setIpAddress(found(1));
+
+    EXPECT_THAT(texts(m_boxes), ElementsAre(kTook1));
+    EXPECT_TRUE(m_unexpected.empty());
+    const std::string name = "Device: Hall <b>east</b> (" + macText(1) + ")";
+    EXPECT_THAT(devices, ElementsAre(name, name, name));
+    const std::string message = "\nMessage from device: <b>Locked</b> %1 %s %n\tend";
+    EXPECT_THAT(refusals, ElementsAre("The device refused the default password." + message,
+                                      "The device refused that password." + message,
+                                      "The device refused that password." + message));
+    const auto requests = logged("SetAddressRequest");
+    ASSERT_EQ(requests.size(), 4u);
+    for (const std::string& request : requests) EXPECT_THAT(request, HasSubstr(kNewSettingsLogged));
+    EXPECT_THAT(requests[3], HasSubstr("password-match=yes"));
+    // Only the accepted request has its follow-up.
+    const auto followUps = logged("FollowUpRequest");
+    ASSERT_EQ(followUps.size(), 1u);
+    EXPECT_THAT(followUps[0], HasSubstr("password-match=yes"));
+    EXPECT_THAT(deviceState(1), HasSubstr(kNewSettingsLogged));
+    EXPECT_EQ(m_searchRestarts, 1);
+}
+
+// Cancel in a later prompt ends the action without a box; a refusal without a message says
+// only which password; each attempt starts with an empty message (the first one's is not
+// shown again after the device stopped sending one).
+TEST_F(DeviceActionsTest, CancelInARepeatedPromptEndsQuietlyAndEachRefusalHasItsOwnMessage) {
+    json device = simDevice(1, "127.1.0.1", "");
     device["password"] = "tern-42";
     device["refuse_message"] = "first refusal";
     ASSERT_TRUE(start({device}));
+    std::vector<std::string> refusals, devices;
     answerPassword("wrong", [&] {
+        refusals.push_back(openPrompt()->refusalText().toStdString());
+        devices.push_back(openPrompt()->deviceText().toStdString());
         json quiet = device;
         quiet.erase("refuse_message");
         m_sim.stop();
         ASSERT_TRUE(m_sim.startWithConfig({{"devices", {quiet}}}));
     });
+    answerPassword(nullptr, [&] { refusals.push_back(openPrompt()->refusalText().toStdString()); });
     answerSetAddress(typeNewSettings);
     m_actions->setIpAddress(found(1));
-    EXPECT_THAT(texts(m_boxes),
-                ElementsAre("Failed to set IP address. Error code: 4\nMessage from device: "));
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_THAT(refusals, ElementsAre("The device refused the default password.\nMessage from "
+                                      "device: first refusal",
+                                      "The device refused that password."));
+    // A device without a name is named by its MAC address.
+    EXPECT_THAT(devices, ElementsAre("Device: " + macText(1)));
+    EXPECT_TRUE(logged("connection from").empty());
+    EXPECT_EQ(m_searchRestarts, 0);
 }
 
 // The search decides, not the device's word nor its web page; each change is journalled.
@@ -317,9 +363,9 @@ TEST_F(DeviceActionsTest, AnAddressAnotherHostHoldsIsWarnedOfBeforeSending) {
 
 TEST_F(DeviceActionsTest, ConfigureOpensTheDevicesPagesOrSaysWhyItCouldNot) {
     const std::string noBrowser =
-        "Configuring the properties requires a browser such as Internet Explorer or Netscape, "
-        "but a browser could not be found. If you do have a browser you can enter the "
-        "following address yourself to configure the device: http://127.1.0.1.\n\n";
+        "Configuring the properties requires a web browser. A browser could not be found. If "
+        "you do have a browser you can enter the following address yourself to configure the "
+        "device: http://127.1.0.1.\n\n";
     struct Case {
         const char* what;
         int status;         // the opener's exit status; -1: there is no opener
@@ -363,6 +409,8 @@ TEST_F(DeviceActionsTest, ConfigureGivesADeviceWithoutAnAddressOneFirstAndOpensT
     EXPECT_TRUE(waitUntil([&] { return !openedUrls().empty(); }));
     EXPECT_THAT(openedUrls(), ElementsAre("http://127.1.0.9|"));
     EXPECT_THAT(deviceState(1), HasSubstr("ip=127.1.0.9"));
+    // The dialog's probe at the new address was the only one.
+    EXPECT_EQ(logged("connection from").size(), 1u);
     // The action worked on its own copy.
     EXPECT_EQ(handedOver.ip, 0u);
 }
@@ -421,8 +469,9 @@ TEST_F(DeviceActionsTest, ConfigureEndsQuietlyWhenTheDialogEndsWithoutSuccess) {
     }
 }
 
-// The search verified the change; the action's probe then finds no page; no browser.
-TEST_F(DeviceActionsTest, ADeviceSilentAtItsNewAddressIsReportedTwiceByConfigure) {
+// The search verified the change; the action's probe, the only one, then finds no page: one
+// box, no browser.
+TEST_F(DeviceActionsTest, ADeviceSilentAtItsNewAddressIsProbedAndReportedOnceByConfigure) {
     json device = simDevice(1, "0.0.0.0");
     device["web"] = "refuse";
     ASSERT_TRUE(start({device}));

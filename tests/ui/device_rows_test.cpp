@@ -94,13 +94,13 @@ TEST_F(DeviceRows, TheFilterFollowsNewRowsAndTheSourcesOrder) {
 
 TEST_F(DeviceRows, CopiedRowsAreTabSeparatedWithAHeading) {
     EXPECT_EQ(tabSeparatedRows(m_filter, {2, 0}).toStdString(),
-              "IP Address\tMAC Address\tName\tProduct\n"
+              "IP Address\tMAC Address\tName\tProduct\tLabel\tSeen\n"
               "127.1.0.12\t" +
                   macText(0x1C) +
                   "\tGr\xC3\xB6\xC3\x9F"
-                  "e\tKestrel 16\n"
+                  "e\tKestrel 16\t\t\n"
                   "0.0.0.0\t" +
-                  macText(0xA1) + "\ttab here\tHarrier\n");
+                  macText(0xA1) + "\ttab here\tHarrier\t\t\n");
 }
 
 TEST_F(DeviceRows, ADeviceWithAConflictingReplyShowsTheWarningIconAndTooltip) {

@@ -11,6 +11,9 @@
 
 #include "ui/about_dialog.h"
 #include "ui/adapter_dialog.h"
+#include "ui/adapter_names.h"
+#include "ui/password_dialog.h"
+#include "ui/set_address_dialog.h"
 #include "ui_test_support.h"
 
 namespace zelk::test {
@@ -26,7 +29,7 @@ TEST(GermanTexts, TheMainWindowTheAboutBoxAndQtsOwnButtonsAreInGerman) {
                   headings[c]);
     EXPECT_EQ(rowsOf(window)[0].ip, "Suche läuft...");
     EXPECT_EQ(button(window, "configureButton")->text().toStdString(), "&Konfigurieren...");
-    EXPECT_EQ(button(window, "setIpButton")->text().toStdString(), "IP-Adresse &setzen...");
+    EXPECT_EQ(button(window, "setIpButton")->text().toStdString(), "IP-Adre&sse festlegen...");
     EXPECT_EQ(button(window, "refreshButton")->text().toStdString(), "&Aktualisieren");
     EXPECT_EQ(button(window, "helpButton")->text().toStdString(), "&Hilfe...");
     EXPECT_TRUE(window.findChild<QLabel*>("introduction")->text().startsWith("Damit Ihr Gerät"));
@@ -48,6 +51,50 @@ TEST(GermanTexts, TheMainWindowTheAboutBoxAndQtsOwnButtonsAreInGerman) {
     // The device actions' dialogs come with the program's translators too.
     EXPECT_EQ(QCoreApplication::translate("zelk::PasswordDialog", "Enter Password").toStdString(),
               "Passwort eingeben");
+}
+
+// One verb for the action, sentences that read for every value put in, and texts that fit.
+TEST(GermanTexts, OneVerbGrammaticalSentencesAndTextsThatFit) {
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QLineEdit* filter = window.filterField();
+    const QMargins margins = filter->textMargins() + filter->contentsMargins();
+    EXPECT_GE(filter->width(), filter->fontMetrics().horizontalAdvance(filter->placeholderText()) +
+                                   margins.left() + margins.right())
+        << filter->placeholderText().toStdString();
+
+    const DeviceRecord device = makeDevice(1, "127.0.0.1", "a", 1);
+    SetAddressDialog dialog(device, {});
+    EXPECT_TRUE(dialog.windowTitle().endsWith(" festlegen")) << dialog.windowTitle().toStdString();
+    EXPECT_TRUE(button(window, "setIpButton")->text().remove('&').contains("festlegen"));
+
+    DiscoveryStatus status;
+    status.nothingFound = true;
+    status.adapter = adapterInUseText(std::nullopt);
+    const std::string hint = StatusLine::hintText(status).toStdString();
+    EXPECT_EQ(hint.rfind("Über den vom System gewählten Adapter hat kein Gerät geantwortet. Eine "
+                         "Firewall auf diesem Computer muss eingehende UDP-Pakete von Port 2362 "
+                         "zulassen; der Abschnitt „Running it on a real network“ der "
+                         "README-Datei (/",
+                         0),
+              0u)
+        << hint;
+    EXPECT_NE(hint.find("/README.md) nennt die Regeln."), std::string::npos) << hint;
+    EXPECT_EQ(adapterChangeFailureText(std::nullopt, QStringLiteral("Fehler"), std::nullopt)
+                  .toStdString(),
+              "Die Suche konnte nicht zu dem Adapter wechseln, den das System wählt:\nFehler\n\n"
+              "Sie läuft weiter über den Adapter, den das System wählt.");
+
+    // The prompt keeps to two lines at most, beside its buttons.
+    PasswordDialog prompt(QStringLiteral("Halle (02:5A:00:00:00:01)"));
+    prompt.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&prompt));
+    for (QLabel* label : prompt.findChildren<QLabel*>()) {
+        if (!label->isVisible()) continue;
+        EXPECT_LE(label->height(), 2 * label->fontMetrics().lineSpacing() + 2)
+            << label->text().toStdString();
+    }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/csv_reader.h"
+#include "ui/device_book_keeper.h"
 #include "ui/status_line.h"
 #include "ui_test_support.h"
 
@@ -131,14 +132,14 @@ TEST_F(MainWindowListsTest, CtrlCCopiesTheSelectedRowsAndActionsUseTheCurrentOne
     view()->setFocus();
     QTest::keyClick(view(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(clipboard(),
-              "IP Address\tMAC Address\tName\tProduct\n"
+              "IP Address\tMAC Address\tName\tProduct\tLabel\tSeen\n"
               "127.1.0.1\t" +
                   macText(0xA1) +
-                  "\tLab\tZelk Solo Module\n"
+                  "\tLab\tZelk Solo Module\t\t\n"
                   "127.1.0.3\t" +
                   macText(0x31) +
                   "\tGr\xC3\xB6\xC3\x9F"
-                  "e zwei\tKestrel 16\n");
+                  "e zwei\tKestrel 16\t\t\n");
     button(*m_window, "configureButton")->click();
     EXPECT_EQ(m_configured, (std::vector{macText(0x31)}));  // the current row, clicked last
 }
@@ -147,8 +148,9 @@ TEST_F(MainWindowListsTest, TheContextMenuOffersEveryEntryAndEachActsOnItsRow) {
     QMenu* menu = openMenu(1);  // 127.1.0.2
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(entries(menu),
-              (std::vector<std::string>{"Configure...", "Set IP Address...", "Copy IP address",
-                                        "Copy MAC address", "Copy row", "Save list..."}));
+              (std::vector<std::string>{"Configure...", "Set IP Address...", "Edit Label...",
+                                        "Edit Note...", "Copy IP address", "Copy MAC address",
+                                        "Copy row", "Save list..."}));
     struct Case {
         const char* entry;
         std::function<void()> check;
@@ -160,8 +162,9 @@ TEST_F(MainWindowListsTest, TheContextMenuOffersEveryEntryAndEachActsOnItsRow) {
         {"Copy MAC address", [&] { EXPECT_EQ(clipboard(), macText(0x12)); }},
         {"Copy row",
          [&] {
-             EXPECT_EQ(clipboard(), "IP Address\tMAC Address\tName\tProduct\n127.1.0.2\t" +
-                                        macText(0x12) + "\tHall, \"east\"\tKestrel 8\n");
+             EXPECT_EQ(clipboard(),
+                       "IP Address\tMAC Address\tName\tProduct\tLabel\tSeen\n127.1.0.2\t" +
+                           macText(0x12) + "\tHall, \"east\"\tKestrel 8\t\t\n");
          }},
     };
     for (const Case& c : cases) {
@@ -235,16 +238,22 @@ TEST_F(SaveListTest, WritesEveryListedDeviceInTheShownOrderAsCsvOrJson) {
         "e\nzwei",
         "Hall, \"east\"", "Lab"};
 
+    // The labels go with the list (and in JSON the notes).
+    m_window->deviceBook().change([](DeviceBook& book) {
+        book.setLabel({0x02, 0x5A, 0, 0, 0, 0xA1}, "Bench, left");
+        book.setNote({0x02, 0x5A, 0, 0, 0, 0xA1}, "borrowed");
+    });
+
     saveAs("devices.csv", "CSV");
     const auto rows = readCsvStrictly(contents("devices.csv").toStdString());
     ASSERT_TRUE(rows);
     ASSERT_EQ(rows->size(), 4u);
     EXPECT_EQ((*rows)[0], (std::vector<std::string>{"ip", "mac", "name", "product", "mask",
-                                                    "gateway", "warning"}));
+                                                    "gateway", "label", "warning"}));
     for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ((*rows)[i + 1][2], names[i]);
     EXPECT_EQ((*rows)[3],
               (std::vector<std::string>{"127.1.0.1", macText(0xA1), "Lab", "Zelk Solo Module",
-                                        "255.0.0.0", "0.0.0.0", ""}));
+                                        "255.0.0.0", "0.0.0.0", "Bench, left", ""}));
 
     // JSON by the extension, or by the dialog's filter for a name whose extension is
     // neither.
@@ -256,6 +265,8 @@ TEST_F(SaveListTest, WritesEveryListedDeviceInTheShownOrderAsCsvOrJson) {
         ASSERT_EQ(json.size(), 3u);
         for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(json[i]["name"], names[i]);
         EXPECT_EQ(json[2]["ip"], "127.1.0.1");
+        EXPECT_EQ(json[2]["label"], "Bench, left");
+        EXPECT_EQ(json[2]["note"], "borrowed");
     }
 }
 

@@ -90,7 +90,7 @@ class MainWindowTest : public ::testing::Test {
     int m_closes = 0;
 };
 
-TEST_F(MainWindowTest, OpensUnderTheProductTitleWithTheSearchingRowAndFourColumns) {
+TEST_F(MainWindowTest, OpensUnderTheProductTitleWithTheSearchingRowAndItsColumns) {
     EXPECT_EQ(m_window->windowTitle().toStdString(), "Zelk Node Setup");
     EXPECT_FALSE(m_window->windowIcon().isNull());
     const auto rows = rowsOf(*m_window);
@@ -100,17 +100,13 @@ TEST_F(MainWindowTest, OpensUnderTheProductTitleWithTheSearchingRowAndFourColumn
     EXPECT_EQ(rows[0].image, RowImage::Searching);
 
     const QHeaderView* header = m_window->deviceView()->horizontalHeader();
-    const std::pair<const char*, int> columns[] = {
-        {"IP Address", 150}, {"MAC Address", 130}, {"Name", 150}, {"Product", 201}};
-    ASSERT_EQ(m_window->model().columnCount(), 4);
-    const bool plainScreen = m_window->logicalDpiX() == 96;
-    for (int c = 0; c < 4; ++c) {
+    const char* columns[] = {"IP Address", "MAC Address", "Name", "Product", "Label", "Seen"};
+    ASSERT_EQ(m_window->model().columnCount(), 6);
+    for (int c = 0; c < 6; ++c)
         EXPECT_EQ(m_window->model().headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(),
-                  columns[c].first);
-        if (plainScreen) {
-            EXPECT_EQ(header->sectionSize(c), columns[c].second) << c;
-        }
-    }
+                  columns[c]);
+    // The widths come from the font (window_state_test.cpp); the last column takes the rest.
+    EXPECT_TRUE(header->stretchLastSection());
     EXPECT_TRUE(header->isSortIndicatorShown());
     EXPECT_EQ(header->sortIndicatorSection(), 0);
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
@@ -220,13 +216,18 @@ TEST_F(MainWindowTest, ARebuildKeepsTheSameDeviceSelectedAndInView) {
     clickHeader(*m_window, 1);
     EXPECT_EQ(selectedMac(*m_window), chosen);
 
-    // The device is gone from the next pass: nothing is selected, not another device; the
-    // buttons, as with any list without a selection, first select the first row.
+    // The device is gone from the next pass: it stays listed and selected, greyed, and
+    // takes no action, since it would not answer.
     devices.erase(std::remove_if(devices.begin(), devices.end(),
                                  [&](const DeviceRecord& d) { return mac(d) == chosen; }),
                   devices.end());
     deliverPass(*m_window, devices);
-    EXPECT_EQ(m_window->selectedDevice(), nullptr);
+    EXPECT_EQ(selectedMac(*m_window), chosen);
+    EXPECT_FALSE(enabled("setIpButton"));
+    EXPECT_FALSE(enabled("configureButton"));
+
+    // Without a selection the buttons first select the first row.
+    m_window->deviceView()->selectionModel()->clearSelection();
     EXPECT_TRUE(enabled("setIpButton"));
     button(*m_window, "setIpButton")->click();
     ASSERT_EQ(m_addressed.size(), 1u);
@@ -234,9 +235,9 @@ TEST_F(MainWindowTest, ARebuildKeepsTheSameDeviceSelectedAndInView) {
     EXPECT_TRUE(rowsOf(*m_window)[0].selected);
 }
 
-// Home and End go to the first and the last device, not along the row; a search (the
-// "Searching..." row standing in for the list) gives the selected device back when it
-// shows it again.
+// Home and End go to the first and the last device, not along the row; a search keeps the
+// rows and the selected device, and so does its end; the "Searching..." row stands in for
+// a list only when there was none.
 TEST_F(MainWindowTest, HomeAndEndGoToTheEndsAndASearchKeepsTheSelectedDevice) {
     std::vector<DeviceRecord> devices;
     for (unsigned i = 1; i <= 5; ++i)
@@ -253,14 +254,15 @@ TEST_F(MainWindowTest, HomeAndEndGoToTheEndsAndASearchKeepsTheSelectedDevice) {
     clickRow(*m_window, 2);
     const std::string chosen = selectedMac(*m_window);
     m_window->showSearching();
-    EXPECT_EQ(m_window->selectedDevice(), nullptr);
+    EXPECT_TRUE(m_window->model().refreshing());
+    EXPECT_EQ(selectedMac(*m_window), chosen);
+    EXPECT_EQ(rowsOf(*m_window).size(), devices.size());
     deliverPass(*m_window, devices);
+    EXPECT_FALSE(m_window->model().refreshing());
     EXPECT_EQ(selectedMac(*m_window), chosen);
 }
 
 TEST_F(MainWindowTest, PlaceholderRowsAreNoDeviceAndAnEmptyPassShowsNoDevicesFound) {
-    deliverPass(*m_window, {makeDevice(1, "127.0.0.1", "a", 1)});
-    ASSERT_NE(m_window->selectedDevice(), nullptr);
     deliverPass(*m_window, {});
     auto rows = rowsOf(*m_window);
     ASSERT_EQ(rows.size(), 1u);
@@ -327,8 +329,10 @@ TEST_F(MainWindowTest, RefreshWaitsForAHeldListOffTheUiThreadShowsTheWaitAndThen
     const std::uint64_t clears = currentClears();
     auto holder = std::make_unique<LockHolder>();  // a pass under way
     button(*m_window, "refreshButton")->click();
+    // The rows stay while the search runs.
     ASSERT_EQ(rowsOf(*m_window).size(), 1u);
-    EXPECT_EQ(rowsOf(*m_window)[0].ip, "Searching...");
+    EXPECT_EQ(rowsOf(*m_window)[0].ip, "127.0.0.1");
+    EXPECT_TRUE(m_window->model().refreshing());
     EXPECT_TRUE(m_window->refreshPending());
 
     // The window keeps handling events while Refresh waits; after half a second it says
@@ -352,11 +356,14 @@ TEST_F(MainWindowTest, RefreshWaitsForAHeldListOffTheUiThreadShowsTheWaitAndThen
     EXPECT_EQ(getDeviceCount(), 0);
     EXPECT_EQ(g_refreshSignals.load(), 1);
     EXPECT_FALSE(wait->isVisible());
-    EXPECT_EQ(rowsOf(*m_window)[0].ip, "Searching...");
+    EXPECT_TRUE(m_window->model().refreshing());
+    EXPECT_EQ(rowsOf(*m_window)[0].ip, "127.0.0.1");
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    // The new pass's result is.
+    // The new pass's result is: the device that did not answer stays listed, greyed.
     deliverPass(*m_window, {makeDevice(2, "127.0.0.2", "b", 1)});
-    EXPECT_EQ(macColumn(*m_window), std::vector{macText(2)});
+    EXPECT_FALSE(m_window->model().refreshing());
+    EXPECT_EQ(macColumn(*m_window), (std::vector{macText(1), macText(2)}));
+    EXPECT_FALSE(m_window->marks().answering(makeDevice(1, "127.0.0.1", "a", 1)));
 }
 
 TEST_F(MainWindowTest, CancelOfRefreshsWaitLeavesTheListAndShowsThePassThatEnded) {
@@ -367,8 +374,8 @@ TEST_F(MainWindowTest, CancelOfRefreshsWaitLeavesTheListAndShowsThePassThatEnded
     auto* wait = m_window->findChild<QProgressDialog*>("refreshWait");
     ASSERT_TRUE(waitUntil([&] { return wait->isVisible(); }, 5s));
     deliverPass(*m_window, {makeDevice(1, "127.0.0.1", "a", 1)}, clears);
-    EXPECT_EQ(rowsOf(*m_window)[0].ip, "Searching...");
-    wait->findChild<QPushButton*>()->click();  // Cancel
+    EXPECT_EQ(rowsOf(*m_window)[0].ip, "Searching...");  // no rows to keep before it
+    wait->findChild<QPushButton*>()->click();            // Cancel
     ASSERT_TRUE(waitUntil([&] { return !m_window->refreshPending(); }, 1s));
     EXPECT_EQ(macColumn(*m_window), std::vector{macText(1)});
     holder.release();
@@ -389,10 +396,11 @@ TEST_F(MainWindowTest, KeyboardFollowsTheVisualOrderMnemonicsAndKeys) {
     QWidget* list = m_window->deviceView();
     list->setFocus();
     ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == list; }, 2s));
-    for (const char* name : {"changeAdapterButton", "diagnosisButton", "configureButton",
-                             "setIpButton", "refreshButton", "helpButton"}) {
+    for (const char* name :
+         {"changeAdapterButton", "diagnosisButton", "configureButton", "setIpButton",
+          "refreshButton", "autoRefreshBox", "helpButton", "rememberedBox"}) {
         QTest::keyClick(focused(), Qt::Key_Tab);
-        EXPECT_EQ(QApplication::focusWidget(), button(*m_window, name)) << name;
+        EXPECT_EQ(QApplication::focusWidget(), m_window->findChild<QWidget*>(name)) << name;
     }
     // Around to the filter field above the list, then the list.
     QTest::keyClick(focused(), Qt::Key_Tab);
@@ -441,7 +449,7 @@ TEST_F(MainWindowTest, KeyboardFollowsTheVisualOrderMnemonicsAndKeys) {
         deliverPass(*m_window, {makeDevice(1, "127.0.0.1", "a", 1)});
         QTest::keyClick(focused(), key, modifiers);
         EXPECT_TRUE(waitUntil([&] { return m_window->refreshPending(); }, 2s)) << key;
-        EXPECT_EQ(rowsOf(*m_window)[0].ip, "Searching...") << key;
+        EXPECT_TRUE(m_window->model().refreshing()) << key;
         ASSERT_TRUE(waitUntil([&] { return !m_window->refreshPending(); }, 5s));
     }
     EXPECT_EQ(g_refreshSignals.load(), 2);

@@ -183,9 +183,10 @@ TEST_P(ProgramExit, EscapeLeavesItRunningThenItEndsWithZeroAtOnceWhileThePassWai
     const std::filesystem::path config =
         std::filesystem::temp_directory_path() / ("zelk-exit-test-" + std::to_string(getpid()));
     std::filesystem::create_directories(config);
-    const pid_t program = spawn(
-        {ZELK_PROGRAM_PATH},
-        {"DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + config.string()});
+    const pid_t program =
+        spawn({ZELK_PROGRAM_PATH},
+              {"DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb",
+               "XDG_CONFIG_HOME=" + config.string(), "XDG_DATA_HOME=" + config.string()});
     ASSERT_GT(program, 0);
 
     ASSERT_TRUE(sim.waitForLine("DiscoveryRequest", 20s).has_value())
@@ -259,8 +260,21 @@ TEST(CommandLine, HelpAndVersionPrintAndEndWithZeroWithoutAWindowOrASocket) {
     EXPECT_EQ(versionStatus, 0);
     EXPECT_EQ(version, "zelk-node-setup 1.0.2.0\n");
 
-    // Nothing else is taken (this one gets as far as the window's platform, so it has one).
-    EXPECT_EQ(runWithoutDisplay("--frobnicate 2>/dev/null", "QT_QPA_PLATFORM=offscreen").second, 1);
+    // Nothing else is taken, and saying so needs no display either.
+    const std::pair<const char*, const char*> errors[] = {
+        {"--frobnicate", "Unknown option 'frobnicate'."},
+        {"-bogus", "Unknown option 'bogus'."},
+        {"extra", "Unexpected argument: extra"},
+        {"-platform offscreen --frobnicate", "Unknown option 'frobnicate'."},
+    };
+    for (const auto& [arguments, message] : errors) {
+        const auto [output, status] = runWithoutDisplay(std::string(arguments) + " 2>&1");
+        EXPECT_EQ(status, 1) << arguments << ": " << output;
+        EXPECT_NE(output.find(message), std::string::npos) << arguments << ": " << output;
+    }
+    // Qt's own options are let through to the window's application object.
+    EXPECT_EQ(runWithoutDisplay("-platform offscreen -style=fusion -reverse --version").first,
+              "zelk-node-setup 1.0.2.0\n");
 
     sim.deviceStates();  // a barrier: everything sent to it so far is in its log
     EXPECT_TRUE(sim.linesContaining("DiscoveryRequest").empty());

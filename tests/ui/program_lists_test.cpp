@@ -53,7 +53,10 @@ TEST_F(ProgramTest, WhenNothingAnswersTheStatusLineNamesTheAdapterAndTheFirewall
     EXPECT_TRUE(contains(status, "Devices listed: 0;")) << status;
     EXPECT_TRUE(contains(status,
                          "No device answered through the adapter chosen by the system. "
-                         "A firewall on this computer must let in UDP from port 2362"))
+                         "A firewall on this computer must let in UDP from port 2362; the "
+                         "section \"Running it on a real network\" of the README (/"))
+        << status;
+    EXPECT_TRUE(contains(status, "/share/doc/zelk-node-setup/README.md) gives the rules."))
         << status;
     // A new search takes the hint away until it has ended.
     button(window(), "refreshButton")->click();

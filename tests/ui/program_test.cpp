@@ -47,13 +47,15 @@ TEST_F(ProgramTest, RefreshSearchesAgainAndTheNewPassRefillsTheRows) {
     ASSERT_TRUE(waitForRows(2));
     const std::size_t from = m_sim.lineCount();
     button(window(), "refreshButton")->click();
-    ASSERT_EQ(rowsOf(window()).size(), 1u);
-    EXPECT_EQ(rowsOf(window())[0].ip, "Searching...");
+    // The rows stay, shown as being refreshed.
+    ASSERT_EQ(rowsOf(window()).size(), 2u);
+    EXPECT_TRUE(window().model().refreshing());
     // Waited for with the window's events handled: Refresh clears the list after a pause.
     ASSERT_TRUE(
         waitUntil([&] { return !m_sim.linesContaining("DiscoveryRequest", from).empty(); }));
-    ASSERT_TRUE(waitForRows(2));
-    EXPECT_EQ(window().rebuildCount(), 2);
+    ASSERT_TRUE(waitUntil([&] { return window().rebuildCount() == 2; }));
+    EXPECT_EQ(rowsOf(window()).size(), 2u);
+    EXPECT_FALSE(window().model().refreshing());
 }
 
 TEST_F(ProgramTest, AnEmptyNetworkEndsInNoDevicesFound) {
@@ -126,7 +128,7 @@ TEST_F(ProgramTest, WithoutASocketLayerOneBoxIsShownAndNoWindowOrWorker) {
     EXPECT_FALSE(startTheProgram());
     setSocketLayerCheck(nullptr);
     EXPECT_TRUE(answer.answered());
-    EXPECT_EQ(text, "Windows sockets initialization failed.");
+    EXPECT_EQ(text, "Socket initialization failed: this program cannot make a network socket.");
     EXPECT_EQ(caption, "zelk-node-setup");
     EXPECT_EQ(icon, QMessageBox::Warning);
     EXPECT_FALSE(g_workerThread.joinable());

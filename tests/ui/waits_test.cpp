@@ -19,6 +19,7 @@
 namespace zelk::test {
 namespace {
 
+using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
@@ -149,7 +150,8 @@ TEST_F(Waits, AProbeOfADeviceThatServesNoPageKeepsTheWindowAliveAndCancelOpensNo
     expectHandledAndCancelled(watch, began, ended);
     EXPECT_THAT(watch.label, HasSubstr("Waiting for device " + macText(1) +
                                        " to answer at 127.1.0.1, TCP port 80."));
-    EXPECT_THAT(watch.label, HasSubstr("At most 11"));  // 118 or 119 s left
+    // 118 to 120 s left: the text is refreshed once a second.
+    EXPECT_THAT(watch.label, ContainsRegex("At most (11[89]|120) s left"));
     EXPECT_TRUE(m_boxes.empty());
     QTest::qWait(200);
     EXPECT_TRUE(openedUrls().empty());

@@ -28,6 +28,13 @@
     </message>
 </context>
 <context>
+    <name>zelk::AddressEdit</name>
+    <message>
+        <source>Invalid entry: %1</source>
+        <translation>Ungültige Eingabe: %1</translation>
+    </message>
+</context>
+<context>
     <name>zelk::BackgroundWait</name>
     <message>
         <source>At most %1 s left.</source>
@@ -155,34 +162,28 @@ Die Anfrage ging an %2, UDP-Port %3.</translation>
         <translation>Keine Verbindung zu %1, TCP-Port %2, nach %3 s Versuchen.</translation>
     </message>
     <message>
-        <source>Configuring the properties requires a browser such as Internet Explorer or Netscape, but a browser could not be found. If you do have a browser you can enter the following address yourself to configure the device: %1.</source>
-        <translation>Zum Konfigurieren der Eigenschaften ist ein Browser wie Internet Explorer oder Netscape nötig, aber es wurde kein Browser gefunden. Wenn Sie einen Browser haben, können Sie die folgende Adresse selbst eingeben, um das Gerät zu konfigurieren: %1.</translation>
-    </message>
-    <message>
-        <source>Failed to set IP address. Error code: %1
-Message from device: %2</source>
-        <translation>Die IP-Adresse konnte nicht gesetzt werden. Fehlercode: %1
-Meldung des Geräts: %2</translation>
-    </message>
-    <message>
         <source>Failed to set IP address.
 
 The device may not support remote ip setting.  Upgrade firmware and try again.
 
 Error code: %1</source>
-        <translation>Die IP-Adresse konnte nicht gesetzt werden.
+        <translation>Die IP-Adresse konnte nicht festgelegt werden.
 
-Das Gerät unterstützt das Setzen der IP-Adresse über das Netz möglicherweise nicht.  Aktualisieren Sie die Firmware und versuchen Sie es erneut.
+Das Gerät unterstützt das Festlegen der IP-Adresse über das Netz möglicherweise nicht.  Aktualisieren Sie die Firmware und versuchen Sie es erneut.
 
 Fehlercode: %1</translation>
     </message>
     <message>
         <source>Failed to set IP address. Error code: %1</source>
-        <translation>Die IP-Adresse konnte nicht gesetzt werden. Fehlercode: %1</translation>
+        <translation>Die IP-Adresse konnte nicht festgelegt werden. Fehlercode: %1</translation>
     </message>
     <message>
         <source>conflicting answers from %1 and %2: the device may not have taken the settings</source>
         <translation>widersprüchliche Antworten von %1 und %2: das Gerät hat die Einstellungen möglicherweise nicht übernommen</translation>
+    </message>
+    <message>
+        <source>Configuring the properties requires a web browser. A browser could not be found. If you do have a browser you can enter the following address yourself to configure the device: %1.</source>
+        <translation>Zum Konfigurieren der Eigenschaften ist ein Webbrowser nötig. Es wurde kein Browser gefunden. Wenn Sie einen Browser haben, können Sie die folgende Adresse selbst eingeben, um das Gerät zu konfigurieren: %1.</translation>
     </message>
 </context>
 <context>
@@ -206,6 +207,26 @@ Fehlercode: %1</translation>
     <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Device: %1</source>
+        <translation>Gerät: %1</translation>
+    </message>
+    <message>
+        <source>A device password has at most %1 bytes; the field takes no more.</source>
+        <translation>Ein Gerätepasswort hat höchstens %1 Bytes; das Feld nimmt nicht mehr auf.</translation>
+    </message>
+    <message>
+        <source>The device refused the default password.</source>
+        <translation>Das Gerät hat das Standardpasswort abgelehnt.</translation>
+    </message>
+    <message>
+        <source>The device refused that password.</source>
+        <translation>Das Gerät hat dieses Passwort abgelehnt.</translation>
+    </message>
+    <message>
+        <source>Message from device: %1</source>
+        <translation>Meldung des Geräts: %1</translation>
     </message>
 </context>
 <context>

@@ -5,7 +5,7 @@
     <name>CommandLine</name>
     <message>
         <source>Finds Zelk devices on the local network, sets their IP addresses and opens their web pages.</source>
-        <translation>Findet Zelk-Geräte im lokalen Netz, setzt ihre IP-Adressen und öffnet ihre Webseiten.</translation>
+        <translation>Findet Zelk-Geräte im lokalen Netz, legt ihre IP-Adressen fest und öffnet ihre Webseiten.</translation>
     </message>
     <message>
         <source>Unexpected argument: %1</source>
@@ -15,8 +15,8 @@
 <context>
     <name>Program</name>
     <message>
-        <source>Windows sockets initialization failed.</source>
-        <translation>Die Initialisierung der Windows-Sockets ist fehlgeschlagen.</translation>
+        <source>Socket initialization failed: this program cannot make a network socket.</source>
+        <translation>Die Socket-Initialisierung ist fehlgeschlagen: Dieses Programm kann keinen Netzwerk-Socket anlegen.</translation>
     </message>
 </context>
 <context>
@@ -43,7 +43,26 @@
     </message>
     <message>
         <source>No devices found? A firewall must let in UDP from port 2362: the section &quot;Running it on a real network&quot; of the README (%1) gives the rules.</source>
-        <translation>Keine Geräte gefunden? Eine Firewall muss UDP von Port 2362 hereinlassen: Der Abschnitt „Running it on a real network“ der README (%1) nennt die Regeln.</translation>
+        <translation>Keine Geräte gefunden? Eine Firewall muss eingehende UDP-Pakete von Port 2362 zulassen: Der Abschnitt „Running it on a real network“ der README-Datei (%1) nennt die Regeln.</translation>
+    </message>
+</context>
+<context>
+    <name>zelk::AdapterChange</name>
+    <message>
+        <source>Discovery could not change to the adapter %1:</source>
+        <translation>Die Suche konnte nicht zum Adapter %1 wechseln:</translation>
+    </message>
+    <message>
+        <source>Discovery could not change to the adapter the system chooses:</source>
+        <translation>Die Suche konnte nicht zu dem Adapter wechseln, den das System wählt:</translation>
+    </message>
+    <message>
+        <source>It goes on through %1.</source>
+        <translation>Sie läuft weiter über %1.</translation>
+    </message>
+    <message>
+        <source>It goes on through the adapter the system chooses.</source>
+        <translation>Sie läuft weiter über den Adapter, den das System wählt.</translation>
     </message>
 </context>
 <context>
@@ -90,6 +109,60 @@
     </message>
 </context>
 <context>
+    <name>zelk::AutoRefresh</name>
+    <message>
+        <source>A&amp;uto (%1 s)</source>
+        <translation>A&amp;uto (%1 s)</translation>
+    </message>
+    <message>
+        <source>Search again every %1 seconds without clearing the list (setting Discovery/AutoRefreshSeconds); paused while a device is being changed</source>
+        <translation>Alle %1 Sekunden erneut suchen, ohne die Liste zu leeren (Einstellung Discovery/AutoRefreshSeconds); pausiert, während ein Gerät geändert wird</translation>
+    </message>
+</context>
+<context>
+    <name>zelk::DeviceBookKeeper</name>
+    <message>
+        <source>The device book %1 is damaged and could not be kept aside:
+%2
+
+It is not written until it is moved away.</source>
+        <translation>Das Gerätebuch %1 ist beschädigt und konnte nicht beiseitegelegt werden:
+%2
+
+Es wird nicht geschrieben, bis es verschoben ist.</translation>
+    </message>
+    <message>
+        <source>The device book was damaged and has been kept as %1:
+%2
+
+A new book was started; labels and notes from the old one are in that file.</source>
+        <translation>Das Gerätebuch war beschädigt und wurde als %1 aufbewahrt:
+%2
+
+Ein neues Buch wurde begonnen; Bezeichnungen und Notizen des alten stehen in jener Datei.</translation>
+    </message>
+    <message>
+        <source>The device book could not be read:
+%1
+
+Labels and notes are kept only until the program ends.</source>
+        <translation>Das Gerätebuch konnte nicht gelesen werden:
+%1
+
+Bezeichnungen und Notizen bleiben nur bis zum Ende des Programms erhalten.</translation>
+    </message>
+    <message>
+        <source>The device book could not be saved:
+%1
+
+The file was left as it was.</source>
+        <translation>Das Gerätebuch konnte nicht gespeichert werden:
+%1
+
+Die Datei blieb, wie sie war.</translation>
+    </message>
+</context>
+<context>
     <name>zelk::DeviceTableModel</name>
     <message>
         <source>Searching...</source>
@@ -116,6 +189,14 @@
         <translation>Produkt</translation>
     </message>
     <message>
+        <source>Label</source>
+        <translation>Bezeichnung</translation>
+    </message>
+    <message>
+        <source>Seen</source>
+        <translation>Gesehen</translation>
+    </message>
+    <message>
         <source>two devices answered for this MAC</source>
         <translation>zwei Geräte haben für diese MAC geantwortet</translation>
     </message>
@@ -129,6 +210,76 @@
     </message>
 </context>
 <context>
+    <name>zelk::LabelEditing</name>
+    <message>
+        <source>&amp;Note on %1:</source>
+        <translation>&amp;Notiz zu %1:</translation>
+    </message>
+</context>
+<context>
+    <name>zelk::LiveViewMarks</name>
+    <message>
+        <source>New</source>
+        <translation>Neu</translation>
+    </message>
+    <message>
+        <source>not seen since %1</source>
+        <translation>nicht gesehen seit %1</translation>
+    </message>
+    <message>
+        <source>Changed</source>
+        <translation>Geändert</translation>
+    </message>
+    <message>
+        <source>not answering</source>
+        <translation>antwortet nicht</translation>
+    </message>
+    <message>
+        <source>last seen %1</source>
+        <translation>zuletzt gesehen %1</translation>
+    </message>
+    <message>
+        <source>New since the search before.</source>
+        <translation>Neu seit der vorigen Suche.</translation>
+    </message>
+    <message>
+        <source>Did not answer the last search; last answered at %1.</source>
+        <translation>Hat auf die letzte Suche nicht geantwortet; zuletzt geantwortet um %1.</translation>
+    </message>
+    <message>
+        <source>Remembered from an earlier search; did not answer this one.</source>
+        <translation>Aus einer früheren Suche bekannt; hat auf diese nicht geantwortet.</translation>
+    </message>
+    <message>
+        <source>Note: %1</source>
+        <translation>Notiz: %1</translation>
+    </message>
+    <message>
+        <source>address %1</source>
+        <translation>Adresse %1</translation>
+    </message>
+    <message>
+        <source>mask %1</source>
+        <translation>Maske %1</translation>
+    </message>
+    <message>
+        <source>gateway %1</source>
+        <translation>Gateway %1</translation>
+    </message>
+    <message>
+        <source>name &quot;%1&quot;</source>
+        <translation>Name „%1“</translation>
+    </message>
+    <message>
+        <source>product %1</source>
+        <translation>Produkt %1</translation>
+    </message>
+    <message>
+        <source>Before: %1</source>
+        <translation>Vorher: %1</translation>
+    </message>
+</context>
+<context>
     <name>zelk::MainWindow</name>
     <message>
         <source>Zelk logo</source>
@@ -138,7 +289,7 @@
         <source>An IP address must be assigned to make your device available on the network. Select a device and press Set IP Address to set its address. 
 
 For devices that have IP addresses already configured, press Configure to configure other properties.  </source>
-        <translation>Damit Ihr Gerät im Netz verfügbar wird, muss ihm eine IP-Adresse zugewiesen werden. Wählen Sie ein Gerät und klicken Sie auf IP-Adresse setzen, um seine Adresse festzulegen.
+        <translation>Damit Ihr Gerät im Netz verfügbar wird, muss ihm eine IP-Adresse zugewiesen werden. Wählen Sie ein Gerät und klicken Sie auf IP-Adresse festlegen, um seine Adresse festzulegen.
 
 Für Geräte, die bereits eine IP-Adresse haben, klicken Sie auf Konfigurieren, um weitere Eigenschaften einzustellen.</translation>
     </message>
@@ -152,7 +303,7 @@ Für Geräte, die bereits eine IP-Adresse haben, klicken Sie auf Konfigurieren, 
     </message>
     <message>
         <source>&amp;Set IP Address...</source>
-        <translation>IP-Adresse &amp;setzen...</translation>
+        <translation>IP-Adre&amp;sse festlegen...</translation>
     </message>
     <message>
         <source>&amp;Refresh</source>
@@ -187,14 +338,6 @@ Für Geräte, die bereits eine IP-Adresse haben, klicken Sie auf Konfigurieren, 
         <translation>Geräte filtern</translation>
     </message>
     <message>
-        <source>IP, MAC, name or product</source>
-        <translation>IP, MAC, Name oder Produkt</translation>
-    </message>
-    <message>
-        <source>Shows the devices whose IP address, MAC address, name or product contains this text (Ctrl+F; Esc clears it)</source>
-        <translation>Zeigt die Geräte, deren IP-Adresse, MAC-Adresse, Name oder Produkt diesen Text enthält (Strg+F; Esc leert das Feld)</translation>
-    </message>
-    <message>
         <source>Filter</source>
         <translation>Filtern</translation>
     </message>
@@ -207,26 +350,12 @@ Für Geräte, die bereits eine IP-Adresse haben, klicken Sie auf Konfigurieren, 
         <translation>Kopieren</translation>
     </message>
     <message>
-        <source>the system&apos;s choice</source>
-        <translation>die Wahl des Systems</translation>
-    </message>
-    <message>
-        <source>Discovery could not change to the adapter %1:
-%2
-
-It goes on through %3.</source>
-        <translation>Die Suche konnte nicht zum Adapter %1 wechseln:
-%2
-
-Sie läuft weiter über %3.</translation>
-    </message>
-    <message>
         <source>Configure...</source>
         <translation>Konfigurieren...</translation>
     </message>
     <message>
         <source>Set IP Address...</source>
-        <translation>IP-Adresse setzen...</translation>
+        <translation>IP-Adresse festlegen...</translation>
     </message>
     <message>
         <source>Copy IP address</source>
@@ -261,6 +390,38 @@ An existing file of that name was left as it was.</source>
 %2
 
 Eine vorhandene Datei dieses Namens blieb unverändert.</translation>
+    </message>
+    <message>
+        <source>Another action on a device is under way; this one is available again when it ends.</source>
+        <translation>Eine andere Aktion an einem Gerät läuft gerade; diese ist wieder verfügbar, sobald sie endet.</translation>
+    </message>
+    <message>
+        <source>IP, MAC, name, product or label</source>
+        <translation>IP, MAC, Name, Produkt oder Bezeichnung</translation>
+    </message>
+    <message>
+        <source>Shows the devices whose IP address, MAC address, name, product or label contains this text (Ctrl+F; Esc clears it)</source>
+        <translation>Zeigt die Geräte, deren IP-Adresse, MAC-Adresse, Name, Produkt oder Bezeichnung diesen Text enthält (Strg+F; Esc leert das Feld)</translation>
+    </message>
+    <message>
+        <source>Show re&amp;membered devices</source>
+        <translation>&amp;Bekannte Geräte zeigen</translation>
+    </message>
+    <message>
+        <source>Also list the devices of the device book that did not answer, greyed, with when they were last seen</source>
+        <translation>Auch die Geräte des Gerätebuchs auflisten, die nicht geantwortet haben, ausgegraut, mit dem Zeitpunkt, zu dem sie zuletzt gesehen wurden</translation>
+    </message>
+    <message>
+        <source>Edit Label...</source>
+        <translation>Bezeichnung bearbeiten...</translation>
+    </message>
+    <message>
+        <source>Edit Note...</source>
+        <translation>Notiz bearbeiten...</translation>
+    </message>
+    <message>
+        <source>Sort by column %1</source>
+        <translation>Nach Spalte %1 sortieren</translation>
     </message>
     <message>
         <source>all adapters (none usable: the system&apos;s choice)</source>
@@ -322,6 +483,22 @@ Eine vorhandene Datei dieses Namens blieb unverändert.</translation>
         <translation>Adapter: %1</translation>
     </message>
     <message>
+        <source>No device answered through the adapter chosen by the system.</source>
+        <translation>Über den vom System gewählten Adapter hat kein Gerät geantwortet.</translation>
+    </message>
+    <message>
+        <source>No device answered through the adapter %1.</source>
+        <translation>Über den Adapter %1 hat kein Gerät geantwortet.</translation>
+    </message>
+    <message>
+        <source>%1 new, %2 not answering</source>
+        <translation>%1 neu, %2 antworten nicht</translation>
+    </message>
+    <message>
+        <source>searching...</source>
+        <translation>Suche läuft...</translation>
+    </message>
+    <message>
         <source>&amp;Why is a device missing?</source>
         <translation>&amp;Warum fehlt ein Gerät?</translation>
     </message>
@@ -346,8 +523,8 @@ Eine vorhandene Datei dieses Namens blieb unverändert.</translation>
         <translation>Der Antwort-Port %1 ließ sich nicht belegen (vielleicht belegt ihn ein anderes Programm); die Suche lauscht auf einem beliebigen Port.</translation>
     </message>
     <message>
-        <source>No device answered through the adapter %1. A firewall on this computer must let in UDP from port %2; &quot;Why is a device missing?&quot; tells what stopped them.</source>
-        <translation>Über den Adapter %1 hat kein Gerät geantwortet. Eine Firewall auf diesem Computer muss UDP von Port %2 hereinlassen; „Warum fehlt ein Gerät?“ sagt, was die Antworten aufgehalten hat.</translation>
+        <source>A firewall on this computer must let in UDP from port %1; &quot;Why is a device missing?&quot; tells what stopped the replies.</source>
+        <translation>Eine Firewall auf diesem Computer muss UDP von Port %1 hereinlassen; „Warum fehlt ein Gerät?“ sagt, was die Antworten aufgehalten hat.</translation>
     </message>
 </context>
 </TS>

@@ -1,0 +1,203 @@
+#include "ui/live_view_marks.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <algorithm>
+#include <cstring>
+
+#include "registry/search_comparison.h"
+
+namespace zelk {
+namespace {
+
+QString tr(const char* text) {
+    return QCoreApplication::translate("zelk::LiveViewMarks", text);
+}
+
+QString dotted(std::uint32_t networkOrder) {
+    char text[kIpv4TextSize];
+    return QString::fromLatin1(formatIpv4(networkOrder, text));
+}
+
+QString nameOf(const DeviceRecord& device) {
+    return QString::fromUtf8(device.name, qstrnlen(device.name, sizeof device.name));
+}
+
+QString timeText(const QDateTime& time) {
+    return time.time().toString(QStringLiteral("HH:mm:ss"));
+}
+
+// "was 127.1.0.1, name Hall" with only what changed.
+QString wasText(const DeviceRecord& before, unsigned changes) {
+    QStringList parts;
+    if (changes & ChangedAddress)
+        parts << QCoreApplication::translate("zelk::LiveViewMarks", "address %1")
+                     .arg(dotted(before.ip));
+    if (changes & ChangedMask)
+        parts << QCoreApplication::translate("zelk::LiveViewMarks", "mask %1")
+                     .arg(dotted(before.mask));
+    if (changes & ChangedGateway)
+        parts << QCoreApplication::translate("zelk::LiveViewMarks", "gateway %1")
+                     .arg(dotted(before.gateway));
+    if (changes & ChangedName)
+        parts << QCoreApplication::translate("zelk::LiveViewMarks", "name \"%1\"")
+                     .arg(nameOf(before));
+    if (changes & ChangedProduct) {
+        const char* model = modelName(before);
+        parts << QCoreApplication::translate("zelk::LiveViewMarks", "product %1")
+                     .arg(QString::fromLatin1(model ? model : ""));
+    }
+    return QCoreApplication::translate("zelk::LiveViewMarks", "Before: %1")
+        .arg(parts.join(QStringLiteral(", ")));
+}
+
+}  // namespace
+
+std::size_t LiveViewMarks::MacHash::operator()(const MacAddress& mac) const {
+    std::uint64_t key = 0;
+    for (std::uint8_t byte : mac) key = key << 8 | byte;
+    return std::hash<std::uint64_t>()(key);
+}
+
+void LiveViewMarks::takeSearch(const std::vector<DeviceRecord>& devices, const QDateTime& ended,
+                               SearchStart start) {
+    ++m_searches;
+    if (start == SearchStart::ByUser) {
+        m_marks.clear();
+        m_gone.clear();
+    }
+    // The rows still greyed from earlier searches take part as if they had answered.
+    std::vector<DeviceRecord> before = std::move(m_current);
+    before.insert(before.end(), m_gone.begin(), m_gone.end());
+    const SearchComparison comparison = compareSearches(before, devices);
+    if (m_searches > 1) {
+        for (std::size_t i : comparison.added) m_marks[devices[i].mac].kind = Kind::New;
+        for (const auto& changed : comparison.changed) {
+            Mark& mark = m_marks[before[changed.before].mac];
+            if (mark.kind == Kind::New) continue;  // a new device is just new
+            if (mark.changes == 0) mark.before = before[changed.before];
+            // Against what it was when the marks began, so a change back clears the mark.
+            mark.changes = deviceChanges(mark.before, devices[changed.after]);
+        }
+    }
+    // A device that answers again is no longer greyed.
+    for (const DeviceRecord& device : devices) {
+        const auto found = m_marks.find(device.mac);
+        if (found != m_marks.end() && found->second.kind == Kind::NotAnswering)
+            found->second.kind = Kind::Answering;
+    }
+    std::vector<DeviceRecord> gone;
+    gone.reserve(comparison.gone.size());
+    for (std::size_t i : comparison.gone) {
+        Mark& mark = m_marks[before[i].mac];
+        if (mark.kind != Kind::NotAnswering) {
+            mark.kind = Kind::NotAnswering;
+            mark.lastAnswered = m_lastEnded.isValid() ? m_lastEnded : ended;
+        }
+        gone.push_back(before[i]);
+    }
+    m_gone = std::move(gone);
+    m_current = devices;
+    m_currentMacs.clear();
+    m_currentMacs.reserve(devices.size());
+    for (const DeviceRecord& device : devices) m_currentMacs.insert(device.mac);
+    m_lastEnded = ended;
+    m_newCount = 0;
+    for (auto it = m_marks.begin(); it != m_marks.end();) {
+        if (it->second.kind == Kind::Answering && it->second.changes == 0) {
+            it = m_marks.erase(it);
+            continue;
+        }
+        m_newCount += it->second.kind == Kind::New;
+        ++it;
+    }
+}
+
+LiveViewMarks::Rows LiveViewMarks::rows(bool remembered) const {
+    const DeviceBook* book = m_book;
+    auto rows = std::make_shared<std::vector<DeviceRecord>>();
+    rows->reserve(m_current.size() + m_gone.size() + (remembered && book ? book->size() : 0));
+    rows->insert(rows->end(), m_current.begin(), m_current.end());
+    rows->insert(rows->end(), m_gone.begin(), m_gone.end());
+    if (remembered && book) {
+        std::unordered_set<MacAddress, MacHash> listed;
+        listed.reserve(rows->size());
+        for (const DeviceRecord& row : *rows) listed.insert(row.mac);
+        for (const auto& [mac, entry] : book->entries())
+            if (!listed.count(mac) && entry.lastSeen != 0) rows->push_back(rowOfBookEntry(entry));
+    }
+    return rows;
+}
+
+const LiveViewMarks::Mark* LiveViewMarks::markOf(const MacAddress& mac) const {
+    const auto found = m_marks.find(mac);
+    return found == m_marks.end() ? nullptr : &found->second;
+}
+
+bool LiveViewMarks::answering(const MacAddress& mac) const {
+    const Mark* mark = markOf(mac);
+    if (mark) return mark->kind != Kind::NotAnswering;
+    return m_currentMacs.count(mac) != 0;
+}
+
+QString LiveViewMarks::label(const DeviceRecord& device) const {
+    if (!m_book) return {};
+    const std::string_view label = m_book->labelOf(device.mac);
+    return QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()));
+}
+
+QString LiveViewMarks::seen(const DeviceRecord& device) const {
+    const DeviceBook* book = m_book;
+    if (const Mark* mark = markOf(device.mac)) {
+        switch (mark->kind) {
+            case Kind::New:
+                return tr("New");
+            case Kind::NotAnswering:
+                return tr("not seen since %1").arg(timeText(mark->lastAnswered));
+            case Kind::Answering:
+                return mark->changes ? tr("Changed") : QString();
+        }
+    }
+    if (answering(device.mac)) return {};
+    const BookEntry* entry = book ? book->find(device.mac) : nullptr;
+    if (!entry || entry->lastSeen == 0) return tr("not answering");
+    const QDateTime seen = QDateTime::fromSecsSinceEpoch(entry->lastSeen);
+    return tr("last seen %1").arg(seen.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+}
+
+QString LiveViewMarks::toolTip(const DeviceRecord& device) const {
+    const DeviceBook* book = m_book;
+    QStringList lines;
+    if (const Mark* mark = markOf(device.mac)) {
+        if (mark->kind == Kind::New) lines << tr("New since the search before.");
+        if (mark->kind == Kind::NotAnswering)
+            lines << tr("Did not answer the last search; last answered at %1.")
+                         .arg(timeText(mark->lastAnswered));
+        if (mark->changes) lines << wasText(mark->before, mark->changes);
+    }
+    if (lines.isEmpty() && !answering(device.mac))
+        lines << tr("Remembered from an earlier search; did not answer this one.");
+    if (book) {
+        const std::string_view note = book->noteOf(device.mac);
+        if (!note.empty())
+            lines << tr("Note: %1")
+                         .arg(QString::fromUtf8(note.data(), static_cast<qsizetype>(note.size())));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+DeviceRecord rowOfBookEntry(const BookEntry& entry) {
+    DeviceRecord record{};
+    record.magic = kMagic;
+    record.messageType = 2;
+    record.mac = entry.mac;
+    record.modelCode = static_cast<std::uint8_t>(entry.modelCode);
+    record.ip = entry.ip;
+    record.mask = entry.mask;
+    record.gateway = entry.gateway;
+    const std::size_t length = std::min(entry.name.size(), sizeof record.name - 1);
+    std::memcpy(record.name, entry.name.data(), length);
+    return record;
+}
+
+}  // namespace zelk

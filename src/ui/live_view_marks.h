@@ -1,0 +1,82 @@
+// What the main window's rows tell beyond a device's own fields: which devices are new
+// since the search before, which stopped answering (listed greyed, "not seen since
+// HH:MM:SS"), what a changed device was, and the devices the book remembers that did not
+// answer ("Show remembered devices").
+//
+// Each search is compared with the one before (compareSearches). The marks of searches that
+// ran by themselves (auto refresh, after an address change) add up; a Refresh that the user
+// starts begins afresh, so that only what changed in its own search is marked.
+//
+// Threads: UI thread only.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "book/device_book.h"
+#include "protocol/device_record.h"
+#include "ui/device_table_model.h"
+
+namespace zelk {
+
+enum class SearchStart { ByUser, ByItself };
+
+class LiveViewMarks : public RowAnnotations {
+  public:
+    using Rows = std::shared_ptr<const std::vector<DeviceRecord>>;
+
+    enum class Kind { Answering, New, NotAnswering };
+    struct Mark {
+        Kind kind = Kind::Answering;
+        unsigned changes = 0;    // DeviceChange bits: what changed since the marks began
+        DeviceRecord before{};   // what the device was then, when changes is not 0
+        QDateTime lastAnswered;  // NotAnswering: the end of the last search it answered
+    };
+
+    // A search ended at this time with these devices; the first one marks nothing.
+    void takeSearch(const std::vector<DeviceRecord>& devices, const QDateTime& ended,
+                    SearchStart start);
+    // The book the labels, notes and remembered devices come from; it must outlive this.
+    void setBook(const DeviceBook* book) { m_book = book; }
+    // The rows to list: the search's devices, those that stopped answering, and with
+    // remembered the book's other devices.
+    Rows rows(bool remembered) const;
+
+    // Null for a device that answered and is neither new nor changed.
+    const Mark* markOf(const MacAddress& mac) const;
+    bool answering(const MacAddress& mac) const;
+    int newCount() const { return m_newCount; }
+    int notAnsweringCount() const { return static_cast<int>(m_gone.size()); }
+    // Whether a search has been compared with one before it.
+    bool compared() const { return m_searches > 1; }
+
+    // RowAnnotations: the book's label, the "Seen" column ("New", "not seen since
+    // HH:MM:SS", a remembered device's "last seen ..."), and the tooltip with what a
+    // changed device was and the note.
+    QString label(const DeviceRecord& device) const override;
+    QString seen(const DeviceRecord& device) const override;
+    QString toolTip(const DeviceRecord& device) const override;
+    bool answering(const DeviceRecord& device) const override { return answering(device.mac); }
+
+  private:
+    struct MacHash {
+        std::size_t operator()(const MacAddress& mac) const;
+    };
+    std::vector<DeviceRecord> m_current;  // the last search's devices
+    std::unordered_set<MacAddress, MacHash> m_currentMacs;
+    QDateTime m_lastEnded;
+    std::vector<DeviceRecord> m_gone;  // listed, greyed, until the user's next Refresh
+    std::unordered_map<MacAddress, Mark, MacHash> m_marks;
+    const DeviceBook* m_book = nullptr;
+    int m_newCount = 0;
+    long m_searches = 0;
+};
+
+// A book entry as a row (for a remembered device).
+DeviceRecord rowOfBookEntry(const BookEntry& entry);
+
+}  // namespace zelk

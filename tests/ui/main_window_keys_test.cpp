@@ -1,0 +1,150 @@
+// The main window while an action on a device runs, and Enter on its buttons: rows fed by
+// hand, the real DeviceActions behind the window where the action's own dialog is needed.
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <memory>
+
+#include "ui/about_dialog.h"
+#include "ui/device_actions.h"
+#include "ui/program.h"
+#include "ui/set_address_dialog.h"
+#include "ui_test_support.h"
+
+namespace zelk::test {
+namespace {
+
+class MainWindowKeysTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        emptyDeviceList();
+        m_window = std::make_unique<MainWindow>();
+        m_window->setCloseHandler([] {});
+        QObject::connect(m_window.get(), &MainWindow::configureRequested,
+                         [this](const DeviceRecord&) { ++m_configured; });
+        QObject::connect(m_window.get(), &MainWindow::setIpAddressRequested,
+                         [this](const DeviceRecord&) { ++m_addressed; });
+        ASSERT_TRUE(activate(m_window.get()));
+        deliverPass(*m_window,
+                    {makeDevice(1, "127.0.0.1", "a", 1), makeDevice(2, "0.0.0.0", "b", 1)});
+    }
+    void TearDown() override {
+        m_window.reset();
+        drainEvents();
+        emptyDeviceList();
+    }
+    QPushButton* configure() { return button(*m_window, "configureButton"); }
+    QPushButton* setIp() { return button(*m_window, "setIpButton"); }
+    QMenu* rowMenu() {
+        QTableView* view = m_window->deviceView();
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Menu);
+        QMenu* menu = nullptr;
+        waitUntil([&] {
+            menu = m_window->findChild<QMenu*>(QStringLiteral("rowMenu"));
+            return menu && menu->isVisible();
+        });
+        return menu;
+    }
+    static QAction* entry(QMenu* menu, const char* text) {
+        for (QAction* action : menu->actions())
+            if (action->text() == QLatin1String(text)) return action;
+        return nullptr;
+    }
+
+    std::unique_ptr<MainWindow> m_window;
+    int m_configured = 0, m_addressed = 0;
+};
+
+TEST_F(MainWindowKeysTest, WhileAnActionRunsItsButtonsAndEntriesAreOffAndSayWhy) {
+    m_window->setActionsBusy(true);
+    for (QPushButton* b : {configure(), setIp()}) {
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+        EXPECT_NE(b->toolTip().toStdString().find("under way"), std::string::npos);
+    }
+    QMenu* menu = rowMenu();
+    ASSERT_NE(menu, nullptr);
+    for (const char* text : {"Configure...", "Set IP Address..."}) {
+        ASSERT_NE(entry(menu, text), nullptr) << text;
+        EXPECT_FALSE(entry(menu, text)->isEnabled()) << text;
+        EXPECT_EQ(entry(menu, text)->toolTip(), configure()->toolTip()) << text;
+    }
+    EXPECT_TRUE(entry(menu, "Copy row")->isEnabled());
+    menu->close();
+    // Neither Enter on the list, a double click, nor the mnemonics start a second action.
+    QTableView* view = m_window->deviceView();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Return);
+    QTest::keyClick(view, Qt::Key_C, Qt::AltModifier);
+    QTest::keyClick(view, Qt::Key_S, Qt::AltModifier);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {},
+                       view->visualRect(view->model()->index(0, 1)).center());
+    EXPECT_EQ(m_configured, 0);
+    EXPECT_EQ(m_addressed, 0);
+
+    m_window->setActionsBusy(false);
+    for (QPushButton* b : {configure(), setIp()}) {
+        EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+        EXPECT_TRUE(b->toolTip().isEmpty());
+    }
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_EQ(m_configured, 1);
+}
+
+// The window's buttons follow the real actions: off from the moment the Set IP Address
+// dialog opens, on again once it is over.
+TEST_F(MainWindowKeysTest, TheRealActionsTurnTheButtonsOffUntilTheyEnd) {
+    DeviceActions actions(m_window.get());
+    connectDeviceActions(m_window.get(), &actions);
+    bool offDuringTheDialog = false;
+    ModalAnswer answer([&](QWidget& w) {
+        auto* dialog = qobject_cast<SetAddressDialog*>(&w);
+        ASSERT_NE(dialog, nullptr);
+        offDuringTheDialog = !configure()->isEnabled() && !setIp()->isEnabled();
+        dialog->reject();
+    });
+    setIp()->click();
+    EXPECT_TRUE(answer.answered());
+    EXPECT_TRUE(offDuringTheDialog);
+    EXPECT_TRUE(configure()->isEnabled());
+    EXPECT_TRUE(setIp()->isEnabled());
+}
+
+TEST_F(MainWindowKeysTest, EnterPressesTheFocusedButtonAndConfiguresOnTheList) {
+    setIp()->setFocus();
+    QTest::keyClick(setIp(), Qt::Key_Return);
+    EXPECT_EQ(m_addressed, 1);
+    configure()->setFocus();
+    QTest::keyClick(configure(), Qt::Key_Enter);
+    EXPECT_EQ(m_configured, 1);
+
+    QPushButton* refresh = button(*m_window, "refreshButton");
+    refresh->setFocus();
+    QTest::keyClick(refresh, Qt::Key_Return);
+    EXPECT_TRUE(m_window->refreshPending());
+    ASSERT_TRUE(waitUntil([&] { return !m_window->refreshPending(); }));
+    deliverPass(*m_window, {makeDevice(1, "127.0.0.1", "a", 1)});
+
+    ModalAnswer about([](QWidget& w) {
+        EXPECT_NE(qobject_cast<AboutDialog*>(&w), nullptr);
+        static_cast<QDialog&>(w).accept();
+    });
+    QPushButton* help = button(*m_window, "helpButton");
+    help->setFocus();
+    QTest::keyClick(help, Qt::Key_Return);
+    EXPECT_TRUE(about.answered());
+
+    // Back in the window, the list's focus selects the first device again (the one
+    // selected before the search is gone).
+    ASSERT_TRUE(activate(m_window.get()));
+    QTableView* view = m_window->deviceView();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_EQ(m_configured, 2);
+}
+
+}  // namespace
+}  // namespace zelk::test
