@@ -222,8 +222,7 @@ void MainWindow::buildWindow() {
     setTabOrder(m_rememberedBox, m_filterField);
     setTabOrder(m_filterField, m_view);
     setTabOrder(m_view, m_statusLine->changeAdapterButton());
-    setTabOrder(m_statusLine->changeAdapterButton(), m_statusLine->diagnosisButton());
-    setTabOrder(m_statusLine->diagnosisButton(), m_configureButton);
+    setTabOrder(m_statusLine->changeAdapterButton(), m_configureButton);
     setTabOrder(m_configureButton, m_setIpButton);
     setTabOrder(m_setIpButton, m_refreshButton);
     setTabOrder(m_refreshButton, m_autoRefresh->checkBox());

@@ -396,9 +396,8 @@ TEST_F(MainWindowTest, KeyboardFollowsTheVisualOrderMnemonicsAndKeys) {
     QWidget* list = m_window->deviceView();
     list->setFocus();
     ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == list; }, 2s));
-    for (const char* name :
-         {"changeAdapterButton", "diagnosisButton", "configureButton", "setIpButton",
-          "refreshButton", "autoRefreshBox", "helpButton", "rememberedBox"}) {
+    for (const char* name : {"changeAdapterButton", "configureButton", "setIpButton",
+                             "refreshButton", "autoRefreshBox", "helpButton", "rememberedBox"}) {
         QTest::keyClick(focused(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), m_window->findChild<QWidget*>(name)) << name;
     }

@@ -499,14 +499,6 @@ Eine vorhandene Datei dieses Namens blieb unverändert.</translation>
         <translation>Suche läuft...</translation>
     </message>
     <message>
-        <source>&amp;Why is a device missing?</source>
-        <translation>&amp;Warum fehlt ein Gerät?</translation>
-    </message>
-    <message>
-        <source>A report per adapter: what was sent and received, the firewall, what to change</source>
-        <translation>Ein Bericht je Adapter: was gesendet und empfangen wurde, die Firewall, was zu ändern ist</translation>
-    </message>
-    <message>
         <source>%1: %2</source>
         <translation>%1: %2</translation>
     </message>
@@ -523,8 +515,8 @@ Eine vorhandene Datei dieses Namens blieb unverändert.</translation>
         <translation>Der Antwort-Port %1 ließ sich nicht belegen (vielleicht belegt ihn ein anderes Programm); die Suche lauscht auf einem beliebigen Port.</translation>
     </message>
     <message>
-        <source>A firewall on this computer must let in UDP from port %1; &quot;Why is a device missing?&quot; tells what stopped the replies.</source>
-        <translation>Eine Firewall auf diesem Computer muss UDP von Port %1 hereinlassen; „Warum fehlt ein Gerät?“ sagt, was die Antworten aufgehalten hat.</translation>
+        <source>A firewall on this computer must let in UDP from port %1; the section &quot;Running it on a real network&quot; of the README (%2) gives the rules.</source>
+        <translation>Eine Firewall auf diesem Computer muss eingehende UDP-Pakete von Port %1 zulassen; der Abschnitt „Running it on a real network“ der README-Datei (%2) nennt die Regeln.</translation>
     </message>
 </context>
 </TS>
