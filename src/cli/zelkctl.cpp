@@ -22,9 +22,9 @@
 #include "cli/discovery_session.h"
 #include "cli/exit_codes.h"
 #include "cli/password_input.h"
-#include "cli/provision_file.h"
 #include "cli/watch.h"
 #include "export/device_text.h"
+#include "export/provision_file.h"
 #include "net/adapter_set.h"
 #include "net/address_assignment.h"
 #include "net/change_verification.h"
@@ -109,6 +109,7 @@ struct Options {
     std::string passwordFile;
     bool passwordStdin = false;
     bool noCheck = false;
+    bool rawCells = false;  // list: CSV cells without the formula guard
     bool dryRun = false;
     std::optional<double> timeout;
     std::string target;  // check, open
@@ -240,7 +241,9 @@ int Commands::list() {
     const DeviceBook book = rememberSearch(devices, adapterText, m_io.err);
     const OutputFormat format = m_options.format.empty() ? defaultOutputFormat(m_io.outIsTerminal)
                                                          : *parseOutputFormat(m_options.format);
-    writeDevices(m_io.out, devices, format, m_io.outIsTerminal, &book, searchAdapterColumnText);
+    writeDevices(m_io.out, devices, format,
+                 m_options.rawCells ? CsvCells::Raw : CsvCells::FormulaGuarded, &book,
+                 searchAdapterColumnText);
     m_io.out.flush();
     if (devices.empty()) m_io.err << "zelkctl: no devices answered; zelkctl doctor tells why\n";
     return passed ? ExitSuccess : ExitNetworkSetUp;
@@ -378,7 +381,7 @@ int Commands::history() {
     }
     const OutputFormat format = m_options.format.empty() ? defaultOutputFormat(m_io.outIsTerminal)
                                                          : *parseOutputFormat(m_options.format);
-    writeHistory(m_io.out, journal.entries, format, m_io.outIsTerminal);
+    writeHistory(m_io.out, journal.entries, format);
     return ExitSuccess;
 }
 
@@ -674,7 +677,7 @@ int Commands::provision() {
             for (std::size_t r = 0; r < outcomes.size(); ++r)
                 m_io.out << file.rows[r].line << ',' << file.rows[r].macText << ','
                          << dotted(file.rows[r].ip) << ',' << outcomes[r].result << ','
-                         << csvField(outcomes[r].message, m_io.outIsTerminal) << "\r\n";
+                         << csvField(outcomes[r].message) << "\r\n";
             break;
     }
     std::ostringstream summary;
@@ -745,6 +748,9 @@ int runZelkctl(const std::vector<std::string>& args, CliStreams& io) {
                      "let the search last up to SECONDS while devices keep answering (10 to 120; "
                      "default 10)")
         ->check(CLI::Range(kMinPassSeconds, kMaxPassSeconds));
+    list->add_flag("--raw-cells", options.rawCells,
+                   "CSV: no leading ' before cells that start with = + - @ (control characters "
+                   "stay escaped)");
     auto* watch = list->add_flag("--watch", options.watch,
                                  "search again and again; one JSON line per device added, changed "
                                  "or gone, until Ctrl+C");

@@ -40,7 +40,7 @@ const char* warningOf(const DeviceRecord& record) {
     return record.conflictingReply ? kConflictingReplyWarning : "";
 }
 
-std::string devicesAsCsv(const std::vector<DeviceRecord>& devices, CsvControls controls,
+std::string devicesAsCsv(const std::vector<DeviceRecord>& devices, CsvCells cells,
                          const UserTextsOf& userTexts, const AdapterNamesOf& adapters) {
     std::string out;
     out.reserve((devices.size() + 1) * kTypicalRowBytes);
@@ -49,7 +49,7 @@ std::string devicesAsCsv(const std::vector<DeviceRecord>& devices, CsvControls c
     for (const DeviceRecord& record : devices) {
         const UserTexts texts = userTexts ? userTexts(record.mac) : UserTexts{};
         if (adapters) adapter = adapters(record.answeredOn);
-        appendCsvRow(out, record, controls, userTexts ? &texts : nullptr,
+        appendCsvRow(out, record, cells, userTexts ? &texts : nullptr,
                      adapters ? &adapter : nullptr);
     }
     return out;
@@ -79,31 +79,30 @@ void appendCsvHeading(std::string& out, bool withLabel, bool withAdapter) {
     out += "\r\n";
 }
 
-void appendCsvRow(std::string& out, const DeviceRecord& record, CsvControls controls,
+void appendCsvRow(std::string& out, const DeviceRecord& record, CsvCells cells,
                   const UserTexts* userTexts, const std::string* adapter) {
-    const bool visible = controls == CsvControls::MakeVisible;
     char text[kMacTextSize > kIpv4TextSize ? kMacTextSize : kIpv4TextSize];
     const char* product = modelName(record);
     out += formatIpv4(record.ip, text);
     out += ',';
     out += formatMac(record.mac, text);
     out += ',';
-    appendCsvField(out, nameOf(record), visible);
+    appendCsvField(out, nameOf(record), cells);
     out += ',';
-    appendCsvField(out, product ? product : "", visible);
+    appendCsvField(out, product ? product : "", cells);
     out += ',';
     out += formatIpv4(record.mask, text);
     out += ',';
     out += formatIpv4(record.gateway, text);
     if (userTexts) {
         out += ',';
-        appendCsvField(out, userTexts->label, visible);
+        appendCsvField(out, userTexts->label, cells);
     }
     out += ',';
     out += warningOf(record);
     if (adapter) {
         out += ',';
-        appendCsvField(out, *adapter, visible);
+        appendCsvField(out, *adapter, cells);
     }
     out += "\r\n";
 }

@@ -22,9 +22,10 @@ std::optional<QString> saveDeviceList(const QString& path, const std::vector<Dev
                                       AdapterColumn adapters) {
     AdapterNamesOf names;
     if (adapters == AdapterColumn::With) names = searchAdapterColumnText;
-    const std::string bytes = format == DeviceListFormat::Csv
-                                  ? devicesAsCsv(devices, CsvControls::Keep, userTexts, names)
-                                  : devicesAsJson(devices, JsonFields::Columns, userTexts, names);
+    const std::string bytes =
+        format == DeviceListFormat::Csv
+            ? devicesAsCsv(devices, CsvCells::FormulaGuarded, userTexts, names)
+            : devicesAsJson(devices, JsonFields::Columns, userTexts, names);
     QSaveFile file(path);
     // Unbuffered: Qt 6.4's commit() does not see a failure of its final flush (a full disk,
     // the file size limit) and renames a cut-off file into place. Written directly, every

@@ -424,6 +424,14 @@ Eine vorhandene Datei dieses Namens blieb unverändert.</translation>
         <translation>Nach Spalte %1 sortieren</translation>
     </message>
     <message>
+        <source>Histor&amp;y...</source>
+        <translation>&amp;Verlauf...</translation>
+    </message>
+    <message>
+        <source>Device %1 is not listed. Search for it with Refresh, then undo the change again.</source>
+        <translation>Gerät %1 ist nicht aufgeführt. Suchen Sie es mit Aktualisieren und machen Sie die Änderung dann erneut rückgängig.</translation>
+    </message>
+    <message>
         <source>all adapters (none usable: the system&apos;s choice)</source>
         <translation>alle Adapter (keiner nutzbar: Wahl des Systems)</translation>
     </message>
@@ -491,6 +499,10 @@ Eine vorhandene Datei dieses Namens blieb unverändert.</translation>
         <translation>Über den Adapter %1 hat kein Gerät geantwortet.</translation>
     </message>
     <message>
+        <source>A firewall on this computer must let in UDP from port %1; the section &quot;Running it on a real network&quot; of the README (%2) gives the rules.</source>
+        <translation>Eine Firewall auf diesem Computer muss eingehende UDP-Pakete von Port %1 zulassen; der Abschnitt „Running it on a real network“ der README-Datei (%2) nennt die Regeln.</translation>
+    </message>
+    <message>
         <source>%1 new, %2 not answering</source>
         <translation>%1 neu, %2 antworten nicht</translation>
     </message>
@@ -513,10 +525,6 @@ Eine vorhandene Datei dieses Namens blieb unverändert.</translation>
     <message>
         <source>The reply port %1 could not be bound (another program may hold it); the search listens on any port.</source>
         <translation>Der Antwort-Port %1 ließ sich nicht belegen (vielleicht belegt ihn ein anderes Programm); die Suche lauscht auf einem beliebigen Port.</translation>
-    </message>
-    <message>
-        <source>A firewall on this computer must let in UDP from port %1; the section &quot;Running it on a real network&quot; of the README (%2) gives the rules.</source>
-        <translation>Eine Firewall auf diesem Computer muss eingehende UDP-Pakete von Port %1 zulassen; der Abschnitt „Running it on a real network“ der README-Datei (%2) nennt die Regeln.</translation>
     </message>
 </context>
 </TS>

@@ -1,4 +1,4 @@
-#include "cli/provision_file.h"
+#include "export/provision_file.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include "protocol/address_text.h"
 #include "protocol/device_record.h"
 
-namespace zelk::cli {
+namespace zelk {
 namespace {
 
 struct CsvRecord {
@@ -194,4 +194,21 @@ ProvisionFile parseProvisionFile(std::string_view text) {
     return file;
 }
 
-}  // namespace zelk::cli
+std::string provisionFileText(const std::vector<ProvisionRow>& rows) {
+    std::string text = "mac,ip,mask,gateway\r\n";
+    char address[kIpv4TextSize];
+    char mac[kMacTextSize];
+    for (const ProvisionRow& row : rows) {
+        text += formatMac(row.mac, mac);
+        text += ',';
+        text += formatIpv4(row.ip, address);
+        text += ',';
+        if (row.mask) text += formatIpv4(*row.mask, address);
+        text += ',';
+        if (row.gateway) text += formatIpv4(*row.gateway, address);
+        text += "\r\n";
+    }
+    return text;
+}
+
+}  // namespace zelk

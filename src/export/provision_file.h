@@ -11,7 +11,7 @@
 
 #include "protocol/packet_format.h"
 
-namespace zelk::cli {
+namespace zelk {
 
 struct ProvisionRow {
     int line;             // where the row starts in the file, from 1
@@ -29,4 +29,7 @@ struct ProvisionFile {
 
 ProvisionFile parseProvisionFile(std::string_view text);
 
-}  // namespace zelk::cli
+// The rows as a file parseProvisionFile reads back (mask and gateway left empty when absent).
+std::string provisionFileText(const std::vector<ProvisionRow>& rows);
+
+}  // namespace zelk
