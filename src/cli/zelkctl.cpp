@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "cli/book_commands.h"
+#include "cli/bounded_input.h"
 #include "cli/browser.h"
 #include "cli/change_checks.h"
 #include "cli/change_history.h"
@@ -166,7 +168,12 @@ class Commands {
     bool givenPassword(std::optional<std::string>& password) {
         std::string text, error;
         if (!m_options.passwordFile.empty()) {
-            if (!readPasswordFile(m_options.passwordFile, text, error)) {
+            std::string warning;
+            const auto wait =
+                std::chrono::milliseconds(std::llround(m_options.timeout.value_or(120.0) * 1000));
+            const bool read = readPasswordFile(m_options.passwordFile, text, error, warning, wait);
+            if (!warning.empty()) m_io.err << "zelkctl: warning: " << warning << '\n';
+            if (!read) {
                 m_io.err << "zelkctl: " << error << '\n';
                 return false;
             }
@@ -284,6 +291,10 @@ int Commands::setIp() {
         if (!gateway) {
             m_io.err << "zelkctl: not a gateway address: "
                      << visibleText(toValidUtf8(m_options.gateway)) << '\n';
+            return ExitUsage;
+        }
+        if (const char* unusable = unusableDeviceAddress(*gateway)) {
+            m_io.err << "zelkctl: not a gateway address: " << unusable << '\n';
             return ExitUsage;
         }
     }
@@ -509,14 +520,19 @@ std::vector<PlannedChange> plannedChanges(const ProvisionFile& file,
 }
 
 int Commands::provision() {
-    std::ifstream in(m_options.file, std::ios::binary);
-    if (!in) {
-        m_io.err << "zelkctl: cannot open " << m_options.file << ": " << std::strerror(errno)
-                 << '\n';
+    const BoundedRead read = readFileAtMost(
+        m_options.file, kMaxProvisionFileBytes,
+        std::chrono::milliseconds(std::llround(m_options.timeout.value_or(120.0) * 1000)),
+        ReadUntil::End);
+    if (!read.ok || read.moreThanLimit) {
+        m_io.err << "zelkctl: " << (read.ok || read.opened ? "cannot read " : "cannot open ")
+                 << visibleText(toValidUtf8(read.ok ? m_options.file : read.error))
+                 << (read.ok ? ": it is larger than 16 MiB, the most a provisioning file may be"
+                             : "")
+                 << "; nothing was sent\n";
         return ExitUsage;
     }
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const ProvisionFile file = parseProvisionFile(text);
+    const ProvisionFile file = parseProvisionFile(read.bytes);
     if (!file.errors.empty()) {
         for (const std::string& error : file.errors)
             m_io.err << m_options.file << ": " << visibleText(toValidUtf8(error)) << '\n';
@@ -688,6 +704,15 @@ int Commands::provision() {
     return ok == outcomes.size() ? ExitSuccess : ExitDeviceFailure;
 }
 
+// nan passes any range check (every comparison with it is false), and inf is no time.
+const CLI::Validator kFiniteNumber(
+    [](std::string& text) {
+        char* end = nullptr;
+        const double value = std::strtod(text.c_str(), &end);
+        return std::isfinite(value) ? std::string() : "not a finite number: " + text;
+    },
+    "FINITE");
+
 // CLI11 checks for the shared options.
 void addFormat(CLI::App& command, Options& options) {
     command.add_option("--format", options.format, "table, json or csv")
@@ -711,6 +736,7 @@ void addTimeout(CLI::App& command, Options& options) {
     command
         .add_option("--timeout", options.timeout,
                     "seconds the reachability check keeps trying (default 120)")
+        ->check(kFiniteNumber)
         ->check(CLI::Range(0.1, 86400.0));
 }
 void addPassword(CLI::App& command, Options& options, bool withStdin) {
@@ -756,6 +782,7 @@ int runZelkctl(const std::vector<std::string>& args, CliStreams& io) {
                                  "or gone, until Ctrl+C");
     list->add_option("--interval", options.interval,
                      "with --watch: seconds between searches (1 to 3600, default 5)")
+        ->check(kFiniteNumber)
         ->check(CLI::Range(1.0, 3600.0))
         ->needs(watch);
 
