@@ -23,6 +23,7 @@
 #include "cli/device_output.h"
 #include "cli/discovery_session.h"
 #include "cli/exit_codes.h"
+#include "cli/interruption.h"
 #include "cli/password_input.h"
 #include "cli/watch.h"
 #include "export/device_text.h"
@@ -570,9 +571,16 @@ int Commands::provision() {
     warnOfAddressConflicts(m_io.err, plannedChanges(file, devices), devices);
 
     std::vector<RowOutcome> outcomes(file.rows.size());
+    // Ctrl+C or SIGTERM stops the run at once; the report below still says which rows were
+    // done and which not.
+    InterruptGuard interrupt;
     for (std::size_t r = 0; r < file.rows.size(); ++r) {
         const ProvisionRow& row = file.rows[r];
         RowOutcome& outcome = outcomes[r];
+        if (interrupt.interrupted()) {
+            outcome.result = "not-done";
+            continue;
+        }
         const auto device = std::find_if(devices.begin(), devices.end(),
                                          [&](const DeviceRecord& d) { return d.mac == row.mac; });
         if (device == devices.end()) {
@@ -596,7 +604,12 @@ int Commands::provision() {
         char message[kMessageBufferSize] = "";
         AnswerConflict conflict;
         const int result = assignAddress(settings, secret.c_str(), message, device->ip != 0 ? 1 : 0,
-                                         nullptr, &conflict);
+                                         interrupt.flag(), &conflict);
+        if (interrupt.interrupted() && result == ReplyResult::NoReply) {
+            outcome.result = "interrupted";
+            outcome.message = "the settings were sent; whether the device took them is not known";
+            continue;
+        }
         switch (result) {
             case ReplyResult::Ok:
                 outcome.result = "ok", outcome.assigned = true;
@@ -623,9 +636,10 @@ int Commands::provision() {
     }
     std::fill(secret.begin(), secret.end(), '\0');
 
+    const bool stopped = interrupt.interrupted();
     const bool anyAssigned = std::any_of(outcomes.begin(), outcomes.end(),
                                          [](const RowOutcome& o) { return o.assigned; });
-    if (anyAssigned) {
+    if (anyAssigned && !stopped) {
         // One search after one settling pause shows which devices took their settings.
         std::this_thread::sleep_for(g_settlePause);
         session.discover(devices);
@@ -633,7 +647,12 @@ int Commands::provision() {
     for (RowOutcome& outcome : outcomes) {
         if (!outcome.before) continue;  // nothing was sent
         std::string seen;
-        if (outcome.assigned) {
+        if (outcome.assigned && stopped) {
+            // Stopped before the search that verifies: taken, not yet seen.
+            outcome.assigned = false;
+            outcome.result = "accepted";
+            outcome.message = "the device accepted; the run was stopped before the check";
+        } else if (outcome.assigned) {
             const ChangeVerdict verdict = judgeChange(devices, outcome.settings);
             if (verdict.outcome != ChangeVerdict::Outcome::Verified) {
                 outcome.assigned = false;
@@ -653,7 +672,7 @@ int Commands::provision() {
 
     // The checks run side by side: one by one, twenty devices that do not answer would take
     // forty minutes.
-    if (!m_options.noCheck && anyAssigned) {
+    if (!m_options.noCheck && anyAssigned && !stopped) {
         constexpr std::size_t kParallelChecks = 32;
         for (std::size_t first = 0; first < outcomes.size(); first += kParallelChecks) {
             std::vector<std::thread> checks;
@@ -698,9 +717,15 @@ int Commands::provision() {
     }
     std::ostringstream summary;
     summary << outcomes.size() << " rows: " << ok << " ok, " << outcomes.size() - ok << " failed";
+    if (stopped)
+        summary << "; stopped by signal " << interrupt.signal() << ": "
+                << std::count_if(outcomes.begin(), outcomes.end(),
+                                 [](const RowOutcome& o) { return o.result == "not-done"; })
+                << " rows not done";
     // The summary stays out of the parsable formats.
     (format == OutputFormat::Table ? m_io.out : m_io.err)
         << (format == OutputFormat::Table ? "" : "zelkctl: ") << summary.str() << '\n';
+    if (stopped) return interrupt.exitCode();
     return ok == outcomes.size() ? ExitSuccess : ExitDeviceFailure;
 }
 

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <nlohmann/json.hpp>
 
 #include "cli/exit_codes.h"
@@ -225,6 +227,82 @@ TEST_F(ZelkctlTrust, AByteOrderMarkIsSkippedAndAPasswordFileOthersMayReadIsWarne
                            " can be read by other users"),
               std::string::npos)
         << run.err;
+}
+
+// The real program: a result that cannot be written is no success.
+TEST_F(ZelkctlTrust, AFailedWriteToStandardOutputSaysSoAndExitsWithOne) {
+    ASSERT_TRUE(m_sim.startWithConfig({{"devices", {device(1, "127.1.0.1", "Unit")}}}));
+    for (const char* args : {"list --format json", "--version"}) {
+        FILE* pipe =
+            popen((std::string(ZELKCTL_PATH) + " " + args + " 2>&1 >/dev/full").c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string err;
+        char buffer[4096];
+        for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) err.append(buffer, n);
+        const int status = pclose(pipe);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << args << ": " << status;
+        EXPECT_NE(err.find("zelkctl: cannot write to standard output"), std::string::npos)
+            << args << ": " << err;
+    }
+}
+
+// SIGINT or SIGTERM halfway through a provisioning run: the rows done and not done are
+// reported, and the exit code is the signal's.
+TEST_F(ZelkctlTrust, ASignalDuringProvisionReportsTheRowsDoneAndNotDone) {
+    json devices = json::array();
+    std::string csv = "mac,ip\n";
+    for (int k = 1; k <= 12; ++k) {
+        json d = device(k, ("127.1.0." + std::to_string(k)).c_str(), "Unit");
+        d["set_address_delay_ms"] = 200;  // with the confirm wait, about 0.7 s a row
+        d["apply_on"] = "set-address";
+        devices.push_back(d);
+        csv += macOf(k) + ",127.2.0." + std::to_string(k) + "\n";
+    }
+    ASSERT_TRUE(m_sim.startWithConfig({{"devices", devices}}));
+    ScratchFile file(csv);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        const std::size_t from = m_sim.lineCount();
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            execl(ZELKCTL_PATH, "zelkctl", "provision", file.path().c_str(), "--no-check",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        // Halfway: once the second row's request is out, the first row is done.
+        const auto second = m_sim.waitForLine(
+            [&](const std::string& line) {
+                return line.find("SetAddressRequest") != std::string::npos &&
+                       line.find(macOf(2)) != std::string::npos;
+            },
+            30s, from);
+        EXPECT_TRUE(second);
+        kill(child, signal);
+        std::string text;
+        char buffer[4096];
+        for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<std::size_t>(n));
+        close(out[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 128 + signal) << text;
+        // Every row is reported: some taken, the rest not done.
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 13) << text;
+        EXPECT_NE(text.find(macOf(1) + " 127.2.0.1: accepted: the device accepted"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find(macOf(12) + " 127.2.0.12: not-done"), std::string::npos) << text;
+        EXPECT_NE(text.find("; stopped by signal " + std::to_string(signal) + ": "),
+                  std::string::npos)
+            << text;
+    }
 }
 
 }  // namespace
