@@ -343,7 +343,10 @@ BENCHMARK(BM_SortByHeading)->Arg(50000)->Unit(benchmark::kMillisecond)->MinTime(
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QTemporaryDir config(QDir::tempPath() + "/zelk-ui-bench-XXXXXX");
-    setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
+    // The settings, the device book and the window state all go to this run's own folder,
+    // never the user's: the passes would leave tens of thousands of devices in the book.
+    for (const char* folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+        setenv(folder, config.path().toLocal8Bit().constData(), 1);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     zelk::setProgramNames();
