@@ -331,7 +331,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::FocusIn) selectFirstRowIfNone();
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // Enter that ends the label's editing reaches the list too: it configures nothing.
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
+                !m_view->indexWidget(m_view->currentIndex())) {
                 configureSelectedDevice();
                 return true;
             }
