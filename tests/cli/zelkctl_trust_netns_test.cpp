@@ -88,10 +88,10 @@ TEST_F(ZelkctlTrust, AForgedDiscoveryReplyIsNamedInEveryOutput) {
     const auto rows = readCsvStrictly(csv.out);
     ASSERT_TRUE(rows) << csv.out;
     ASSERT_EQ(rows->size(), 2u) << csv.out;
-    EXPECT_EQ((*rows)[0].back(), "warning");
+    EXPECT_EQ((*rows)[0][7], "warning");
     EXPECT_EQ((*rows)[1][0], "127.1.0.1");  // the first reply is kept
     EXPECT_EQ((*rows)[1][2], "Real");
-    EXPECT_EQ((*rows)[1].back(), "two devices answered for this MAC");
+    EXPECT_EQ((*rows)[1][7], "two devices answered for this MAC");
 
     const ZelkctlRun asJson = runZelkctl({"list", "--format", "json"});
     const json devices = json::parse(asJson.out);
