@@ -94,6 +94,14 @@ constexpr std::array<const char*, ColumnCount> kColumnNames = {"mac", "ip", "mas
 
 ProvisionFile parseProvisionFile(std::string_view text) {
     ProvisionFile file;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    // Counted before the parse: every line of a huge file would otherwise get its own error.
+    if (const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+        lines > kMaxProvisionRows + 1) {
+        file.errors.push_back("the file has more than " + std::to_string(kMaxProvisionRows) +
+                              " rows (" + std::to_string(lines) + " lines)");
+        return file;
+    }
     const std::vector<CsvRecord> records = readCsv(text, file.errors);
     if (records.empty()) {
         if (file.errors.empty()) file.errors.push_back("line 1: the file has no heading line");
@@ -169,8 +177,11 @@ ProvisionFile parseProvisionFile(std::string_view text) {
         }
         if (const std::string gatewayText = cell(Gateway); !gatewayText.empty()) {
             const auto gateway = parseIpv4(gatewayText);
+            const char* unusable = gateway ? unusableDeviceAddress(*gateway) : nullptr;
             if (!gateway)
                 file.errors.push_back(where + "not a gateway address: \"" + gatewayText + "\"");
+            else if (unusable)
+                file.errors.push_back(where + "not a gateway address: " + unusable);
             else
                 row.gateway = gateway;
         }

@@ -124,7 +124,12 @@ QString SetAddressDialog::notes() const {
 }
 
 void SetAddressDialog::updateState() {
-    m_ok->setEnabled(m_ip->holdsAddress() && m_mask->holdsAddress() && m_gateway->holdsAddress());
+    // A broadcast or multicast address or gateway is refused, not only noted.
+    const auto usable = [](const std::optional<std::uint32_t>& address) {
+        return address && !unusableDeviceAddress(*address);
+    };
+    m_ok->setEnabled(usable(m_ip->address()) && m_mask->holdsAddress() &&
+                     usable(m_gateway->address()));
     const QStringList lines = currentNotes();
     QStringList bulleted;
     for (const QString& line : lines) bulleted << QStringLiteral("\u2022 ") + line;
@@ -214,6 +219,17 @@ QStringList SetAddressDialog::currentNotes() const {
     if (!ip) notes << noAddressNote(Field::Ip);
     if (!mask) notes << noAddressNote(Field::Mask);
     if (!gateway) notes << noAddressNote(Field::Gateway);
+    for (const auto& address : {ip, gateway}) {
+        if (!address || !unusableDeviceAddress(*address)) continue;
+        if (ntohl(*address) == 0xFFFFFFFFu)
+            notes << tr("%1 is the broadcast address of every network: no device can have it as "
+                        "its address or gateway.")
+                         .arg(dotted(*address));
+        else
+            notes << tr("%1 is a multicast address (224.0.0.0/4): no device can have it as its "
+                        "address or gateway.")
+                         .arg(dotted(*address));
+    }
 
     if (ip && mask && gateway)
         notes << settingsNotes({*ip, *mask, *gateway, m_device.mac}, m_listed.get());

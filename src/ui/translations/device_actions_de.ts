@@ -703,6 +703,14 @@ Fehlercode: %1</translation>
         <source>Another listed device (%1) already has the address %2.</source>
         <translation>Ein anderes aufgelistetes Gerät (%1) hat bereits die Adresse %2.</translation>
     </message>
+    <message>
+        <source>%1 is the broadcast address of every network: no device can have it as its address or gateway.</source>
+        <translation>%1 ist die Broadcast-Adresse jedes Netzes: kein Gerät kann sie als Adresse oder Gateway haben.</translation>
+    </message>
+    <message>
+        <source>%1 is a multicast address (224.0.0.0/4): no device can have it as its address or gateway.</source>
+        <translation>%1 ist eine Multicast-Adresse (224.0.0.0/4): kein Gerät kann sie als Adresse oder Gateway haben.</translation>
+    </message>
 </context>
 <context>
     <name>zelk::SettingProblem</name>
