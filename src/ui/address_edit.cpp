@@ -6,6 +6,7 @@
 #include <QFocusEvent>
 #include <QStyle>
 #include <QTimer>
+#include <QToolButton>
 #include <cstring>
 
 #include "protocol/address_text.h"
@@ -51,6 +52,8 @@ AddressEdit::AddressEdit(Prefix prefix, QWidget* parent)
           new QAction(style()->standardIcon(QStyle::SP_MessageBoxWarning), QString(), this)) {
     m_faultMark->setVisible(false);
     addAction(m_faultMark, QLineEdit::TrailingPosition);
+    for (QToolButton* mark : findChildren<QToolButton*>())
+        mark->setAccessibleName(tr("Invalid entry"));
     // Room for "255.255.255.255/32" and a little slack for pasted spaces.
     setMaxLength(40);
     connect(this, &QLineEdit::textChanged, this, &AddressEdit::onTextChanged);
