@@ -88,11 +88,10 @@ void writeBook(std::ostream& out, const DeviceBook& book, OutputFormat format) {
         case OutputFormat::Csv:
             out << "mac,label,note,first_seen,last_seen,ip,mask,gateway,name,product,adapter\r\n";
             for (const auto& [mac, e] : book.entries())
-                out << macText(mac) << ',' << csvField(e.label, false) << ','
-                    << csvField(e.note, false) << ',' << time(e.firstSeen) << ','
-                    << time(e.lastSeen) << ',' << dotted(e.ip) << ',' << dotted(e.mask) << ','
-                    << dotted(e.gateway) << ',' << csvField(e.name, false) << ','
-                    << csvField(e.product, false) << ',' << csvField(e.adapter, false) << "\r\n";
+                out << macText(mac) << ',' << csvField(e.label) << ',' << csvField(e.note) << ','
+                    << time(e.firstSeen) << ',' << time(e.lastSeen) << ',' << dotted(e.ip) << ','
+                    << dotted(e.mask) << ',' << dotted(e.gateway) << ',' << csvField(e.name) << ','
+                    << csvField(e.product) << ',' << csvField(e.adapter) << "\r\n";
             return;
         case OutputFormat::Table: {
             std::vector<std::vector<std::string>> rows = {

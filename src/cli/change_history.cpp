@@ -71,22 +71,20 @@ void writeJson(std::ostream& out, const std::vector<ChangeEntry>& entries) {
     out << "]\n";
 }
 
-void writeCsv(std::ostream& out, const std::vector<ChangeEntry>& entries, bool toTerminal) {
+void writeCsv(std::ostream& out, const std::vector<ChangeEntry>& entries) {
     out << "time,mac,name,ip_before,mask_before,gateway_before,ip,mask,gateway,result,seen,via\r\n";
     for (const ChangeEntry& e : entries) {
-        out << csvField(e.time, toTerminal) << ',' << macText(e.mac) << ','
-            << csvField(e.name, toTerminal) << ',' << dotted(e.before.ip) << ','
-            << dotted(e.before.mask) << ',' << dotted(e.before.gateway) << ',' << dotted(e.after.ip)
-            << ',' << dotted(e.after.mask) << ',' << dotted(e.after.gateway) << ','
-            << csvField(e.result, toTerminal) << ',' << csvField(e.seen, toTerminal) << ','
-            << csvField(e.via, toTerminal) << "\r\n";
+        out << csvField(e.time) << ',' << macText(e.mac) << ',' << csvField(e.name) << ','
+            << dotted(e.before.ip) << ',' << dotted(e.before.mask) << ','
+            << dotted(e.before.gateway) << ',' << dotted(e.after.ip) << ',' << dotted(e.after.mask)
+            << ',' << dotted(e.after.gateway) << ',' << csvField(e.result) << ','
+            << csvField(e.seen) << ',' << csvField(e.via) << "\r\n";
     }
 }
 
 }  // namespace
 
-void writeHistory(std::ostream& out, const std::vector<ChangeEntry>& entries, OutputFormat format,
-                  bool toTerminal) {
+void writeHistory(std::ostream& out, const std::vector<ChangeEntry>& entries, OutputFormat format) {
     switch (format) {
         case OutputFormat::Table:
             writeTable(out, entries);
@@ -95,7 +93,7 @@ void writeHistory(std::ostream& out, const std::vector<ChangeEntry>& entries, Ou
             writeJson(out, entries);
             break;
         case OutputFormat::Csv:
-            writeCsv(out, entries, toTerminal);
+            writeCsv(out, entries);
             break;
     }
 }

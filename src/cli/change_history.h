@@ -11,7 +11,6 @@
 namespace zelk::cli {
 
 // The entries in the journal's order (oldest first).
-void writeHistory(std::ostream& out, const std::vector<ChangeEntry>& entries, OutputFormat format,
-                  bool toTerminal);
+void writeHistory(std::ostream& out, const std::vector<ChangeEntry>& entries, OutputFormat format);
 
 }  // namespace zelk::cli

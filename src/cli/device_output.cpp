@@ -82,7 +82,7 @@ UserTextsOf userTextsIn(const DeviceBook& book) {
 }
 
 void writeDevices(std::ostream& out, std::span<const DeviceRecord* const> devices,
-                  OutputFormat format, bool toTerminal, const DeviceBook* book) {
+                  OutputFormat format, CsvCells cells, const DeviceBook* book) {
     if (format == OutputFormat::Table) {
         writeTable(out, devices, book);
         return;
@@ -100,22 +100,21 @@ void writeDevices(std::ostream& out, std::span<const DeviceRecord* const> device
         });
         appendJsonEnd(buffer, count);
     } else {
-        const CsvControls controls = toTerminal ? CsvControls::MakeVisible : CsvControls::Keep;
         appendCsvHeading(buffer, book != nullptr);
         writeBuffered(out, buffer, count, [&](std::size_t i) {
             const UserTexts texts = book ? userTexts(devices[i]->mac) : UserTexts{};
-            appendCsvRow(buffer, *devices[i], controls, book ? &texts : nullptr);
+            appendCsvRow(buffer, *devices[i], cells, book ? &texts : nullptr);
         });
     }
     out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
 }
 
 void writeDevices(std::ostream& out, const std::vector<DeviceRecord>& devices, OutputFormat format,
-                  bool toTerminal, const DeviceBook* book) {
+                  CsvCells cells, const DeviceBook* book) {
     std::vector<const DeviceRecord*> rows;
     rows.reserve(devices.size());
     for (const DeviceRecord& record : devices) rows.push_back(&record);
-    writeDevices(out, rows, format, toTerminal, book);
+    writeDevices(out, rows, format, cells, book);
 }
 
 }  // namespace zelk::cli

@@ -23,14 +23,14 @@ std::optional<OutputFormat> parseOutputFormat(std::string_view name);
 // table on a terminal, csv otherwise.
 OutputFormat defaultOutputFormat(bool toTerminal);
 
-// toTerminal: whether out is a terminal (CSV then shows control characters escaped; the
-// table always does, JSON escapes them in any case). With a book, each device's label is a
+// Every format shows device texts by the rule of export/safe_text.h; cells says whether CSV
+// guards formula-like cells (--raw-cells: no). With a book, each device's label is a
 // column of the table and of CSV, and JSON has its label and note. CSV and JSON go out in
 // one pass through one buffer, with no allocation per field.
 void writeDevices(std::ostream& out, std::span<const DeviceRecord* const> devices,
-                  OutputFormat format, bool toTerminal, const DeviceBook* book = nullptr);
+                  OutputFormat format, CsvCells cells, const DeviceBook* book = nullptr);
 void writeDevices(std::ostream& out, const std::vector<DeviceRecord>& devices, OutputFormat format,
-                  bool toTerminal, const DeviceBook* book = nullptr);
+                  CsvCells cells, const DeviceBook* book = nullptr);
 
 // The book's label and note of each device, for the export functions.
 UserTextsOf userTextsIn(const DeviceBook& book);

@@ -104,6 +104,7 @@ struct Options {
     std::string passwordFile;
     bool passwordStdin = false;
     bool noCheck = false;
+    bool rawCells = false;  // list: CSV cells without the formula guard
     bool dryRun = false;
     std::optional<double> timeout;
     std::string target;  // check, open
@@ -227,7 +228,8 @@ int Commands::list() {
     const DeviceBook book = rememberSearch(devices, adapterText, m_io.err);
     const OutputFormat format = m_options.format.empty() ? defaultOutputFormat(m_io.outIsTerminal)
                                                          : *parseOutputFormat(m_options.format);
-    writeDevices(m_io.out, devices, format, m_io.outIsTerminal, &book);
+    writeDevices(m_io.out, devices, format,
+                 m_options.rawCells ? CsvCells::Raw : CsvCells::FormulaGuarded, &book);
     m_io.out.flush();
     if (devices.empty())
         m_io.err << "zelkctl: no devices answered (check the firewall rule in zelkctl(1) and "
@@ -365,7 +367,7 @@ int Commands::history() {
     }
     const OutputFormat format = m_options.format.empty() ? defaultOutputFormat(m_io.outIsTerminal)
                                                          : *parseOutputFormat(m_options.format);
-    writeHistory(m_io.out, journal.entries, format, m_io.outIsTerminal);
+    writeHistory(m_io.out, journal.entries, format);
     return ExitSuccess;
 }
 
@@ -656,7 +658,7 @@ int Commands::provision() {
             for (std::size_t r = 0; r < outcomes.size(); ++r)
                 m_io.out << file.rows[r].line << ',' << file.rows[r].macText << ','
                          << dotted(file.rows[r].ip) << ',' << outcomes[r].result << ','
-                         << csvField(outcomes[r].message, m_io.outIsTerminal) << "\r\n";
+                         << csvField(outcomes[r].message) << "\r\n";
             break;
     }
     std::ostringstream summary;
@@ -713,6 +715,9 @@ int runZelkctl(const std::vector<std::string>& args, CliStreams& io) {
     addFormat(*list, options);
     list->add_option("--sort", options.sort, "ip, mac, name or product (default ip)")
         ->check(CLI::IsMember({"ip", "mac", "name", "product"}));
+    list->add_flag("--raw-cells", options.rawCells,
+                   "CSV: no leading ' before cells that start with = + - @ (control characters "
+                   "stay escaped)");
     auto* watch = list->add_flag("--watch", options.watch,
                                  "search again and again; one JSON line per device added, changed "
                                  "or gone, until Ctrl+C");

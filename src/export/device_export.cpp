@@ -40,14 +40,14 @@ const char* warningOf(const DeviceRecord& record) {
     return record.conflictingReply ? kConflictingReplyWarning : "";
 }
 
-std::string devicesAsCsv(const std::vector<DeviceRecord>& devices, CsvControls controls,
+std::string devicesAsCsv(const std::vector<DeviceRecord>& devices, CsvCells cells,
                          const UserTextsOf& userTexts) {
     std::string out;
     out.reserve((devices.size() + 1) * kTypicalRowBytes);
     appendCsvHeading(out, static_cast<bool>(userTexts));
     for (const DeviceRecord& record : devices) {
         const UserTexts texts = userTexts ? userTexts(record.mac) : UserTexts{};
-        appendCsvRow(out, record, controls, userTexts ? &texts : nullptr);
+        appendCsvRow(out, record, cells, userTexts ? &texts : nullptr);
     }
     return out;
 }
@@ -71,25 +71,24 @@ void appendCsvHeading(std::string& out, bool withLabel) {
                      : "ip,mac,name,product,mask,gateway,warning\r\n";
 }
 
-void appendCsvRow(std::string& out, const DeviceRecord& record, CsvControls controls,
+void appendCsvRow(std::string& out, const DeviceRecord& record, CsvCells cells,
                   const UserTexts* userTexts) {
-    const bool visible = controls == CsvControls::MakeVisible;
     char text[kMacTextSize > kIpv4TextSize ? kMacTextSize : kIpv4TextSize];
     const char* product = modelName(record);
     out += formatIpv4(record.ip, text);
     out += ',';
     out += formatMac(record.mac, text);
     out += ',';
-    appendCsvField(out, nameOf(record), visible);
+    appendCsvField(out, nameOf(record), cells);
     out += ',';
-    appendCsvField(out, product ? product : "", visible);
+    appendCsvField(out, product ? product : "", cells);
     out += ',';
     out += formatIpv4(record.mask, text);
     out += ',';
     out += formatIpv4(record.gateway, text);
     if (userTexts) {
         out += ',';
-        appendCsvField(out, userTexts->label, visible);
+        appendCsvField(out, userTexts->label, cells);
     }
     out += ',';
     out += warningOf(record);

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "export/safe_text.h"
 #include "protocol/device_record.h"
 
 namespace zelk {
@@ -30,9 +31,6 @@ struct DeviceTexts {
 };
 DeviceTexts deviceTexts(const DeviceRecord& record);
 
-// Control characters in a CSV field: kept as data (a file), or shown as escapes (a
-// terminal, where they would otherwise act).
-enum class CsvControls { Keep, MakeVisible };
 // zelkctl's JSON carries the model's number too.
 enum class JsonFields { Columns, WithModelCode };
 
@@ -45,7 +43,8 @@ struct UserTexts {
 using UserTextsOf = std::function<UserTexts(const MacAddress&)>;
 
 // A heading line, then one line per device; every line ends in CRLF, as RFC 4180 has it.
-std::string devicesAsCsv(const std::vector<DeviceRecord>& devices, CsvControls controls,
+// The texts' cells are those of export/safe_text.h.
+std::string devicesAsCsv(const std::vector<DeviceRecord>& devices, CsvCells cells,
                          const UserTextsOf& userTexts = {});
 // An array of objects, one per line; "[]" for none. Ends in a line feed.
 std::string devicesAsJson(const std::vector<DeviceRecord>& devices, JsonFields fields,
@@ -56,7 +55,7 @@ std::string devicesAsJson(const std::vector<DeviceRecord>& devices, JsonFields f
 // device's line, then the end (JSON; count is how many devices there were).
 // userTexts: the device's own texts, or null for files without them.
 void appendCsvHeading(std::string& out, bool withLabel);
-void appendCsvRow(std::string& out, const DeviceRecord& record, CsvControls controls,
+void appendCsvRow(std::string& out, const DeviceRecord& record, CsvCells cells,
                   const UserTexts* userTexts);
 void appendJsonOpening(std::string& out, std::size_t count);
 void appendJsonRow(std::string& out, const DeviceRecord& record, JsonFields fields,

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "export/safe_text.h"
+
 namespace zelk {
 namespace {
 
@@ -33,10 +35,6 @@ std::size_t validSequence(std::string_view text, char32_t& point) {
     }
     if (point < min || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return 0;
     return length;
-}
-
-bool isControl(char32_t point) {
-    return point < 0x20 || point == 0x7F || (point >= 0x80 && point < 0xA0);
 }
 
 void appendEscape(std::string& out, const char* format, unsigned value) {
@@ -87,9 +85,9 @@ void appendVisibleText(std::string& out, std::string_view bytes) {
             default:
                 break;
         }
-        if (point < 0x80 && isControl(point))
+        if (point < 0x80 && mustEscape(point))
             appendEscape(out, "\\x%02X", static_cast<unsigned>(point));
-        else if (isControl(point))
+        else if (mustEscape(point))
             appendEscape(out, "\\u%04X", static_cast<unsigned>(point));
         else
             out.append(sequence);
@@ -146,7 +144,7 @@ void appendJsonString(std::string& out, std::string_view bytes) {
             default:
                 break;
         }
-        if (isControl(point) || point == 0x2028 || point == 0x2029)
+        if (mustEscape(point))
             appendEscape(out, "\\u%04x", static_cast<unsigned>(point));
         else
             out.append(sequence);
@@ -154,24 +152,22 @@ void appendJsonString(std::string& out, std::string_view bytes) {
     out += '"';
 }
 
-std::string csvField(std::string_view utf8, bool forTerminal) {
+std::string csvField(std::string_view utf8, CsvCells cells) {
     std::string out;
-    appendCsvField(out, utf8, forTerminal);
+    appendCsvField(out, utf8, cells);
     return out;
 }
 
-void appendCsvField(std::string& out, std::string_view bytes, bool forTerminal) {
+void appendCsvField(std::string& out, std::string_view bytes, CsvCells cells) {
     // One text per thread, kept: a field needs its whole text before it can be quoted.
     thread_local std::string text;
     text.clear();
-    if (forTerminal)
-        appendVisibleText(text, bytes);
-    else
-        appendValidUtf8(text, bytes);
-    // Edge blanks are quoted too: many readers trim them from a bare field.
-    const bool edgeBlank = !text.empty() && (text.front() == ' ' || text.front() == '\t' ||
-                                             text.back() == ' ' || text.back() == '\t');
-    if (!edgeBlank && text.find_first_of(",\"\r\n") == std::string::npos) {
+    if (cells == CsvCells::FormulaGuarded && startsLikeFormula(bytes)) text += '\'';
+    appendVisibleText(text, bytes);
+    // Edge blanks are quoted too: many readers trim them from a bare field. The visible
+    // form holds no CR, LF or tab.
+    const bool edgeBlank = !text.empty() && (text.front() == ' ' || text.back() == ' ');
+    if (!edgeBlank && text.find_first_of(",\"") == std::string::npos) {
         out += text;
         return;
     }

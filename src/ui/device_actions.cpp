@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "export/device_text.h"
 #include "net/address_assignment.h"
 #include "net/engine_timings.h"
 #include "net/pinger.h"
@@ -47,7 +48,9 @@ QString macOf(const DeviceRecord& device) {
 // The device as the password prompt names it: its name (as the list shows it) and MAC.
 QString deviceDescription(const DeviceRecord& device) {
     const QString name =
-        QString::fromUtf8(device.name, qstrnlen(device.name, sizeof device.name)).simplified();
+        QString::fromStdString(
+            visibleText(toValidUtf8({device.name, qstrnlen(device.name, sizeof device.name)})))
+            .simplified();
     return name.isEmpty() ? macOf(device) : QStringLiteral("%1 (%2)").arg(name, macOf(device));
 }
 
@@ -240,7 +243,10 @@ DeviceActions::Impl::Outcome DeviceActions::Impl::setAddress(DeviceRecord& devic
     auto refused = last ? PasswordDialog::Refused::DefaultPassword : PasswordDialog::Refused::None;
     while (!last || last->code == ReplyResult::Refused) {
         PasswordDialog prompt(deviceDescription(device), window);
-        prompt.showRefusal(refused, last ? QString::fromUtf8(last->message) : QString());
+        prompt.showRefusal(
+            refused, last ? QString::fromStdString(visibleText(toValidUtf8(
+                                {last->message, qstrnlen(last->message, sizeof last->message)})))
+                          : QString());
         if (prompt.exec() != QDialog::Accepted || windowGone()) return Outcome::Failed;
         last = assign(device, settings, prompt.takePassword(), followUp);
         if (!last) return Outcome::Stopped;

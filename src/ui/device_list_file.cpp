@@ -19,7 +19,7 @@ DeviceListFormat deviceListFormatFor(const QString& fileName, DeviceListFormat f
 std::optional<QString> saveDeviceList(const QString& path, const std::vector<DeviceRecord>& devices,
                                       DeviceListFormat format, const UserTextsOf& userTexts) {
     const std::string bytes = format == DeviceListFormat::Csv
-                                  ? devicesAsCsv(devices, CsvControls::Keep, userTexts)
+                                  ? devicesAsCsv(devices, CsvCells::FormulaGuarded, userTexts)
                                   : devicesAsJson(devices, JsonFields::Columns, userTexts);
     QSaveFile file(path);
     // Unbuffered: Qt 6.4's commit() does not see a failure of its final flush (a full disk,

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "export/device_text.h"
 #include "ui/ui_images.h"
 
 namespace zelk {
@@ -41,8 +42,10 @@ QString cellText(const DeviceRecord& device, int column, const RowAnnotations* a
             return QString::fromLatin1(formatMac(device.mac, text));
         case ColumnName:
             // The record's text is NUL-terminated within its array; a device's bytes that
-            // are not UTF-8 show as replacement characters.
-            return QString::fromUtf8(device.name, qstrnlen(device.name, sizeof device.name));
+            // are not UTF-8 show as replacement characters, and what would act (controls,
+            // bidirectional controls, zero-width characters) as visible escapes.
+            return QString::fromStdString(
+                visibleText(toValidUtf8({device.name, qstrnlen(device.name, sizeof device.name)})));
         case ColumnModel: {
             const char* model = modelName(device);
             return model ? QString::fromLatin1(model) : QString();

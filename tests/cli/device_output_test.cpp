@@ -26,9 +26,10 @@ DeviceRecord device(std::uint8_t last, const char* ip, const std::string& name,
     return record;
 }
 
-std::string written(const std::vector<DeviceRecord>& devices, OutputFormat format, bool terminal) {
+std::string written(const std::vector<DeviceRecord>& devices, OutputFormat format,
+                    CsvCells cells = CsvCells::FormulaGuarded) {
     std::ostringstream out;
-    writeDevices(out, devices, format, terminal);
+    writeDevices(out, devices, format, cells);
     return out.str();
 }
 
@@ -44,7 +45,7 @@ const std::vector<DeviceRecord> kDevices = {
 };
 
 TEST(DeviceOutput, JsonReadsBackWithEveryField) {
-    const auto parsed = nlohmann::json::parse(written(kDevices, OutputFormat::Json, false));
+    const auto parsed = nlohmann::json::parse(written(kDevices, OutputFormat::Json));
     ASSERT_TRUE(parsed.is_array());
     ASSERT_EQ(parsed.size(), kDevices.size());
     EXPECT_EQ(parsed[0], (nlohmann::json{{"ip", "127.1.0.1"},
@@ -64,20 +65,20 @@ TEST(DeviceOutput, JsonReadsBackWithEveryField) {
     EXPECT_EQ(parsed[4]["name"], "caf\xEF\xBF\xBD");
     EXPECT_EQ(parsed[4]["product"], "Unknown");
     EXPECT_EQ(parsed[4]["model_code"], 99);
-    EXPECT_EQ(nlohmann::json::parse(written({}, OutputFormat::Json, false)),
-              nlohmann::json::array());
+    EXPECT_EQ(nlohmann::json::parse(written({}, OutputFormat::Json)), nlohmann::json::array());
 }
 
 TEST(DeviceOutput, CsvReadsBackThroughAStrictReader) {
-    const auto rows = test::readCsvStrictly(written(kDevices, OutputFormat::Csv, false));
+    const auto rows = test::readCsvStrictly(written(kDevices, OutputFormat::Csv));
     ASSERT_TRUE(rows);
     ASSERT_EQ(rows->size(), kDevices.size() + 1);
     EXPECT_EQ((*rows)[0], (std::vector<std::string>{"ip", "mac", "name", "product", "mask",
                                                     "gateway", "warning"}));
     EXPECT_EQ((*rows)[1], (std::vector<std::string>{"127.1.0.1", "02:5A:00:00:00:01", "Comma, Inc.",
                                                     "Kestrel 8", "255.0.0.0", "127.0.0.1", ""}));
-    EXPECT_EQ((*rows)[2][2], "Say \"hi\"\nand\r\nbye");
-    EXPECT_EQ((*rows)[3][2], "esc\x1B[2J del\x7F");
+    // Controls in the visible form, as on a terminal: a file shown with cat acts no more.
+    EXPECT_EQ((*rows)[2][2], "Say \"hi\"\\nand\\r\\nbye");
+    EXPECT_EQ((*rows)[3][2], "esc\\x1B[2J del\\x7F");
     EXPECT_EQ((*rows)[4][2],
               "Gr\xC3\xB6\xC3\x9F"
               "e \xE6\x97\xA5");
@@ -93,20 +94,26 @@ void expectNoRawControls(const std::string& text) {
     }
 }
 
-TEST(DeviceOutput, OnATerminalEveryFormatKeepsControlCharactersVisible) {
+TEST(DeviceOutput, EveryFormatKeepsControlCharactersVisible) {
     for (OutputFormat format : {OutputFormat::Table, OutputFormat::Json, OutputFormat::Csv}) {
-        const std::string text = written(kDevices, format, true);
+        const std::string text = written(kDevices, format);
         expectNoRawControls(text);
         // One line per device plus the heading (JSON: the brackets): no name breaks a line.
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'),
                   long(kDevices.size()) + 1 + (format == OutputFormat::Json));
     }
-    EXPECT_NE(written(kDevices, OutputFormat::Csv, true).find("esc\\x1B[2J del\\x7F"),
+    for (const CsvCells cells : {CsvCells::FormulaGuarded, CsvCells::Raw})
+        EXPECT_NE(written(kDevices, OutputFormat::Csv, cells).find("esc\\x1B[2J del\\x7F"),
+                  std::string::npos);
+    // --raw-cells: formula-like names without the leading ', still without raw controls.
+    const std::vector<DeviceRecord> formulas = {device(1, "127.1.0.1", "=1+1\x1B", 1)};
+    EXPECT_NE(written(formulas, OutputFormat::Csv).find(",'=1+1\\x1B,"), std::string::npos);
+    EXPECT_NE(written(formulas, OutputFormat::Csv, CsvCells::Raw).find(",=1+1\\x1B,"),
               std::string::npos);
 }
 
 TEST(DeviceOutput, TheTableAlignsItsColumnsByCharactersNotBytes) {
-    std::istringstream table(written(kDevices, OutputFormat::Table, true));
+    std::istringstream table(written(kDevices, OutputFormat::Table));
     std::string heading, line;
     std::getline(table, heading);
     EXPECT_EQ(heading.rfind("IP address", 0), 0u);

@@ -48,7 +48,7 @@ TEST_F(ZelkctlBook, LabelsAndNotesAreKeptByMacAndShownInEveryOutput) {
     const auto rows = readCsvStrictly(run.out);
     ASSERT_TRUE(rows) << run.out;
     EXPECT_EQ((*rows)[0][6], "label");
-    EXPECT_EQ((*rows)[2][6], "Rack \x1B[31m 3");
+    EXPECT_EQ((*rows)[2][6], "Rack \\x1B[31m 3");  // the visible form
 
     run = runZelkctl({"list"}, "", true);
     EXPECT_NE(run.out.find("Label"), std::string::npos) << run.out;

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "cli/exit_codes.h"
+#include "export/device_text.h"
 #include "fake_socket_api.h"
 #include "net/socket_api.h"
 #include "support/csv_reader.h"
@@ -83,6 +84,8 @@ TEST_F(ZelkctlOverSockets, ListPrintsEveryDeviceInEachFormatAndReadsBack) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(expected[2], "Say \"hi\"");
     EXPECT_EQ(expected[4], "alpha");
+    // In the visible form (export/safe_text.h), as everywhere: a pipe to a terminal acts no more.
+    for (std::string& name : expected) name = visibleText(name);
     EXPECT_EQ(names, expected);
 
     // Into a pipe CSV is the default; on a terminal the table is, and nothing in it is a raw

@@ -95,5 +95,48 @@ TEST_F(ZelkctlTrust, AForgedDiscoveryReplyIsNamedInEveryOutput) {
     EXPECT_NE(table.out.find("two devices answered for this MAC"), std::string::npos) << table.out;
 }
 
+// Names that act on a terminal or in a spreadsheet: every output shows them by the one rule,
+// JSON gives them back exactly, and --raw-cells only drops the leading '.
+TEST_F(ZelkctlTrust, HostileNamesGoOutInTheVisibleFormInEveryFormat) {
+    const std::vector<std::string> names = {"=HYPERLINK(\"http://x\",\"y\")",
+                                            "+1+1",
+                                            "@SUM(1+1)",
+                                            "osc \x1B]0;owned\x07 \x1B[2J\b",
+                                            "Good \xE2\x80\xAE"
+                                            "1gpj.exe",
+                                            "zero\xE2\x80\x8Bwidth line\xE2\x80\xA8sep"};
+    const std::vector<std::string> shown = {"=HYPERLINK(\"http://x\",\"y\")",
+                                            "+1+1",
+                                            "@SUM(1+1)",
+                                            "osc \\x1B]0;owned\\x07 \\x1B[2J\\x08",
+                                            "Good \\u202E1gpj.exe",
+                                            "zero\\u200Bwidth line\\u2028sep"};
+    json devices = json::array();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        devices.push_back(
+            device(int(i) + 1, ("127.1.0." + std::to_string(i + 1)).c_str(), names[i]));
+    ASSERT_TRUE(m_sim.startWithConfig({{"devices", devices}}));
+
+    for (const bool raw : {false, true}) {
+        std::vector<std::string> args = {"list", "--sort", "mac"};  // to a pipe: CSV
+        if (raw) args.push_back("--raw-cells");
+        const ZelkctlRun run = runZelkctl(args);
+        ASSERT_EQ(run.code, ExitSuccess) << run.err;
+        for (char c : run.out)
+            EXPECT_TRUE(c == '\r' || c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int(c);
+        const auto rows = readCsvStrictly(run.out);
+        ASSERT_TRUE(rows) << run.out;
+        ASSERT_EQ(rows->size(), names.size() + 1);
+        for (std::size_t i = 0; i < names.size(); ++i)
+            EXPECT_EQ((*rows)[i + 1][2], (!raw && i < 3 ? "'" : "") + shown[i]) << i;
+    }
+    const json parsed = json::parse(runZelkctl({"list", "--sort", "mac", "--format", "json"}).out);
+    ASSERT_EQ(parsed.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(parsed[i]["name"], names[i]) << i;
+    const ZelkctlRun table = runZelkctl({"list", "--sort", "mac", "--format", "table"});
+    for (const std::string& name : shown)
+        EXPECT_NE(table.out.find(name), std::string::npos) << name << "\n" << table.out;
+}
+
 }  // namespace
 }  // namespace zelk::test

@@ -84,9 +84,11 @@ void HostileResponder::answerLoop() {
             reply = writer.status(0).bytes();
         }
         if (m_config.delay.count() > 0) std::this_thread::sleep_for(m_config.delay);
+        // Counted first: the engine may act on the reply before this thread runs on.
+        ++m_sent;
         if (sendto(m_send, reply.data(), reply.size(), 0,
-                   reinterpret_cast<const sockaddr*>(&requester), sizeof requester) > 0)
-            ++m_sent;
+                   reinterpret_cast<const sockaddr*>(&requester), sizeof requester) <= 0)
+            --m_sent;
     }
 }
 

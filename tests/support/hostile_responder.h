@@ -38,7 +38,7 @@ class HostileResponder {
 
     // Joins the group on 127.0.0.1 and starts answering; false when a socket fails.
     bool start();
-    // Forged replies sent so far.
+    // Forged replies sent so far (counted as each goes out).
     int sent() const { return m_sent.load(); }
 
   private:

@@ -257,7 +257,8 @@ TEST_F(DeviceActionsTest, ARefusalAsksAgainNamingTheDeviceAndWhatItRefusedUntilO
     EXPECT_TRUE(m_unexpected.empty());
     const std::string name = "Device: Hall <b>east</b> (" + macText(1) + ")";
     EXPECT_THAT(devices, ElementsAre(name, name, name));
-    const std::string message = "\nMessage from device: <b>Locked</b> %1 %s %n\tend";
+    // The tab in the visible form (export/safe_text.h).
+    const std::string message = "\nMessage from device: <b>Locked</b> %1 %s %n\\tend";
     EXPECT_THAT(refusals, ElementsAre("The device refused the default password." + message,
                                       "The device refused that password." + message,
                                       "The device refused that password." + message));

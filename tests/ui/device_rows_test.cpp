@@ -100,7 +100,7 @@ TEST_F(DeviceRows, CopiedRowsAreTabSeparatedWithAHeading) {
                   "\tGr\xC3\xB6\xC3\x9F"
                   "e\tKestrel 16\t\t\n"
                   "0.0.0.0\t" +
-                  macText(0xA1) + "\ttab here\tHarrier\t\t\n");
+                  macText(0xA1) + "\ttab\\there\tHarrier\t\t\n");
 }
 
 TEST_F(DeviceRows, ADeviceWithAConflictingReplyShowsTheWarningIconAndTooltip) {
@@ -115,6 +115,23 @@ TEST_F(DeviceRows, ADeviceWithAConflictingReplyShowsTheWarningIconAndTooltip) {
                   QStringLiteral("two devices answered for this MAC"));
         EXPECT_FALSE(m_model.index(plain, column).data(Qt::ToolTipRole).isValid());
     }
+}
+
+// The window shows names by the one rule: what would act (controls, bidirectional controls,
+// zero-width characters, separators) as visible escapes.
+TEST_F(DeviceRows, NamesThatWouldActShowInTheVisibleForm) {
+    const std::vector<DeviceRecord> devices = {
+        makeDevice(1, "127.1.0.1",
+                   "Good \xE2\x80\xAE"
+                   "1gpj.exe",
+                   1),
+        makeDevice(2, "127.1.0.2", "esc\x1B[2J zero\xE2\x80\x8Bwidth\xE2\x80\xA9", 1),
+    };
+    m_model.showDevices(std::make_shared<const std::vector<DeviceRecord>>(devices));
+    EXPECT_EQ(m_model.index(m_model.rowOf(devices[0].mac), ColumnName).data().toString(),
+              QStringLiteral("Good \\u202E1gpj.exe"));
+    EXPECT_EQ(m_model.index(m_model.rowOf(devices[1].mac), ColumnName).data().toString(),
+              QStringLiteral("esc\\x1B[2J zero\\u200Bwidth\\u2029"));
 }
 
 class SavedList : public ::testing::Test {
@@ -144,7 +161,7 @@ TEST_F(SavedList, ReadsBackInTheOrderGivenThroughIndependentParsers) {
                                                     "gateway", "warning"}));
     EXPECT_EQ((*rows)[1], (std::vector<std::string>{"127.1.0.2", macText(2), "Comma, Inc.",
                                                     "Kestrel 8", "255.0.0.0", "0.0.0.0", ""}));
-    EXPECT_EQ((*rows)[2][2], "Say \"hi\"\nand bye");
+    EXPECT_EQ((*rows)[2][2], "Say \"hi\"\\nand bye");  // the visible form
     EXPECT_EQ((*rows)[3][2],
               "Gr\xC3\xB6\xC3\x9F"
               "e \xE6\x97\xA5");

@@ -16,6 +16,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "export/device_text.h"
 #include "support/csv_reader.h"
 #include "ui/device_book_keeper.h"
 #include "ui/status_line.h"
@@ -139,7 +140,7 @@ TEST_F(MainWindowListsTest, CtrlCCopiesTheSelectedRowsAndActionsUseTheCurrentOne
                   "127.1.0.3\t" +
                   macText(0x31) +
                   "\tGr\xC3\xB6\xC3\x9F"
-                  "e zwei\tKestrel 16\t\t\n");
+                  "e\\nzwei\tKestrel 16\t\t\n");
     button(*m_window, "configureButton")->click();
     EXPECT_EQ(m_configured, (std::vector{macText(0x31)}));  // the current row, clicked last
 }
@@ -250,7 +251,9 @@ TEST_F(SaveListTest, WritesEveryListedDeviceInTheShownOrderAsCsvOrJson) {
     ASSERT_EQ(rows->size(), 4u);
     EXPECT_EQ((*rows)[0], (std::vector<std::string>{"ip", "mac", "name", "product", "mask",
                                                     "gateway", "label", "warning"}));
-    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ((*rows)[i + 1][2], names[i]);
+    // The visible form (export/safe_text.h); JSON below has the names as they came.
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ((*rows)[i + 1][2], visibleText(names[i]));
     EXPECT_EQ((*rows)[3],
               (std::vector<std::string>{"127.1.0.1", macText(0xA1), "Lab", "Zelk Solo Module",
                                         "255.0.0.0", "0.0.0.0", "Bench, left", ""}));
