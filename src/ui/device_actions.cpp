@@ -12,6 +12,7 @@
 #include <string>
 
 #include "export/device_text.h"
+#include "net/adapter_set.h"
 #include "net/address_assignment.h"
 #include "net/engine_timings.h"
 #include "net/pinger.h"
@@ -21,6 +22,8 @@
 #include "ui/address_conflict_check.h"
 #include "ui/background_wait.h"
 #include "ui/browser_opener.h"
+#include "ui/bulk_assign_dialog.h"
+#include "ui/bulk_assignment.h"
 #include "ui/change_verifier.h"
 #include "ui/message_box.h"
 #include "ui/password_dialog.h"
@@ -116,6 +119,7 @@ struct DeviceActions::Impl {
     bool hadWindow;
     DeviceSnapshot listed;
     bool busy = false;
+    std::function<QString(const MacAddress&)> labelOf;
 
     // The window the action was given has been destroyed meanwhile: nothing more is shown.
     bool windowGone() const { return hadWindow && !window; }
@@ -130,7 +134,10 @@ struct DeviceActions::Impl {
 
     // Whether a verified change is reported in a box (Configure goes on to the pages instead).
     enum class SuccessReport { Shown, Silent };
-    Outcome setAddress(DeviceRecord& device, SuccessReport report);
+    // prefill: the settings the dialog opens with, when not the device's own (undo).
+    Outcome setAddress(DeviceRecord& device, SuccessReport report,
+                       const AddressSettings* prefill = nullptr);
+    void setAddresses(const std::vector<DeviceRecord>& devices);
     // Runs one assignment; none when the wait was cancelled or left (with what it means
     // shown to the user).
     std::optional<AssignmentResult> assign(const DeviceRecord& device,
@@ -169,7 +176,7 @@ class BusyScope {
 }  // namespace
 
 DeviceActions::DeviceActions(QWidget* window, QObject* parent)
-    : QObject(parent), m_impl(new Impl{*this, window, window != nullptr, {}, false}) {}
+    : QObject(parent), m_impl(new Impl{*this, window, window != nullptr, {}, false, {}}) {}
 
 DeviceActions::~DeviceActions() {
     delete m_impl;
@@ -190,6 +197,45 @@ void DeviceActions::setIpAddress(const DeviceRecord& device) {
     m_impl->setAddress(copy, Impl::SuccessReport::Shown);
 }
 
+void DeviceActions::undoChange(const DeviceRecord& device, const AddressSettings& earlier) {
+    if (m_impl->busy) return;
+    BusyScope scope(*this, m_impl->busy);
+    DeviceRecord copy = device;
+    m_impl->setAddress(copy, Impl::SuccessReport::Shown, &earlier);
+}
+
+void DeviceActions::setLabelLookup(std::function<QString(const MacAddress&)> labelOf) {
+    m_impl->labelOf = std::move(labelOf);
+}
+
+void DeviceActions::setIpAddresses(const std::vector<DeviceRecord>& devices) {
+    if (m_impl->busy) return;
+    BusyScope scope(*this, m_impl->busy);
+    m_impl->setAddresses(devices);
+}
+
+void DeviceActions::Impl::setAddresses(const std::vector<DeviceRecord>& devices) {
+    BulkAssignDialog dialog(devices, listed, labelOf, window);
+    if (dialog.exec() != QDialog::Accepted || windowGone()) return;
+    const std::vector<PlannedAssignment> plan = dialog.plan();
+
+    std::vector<ConflictQuestion> questions;
+    for (const PlannedAssignment& p : plan) questions.push_back({p.settings.ip, p.settings.mac});
+    const auto conflicts = AddressConflictCheck::find(window, questions);
+    if (!conflicts || windowGone()) return;
+    if (!conflicts->empty() && !AddressConflictCheck::confirmMany(window, *conflicts)) return;
+
+    const SettingValue setting = readSetting(kDefaultPasswordSetting);
+    if (setting.state == SettingValue::State::Unreadable) {
+        show(DeviceActions::tr("The default device password of %1 (key Device/DefaultPassword) "
+                               "was not sent, because %2. Correct the setting, then try again.")
+                 .arg(shownSettingsFilePath(), shownSettingProblem(setting)));
+        return;
+    }
+    BulkAssignment::run(window, plan, setting.value, labelOf,
+                        [this] { emit self.searchRestarted(); });
+}
+
 void DeviceActions::configure(const DeviceRecord& device) {
     if (m_impl->busy) return;
     BusyScope scope(*this, m_impl->busy);
@@ -204,10 +250,18 @@ void DeviceActions::configure(const DeviceRecord& device) {
 }
 
 DeviceActions::Impl::Outcome DeviceActions::Impl::setAddress(DeviceRecord& device,
-                                                             SuccessReport successReport) {
+                                                             SuccessReport successReport,
+                                                             const AddressSettings* prefill) {
     const bool hadNoAddress = device.ip == 0;
     const DeviceRecord before = device;
-    SetAddressDialog dialog(device, listed, window);
+    const std::string via = prefill ? "window undo" : "window";
+    DeviceRecord shown = device;
+    if (prefill) {
+        shown.ip = prefill->ip;
+        shown.mask = prefill->mask;
+        shown.gateway = prefill->gateway;
+    }
+    SetAddressDialog dialog(shown, listed, window);
     if (dialog.exec() != QDialog::Accepted || windowGone()) return Outcome::Cancelled;
     const SetAddressDialog::Settings typed = dialog.settings();
     if (!AddressConflictCheck::confirm(window, {typed.ip, device.mac}) || windowGone())
@@ -216,7 +270,8 @@ DeviceActions::Impl::Outcome DeviceActions::Impl::setAddress(DeviceRecord& devic
     device.ip = typed.ip;
     device.mask = typed.mask;
     device.gateway = typed.gateway;
-    const AddressSettings settings{typed.ip, typed.mask, typed.gateway, device.mac};
+    const AddressSettings settings{typed.ip, typed.mask, typed.gateway, device.mac,
+                                   device.answeredOn};
     const std::uint8_t followUp = hadNoAddress ? 0 : 1;
 
     const SettingValue setting = readSetting(kDefaultPasswordSetting);
@@ -231,7 +286,7 @@ DeviceActions::Impl::Outcome DeviceActions::Impl::setAddress(DeviceRecord& devic
         first = assign(device, settings, setting.value, followUp);
         if (!first) return Outcome::Stopped;
         if (first->code != ReplyResult::Refused && first->code != ReplyResult::Ok) {
-            ChangeVerifier::journalFailure(before, settings, first->code, "window");
+            ChangeVerifier::journalFailure(before, settings, first->code, via);
             showFailure(*first);
             return Outcome::Failed;
         }
@@ -253,13 +308,13 @@ DeviceActions::Impl::Outcome DeviceActions::Impl::setAddress(DeviceRecord& devic
         refused = PasswordDialog::Refused::TypedPassword;
     }
     if (last->code != ReplyResult::Ok) {
-        ChangeVerifier::journalFailure(before, settings, last->code, "window");
+        ChangeVerifier::journalFailure(before, settings, last->code, via);
         showFailure(*last);
         return Outcome::Failed;
     }
 
     // The device's acceptance is only its own word: one search shows whether it took them.
-    const auto verified = ChangeVerifier::verify(window, {{before, settings}}, "window",
+    const auto verified = ChangeVerifier::verify(window, {{before, settings}}, via,
                                                  [this] { emit self.searchRestarted(); });
     if (!verified || windowGone()) return Outcome::Stopped;
     const bool took = verified->verdicts.front().outcome == ChangeVerdict::Outcome::Verified;
@@ -316,6 +371,8 @@ DeviceActions::Impl::ProbeOutcome DeviceActions::Impl::probe(const DeviceRecord&
     }
     const QString mac = macOf(device);
     const QString where = dotted(address);
+    // From the adapter the device answered on; 0: the chosen one.
+    const std::uint32_t via = searchAdapterAddress(device.answeredOn).value_or(0);
     auto result = std::make_shared<ProbeResult>();
     auto describe = [mac, where](const WaitTicket::Status& status) {
         if (status.step == Settling)
@@ -331,14 +388,14 @@ DeviceActions::Impl::ProbeOutcome DeviceActions::Impl::probe(const DeviceRecord&
     };
     const auto pause = settle ? addressSettlePause() : 0ms;
     const WaitEnd end = BackgroundWait::run(
-        window, describe, [result, address, pause, restartSearch](WaitTicket& ticket) {
+        window, describe, [result, address, via, pause, restartSearch](WaitTicket& ticket) {
             if (pause > 0ms) {
                 ticket.setStep(Settling, Clock::now() + pause);
                 if (!ticket.pause(pause)) return;
             }
             const auto started = Clock::now();
             ticket.setStep(Probing, started + engineTimings().probeDeadline);
-            result->answered = Pinger::rawPing(address, ticket.cancelFlag());
+            result->answered = Pinger::rawPing(address, ticket.cancelFlag(), via);
             result->waited =
                 std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
             if (!result->answered || !restartSearch || !ticket.commit()) return;

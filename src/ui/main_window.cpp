@@ -30,6 +30,8 @@
 #include <utility>
 
 #include "book/book_file.h"
+#include "net/adapter_set.h"
+#include "net/discovery_options.h"
 #include "net/discovery_worker.h"
 #include "net/local_adapters.h"
 #include "ui/about_dialog.h"
@@ -39,6 +41,7 @@
 #include "ui/device_book_keeper.h"
 #include "ui/device_list_clearer.h"
 #include "ui/discovery_bridge.h"
+#include "ui/history_dialog.h"
 #include "ui/label_editing.h"
 #include "ui/message_box.h"
 #include "ui/product_info.h"
@@ -191,6 +194,10 @@ void MainWindow::buildWindow() {
     m_configureButton = new QPushButton(tr("&Configure..."), central);
     m_setIpButton = new QPushButton(tr("&Set IP Address..."), central);
     m_refreshButton = new QPushButton(tr("&Refresh"), central);
+    m_historyButton = new QPushButton(tr("Histor&y..."), central);
+    m_historyButton->setObjectName(QStringLiteral("historyButton"));
+    m_historyButton->setAutoDefault(false);
+    connect(m_historyButton, &QPushButton::clicked, this, &MainWindow::showHistory);
     m_helpButton = new QPushButton(tr("&Help..."), central);
     m_configureButton->setObjectName(QStringLiteral("configureButton"));
     m_setIpButton->setObjectName(QStringLiteral("setIpButton"));
@@ -213,6 +220,7 @@ void MainWindow::buildWindow() {
     buttons->addWidget(m_refreshButton);
     m_autoRefresh->checkBox()->setParent(central);
     buttons->addWidget(m_autoRefresh->checkBox());
+    buttons->addWidget(m_historyButton);
     buttons->addStretch(1);
     buttons->addWidget(m_helpButton);
     layout->addLayout(buttons);
@@ -226,7 +234,8 @@ void MainWindow::buildWindow() {
     setTabOrder(m_configureButton, m_setIpButton);
     setTabOrder(m_setIpButton, m_refreshButton);
     setTabOrder(m_refreshButton, m_autoRefresh->checkBox());
-    setTabOrder(m_autoRefresh->checkBox(), m_helpButton);
+    setTabOrder(m_autoRefresh->checkBox(), m_historyButton);
+    setTabOrder(m_historyButton, m_helpButton);
 
     setCentralWidget(central);
 
@@ -327,7 +336,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::FocusIn) selectFirstRowIfNone();
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // Enter that ends the label's editing reaches the list too: it configures nothing.
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
+                !m_view->indexWidget(m_view->currentIndex())) {
                 configureSelectedDevice();
                 return true;
             }
@@ -422,8 +433,7 @@ void MainWindow::showPassResult(const PassResult& result) {
     m_status.ignoredBeyondCap = result.stats.ignoredBeyondCap;
     m_status.malformed = result.stats.malformed;
     m_status.nothingFound = !result.devices || result.devices->empty();
-    const auto adapter = getChosenAdapter();
-    m_status.adapter = adapterInUseText(adapter);
+    showAdaptersOfPass(result.stats);
     updateStatus();
     // Once the rows and counts below are in: a search's end is said to assistive tools.
     QTimer::singleShot(0, m_statusLine, &StatusLine::announceChange);
@@ -568,11 +578,34 @@ void MainWindow::configureSelectedDevice() {
 
 void MainWindow::setIpAddressOfSelectedDevice() {
     if (m_actionsBusy) return;
+    if (const QList<int> rows = selectedRows(); rows.size() > 1) {
+        std::vector<DeviceRecord> devices;
+        for (int row : rows)
+            if (const DeviceRecord* device = m_filter->deviceAt(row)) devices.push_back(*device);
+        if (devices.size() > 1) return emit setIpAddressesRequested(devices);
+    }
     selectFirstRowIfNone();
     const DeviceRecord* device = selectedDevice();
     if (!device) return;
     const DeviceRecord copy = *device;
     emit setIpAddressRequested(copy);
+}
+
+void MainWindow::showHistory() {
+    HistoryDialog history(this);
+    if (history.exec() != QDialog::Accepted || !history.undoChosen()) return;
+    const ChangeEntry entry = *history.undoChosen();
+    const int row = m_model->rowOf(entry.mac);
+    const DeviceRecord* device = row >= 0 ? m_model->deviceAt(row) : nullptr;
+    if (!device) {
+        char mac[kMacTextSize];
+        showProductMessage(this, tr("Device %1 is not listed. Search for it with Refresh, then "
+                                    "undo the change again.")
+                                     .arg(QString::fromLatin1(formatMac(entry.mac, mac))));
+        return;
+    }
+    const DeviceRecord copy = *device;
+    emit undoRequested(copy, {entry.before.ip, entry.before.mask, entry.before.gateway, entry.mac});
 }
 
 void MainWindow::showAbout() {
@@ -671,6 +704,40 @@ void MainWindow::updateStatus() {
     DiscoveryStatus shown = m_status;
     shown.nothingFound = m_status.nothingFound && !searching && placeholder;
     m_statusLine->showStatus(shown);
+}
+
+void MainWindow::showAdaptersOfPass(const DiscoveryPassStats& stats) {
+    m_status.perAdapter.clear();
+    QStringList names;
+    for (const AdapterPassStats& adapter : stats.adapters) {
+        if (adapter.name.empty()) continue;
+        names << QString::fromLocal8Bit(adapter.name.c_str());
+        m_status.perAdapter.emplace_back(names.back(), adapter.stored);
+    }
+    m_status.adapter =
+        searchingAllAdapters()
+            ? (names.isEmpty() ? tr("all adapters (none usable: the system's choice)")
+                               : tr("all adapters (%1)").arg(names.join(u", ")))
+            : adapterInUseText(getChosenAdapter());
+    m_status.stoppedAtBoundSeconds =
+        stats.endedByDeadline
+            ? static_cast<int>(
+                  std::chrono::duration_cast<std::chrono::seconds>(passBound()).count())
+            : 0;
+    const auto portFailure = replyPortFailure();
+    m_status.replyPortNotBound = portFailure ? portFailure->port : 0;
+    const bool adapterColumn = m_status.perAdapter.size() > 1;
+    if (adapterColumn != m_model->adapterColumnShown()) {
+        m_model->setAdapterColumnShown(adapterColumn);
+        if (adapterColumn) {
+            const QFontMetrics cells = m_view->fontMetrics();
+            m_view->horizontalHeader()->resizeSection(
+                DeviceTableModel::kAdapterColumn,
+                cells.horizontalAdvance(
+                    DeviceTableModel::longestUsualText(DeviceTableModel::kAdapterColumn)) +
+                    4 * cells.averageCharWidth());
+        }
+    }
 }
 
 void MainWindow::showAdapterChangeFailure() {
@@ -787,10 +854,12 @@ void MainWindow::saveList() {
 
 bool MainWindow::saveListTo(const QString& path, DeviceListFormat format) {
     const DeviceBook& book = m_book->book();
-    const std::optional<QString> failure =
-        saveDeviceList(path, listedDevicesInShownOrder(), format, [&book](const MacAddress& mac) {
+    const std::optional<QString> failure = saveDeviceList(
+        path, listedDevicesInShownOrder(), format,
+        [&book](const MacAddress& mac) {
             return UserTexts{book.labelOf(mac), book.noteOf(mac)};
-        });
+        },
+        m_model->adapterColumnShown() ? AdapterColumn::With : AdapterColumn::Without);
     if (!failure) return true;
     showMessage(this,
                 tr("The list could not be saved as %1:\n%2\n\nAn existing file of that name "
@@ -841,7 +910,7 @@ void MainWindow::showBookProblem(const QString& text) {
 void MainWindow::changeAdapter() {
     if (!runAdapterDialog(this)) return;
     const auto chosen = getChosenAdapter();
-    requestAdapterChange(chosen ? ntohl(*chosen) : 0);
+    requestAdapterChange(searchingAllAdapters() ? kAllAdapters : chosen ? ntohl(*chosen) : 0);
     refresh();
 }
 

@@ -19,6 +19,8 @@
 #include <functional>
 #include <optional>
 
+#include "net/address_assignment.h"
+#include "net/discovery_pass.h"
 #include "protocol/device_record.h"
 #include "ui/device_filter_model.h"
 #include "ui/device_list_file.h"
@@ -82,7 +84,11 @@ class MainWindow : public QMainWindow {
     void editNoteOfSelectedDevice();
     void showAbout();
     void configureSelectedDevice();
+    // With several rows selected: all of them, in the shown order (setIpAddressesRequested).
     void setIpAddressOfSelectedDevice();
+    // History...: the change journal; its Undo Change asks the actions for the device listed
+    // with that MAC.
+    void showHistory();
     // As a click on the column's heading: ascending, or reversed when it is sorted by already.
     void sortByColumn(int column);
     void sortBy(int column, Qt::SortOrder order);
@@ -106,6 +112,8 @@ class MainWindow : public QMainWindow {
     // The actions on one device, with the window's copy of its record.
     void configureRequested(const zelk::DeviceRecord& device);
     void setIpAddressRequested(const zelk::DeviceRecord& device);
+    void setIpAddressesRequested(const std::vector<zelk::DeviceRecord>& devices);
+    void undoRequested(const zelk::DeviceRecord& device, const zelk::AddressSettings& earlier);
     // The rows were replaced by a pass's devices (model().devices()).
     void devicesListed();
 
@@ -145,6 +153,7 @@ class MainWindow : public QMainWindow {
     void applyFilter(const QString& text);
     void updateStatus();
     void showAdapterChangeFailure();
+    void showAdaptersOfPass(const DiscoveryPassStats& stats);
     // Selected rows in the shown order.
     QList<int> selectedRows() const;
     std::vector<DeviceRecord> listedDevicesInShownOrder() const;
@@ -165,6 +174,7 @@ class MainWindow : public QMainWindow {
     QPushButton* m_configureButton = nullptr;
     QPushButton* m_setIpButton = nullptr;
     QPushButton* m_refreshButton = nullptr;
+    QPushButton* m_historyButton = nullptr;
     QPushButton* m_helpButton = nullptr;
     std::function<void()> m_closeHandler;
 

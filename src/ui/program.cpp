@@ -12,8 +12,10 @@
 #include <cstdlib>
 
 #include "net/device_password.h"
+#include "net/discovery_options.h"
 #include "net/discovery_worker.h"
 #include "net/ui_bridge.h"
+#include "ui/adapter_settings.h"
 #include "ui/device_actions.h"
 #include "ui/discovery_bridge.h"
 #include "ui/main_window.h"
@@ -74,6 +76,9 @@ void connectDeviceActions(MainWindow* window, DeviceActions* actions) {
     QObject::connect(window, &MainWindow::configureRequested, actions, &DeviceActions::configure);
     QObject::connect(window, &MainWindow::setIpAddressRequested, actions,
                      &DeviceActions::setIpAddress);
+    QObject::connect(window, &MainWindow::setIpAddressesRequested, actions,
+                     &DeviceActions::setIpAddresses);
+    QObject::connect(window, &MainWindow::undoRequested, actions, &DeviceActions::undoChange);
     QObject::connect(window, &MainWindow::devicesListed, actions, [window, actions] {
         actions->setListedDevices(window->model().sharedDevices());
     });
@@ -104,6 +109,7 @@ MainWindow* startProgram() {
     g_window = window;
     window->show();
     restoreWindowState(*window);
+    setDiscoveryOptions(storedDiscoveryOptions());
     startDiscoveryWorker();
     return window;
 }
