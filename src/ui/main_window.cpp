@@ -338,7 +338,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             // Enter that ends the label's editing reaches the list too: it configures nothing.
             if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
-                !m_view->indexWidget(m_view->currentIndex())) {
+                !m_view->indexWidget(m_view->currentIndex()) &&
+                QApplication::focusWidget() == m_view) {
                 configureSelectedDevice();
                 return true;
             }
