@@ -28,6 +28,7 @@
 #include "net/pinger.h"
 #include "net/ui_bridge.h"
 #include "registry/device_list.h"
+#include "reply_watcher.h"
 
 extern char** environ;
 
@@ -75,6 +76,7 @@ class TimingBridge final : public zelk::UiBridge {
             zelk::updateDiscoveryHandled();  // as the window does, at once
         } else if (message == zelk::FinishedDiscovery) {
             m_finished.push_back(now);
+            m_finishedRealtime.push_back(zelk::bench::realtimeNow());
             m_changed.notify_all();
         }
     }
@@ -86,12 +88,13 @@ class TimingBridge final : public zelk::UiBridge {
     [[noreturn]] void exitProcess(int code) override { std::_Exit(code); }
 
     // Waits for the pass with this number (from 1) to finish.
-    bool waitForPass(std::size_t pass, Clock::time_point& finished, Clock::time_point& lastUpdate,
-                     int& updates) {
+    bool waitForPass(std::size_t pass, Clock::time_point& finished, double& finishedRealtime,
+                     Clock::time_point& lastUpdate, int& updates) {
         std::unique_lock lock(m_lock);
         if (!m_changed.wait_for(lock, 120s, [&] { return m_finished.size() >= pass; }))
             return false;
         finished = m_finished[pass - 1];
+        finishedRealtime = m_finishedRealtime[pass - 1];
         lastUpdate = m_lastUpdate;
         updates = m_updates;
         m_updates = 0;
@@ -102,6 +105,7 @@ class TimingBridge final : public zelk::UiBridge {
     std::mutex m_lock;
     std::condition_variable m_changed;
     std::vector<Clock::time_point> m_finished;
+    std::vector<double> m_finishedRealtime;  // the same moments on the kernel's clock
     Clock::time_point m_lastUpdate{};
     int m_updates = 0;
 };
@@ -192,12 +196,22 @@ int main(int argc, char** argv) {
 
     std::printf("discovery: %d devices answering with %d-byte replies within %d ms, %d passes\n",
                 options.devices, options.replyBytes, options.burstMs, options.passes);
+    // The tail is timed from the last reply's arrival as the kernel saw it to the pass's end
+    // (FinishedDiscovery, posted right after the lock is released).
+    zelk::bench::ReplyWatcher watcher;
+    if (!watcher.open()) {
+        std::perror("net_bench: a packet socket on lo (needs root in the namespace)");
+        return 1;
+    }
+    watcher.start();
     auto passStart = Clock::now();
     zelk::startDiscoveryWorker();
     for (int pass = 1; pass <= options.passes; ++pass) {
         Clock::time_point finished, lastUpdate;
+        double finishedRealtime = 0;
         int updates = 0;
-        if (!bridge.waitForPass(static_cast<std::size_t>(pass), finished, lastUpdate, updates)) {
+        if (!bridge.waitForPass(static_cast<std::size_t>(pass), finished, finishedRealtime,
+                                lastUpdate, updates)) {
             std::fprintf(stderr, "net_bench: pass %d did not finish\n", pass);
             simulator.stop();
             std::_Exit(1);
@@ -211,15 +225,19 @@ int main(int argc, char** argv) {
                         zelk::kDiscoveryReceiveBufferRequest, size);
         }
         const int stored = zelk::getDeviceCount();
-        const double tail = seconds(finished - lastUpdate);
+        watcher.stop();
+        const double tail = finishedRealtime - watcher.lastReply();
         std::printf(
-            "  pass %d: stored %d of %d (%d updates), pass %.3f s, ended %.3f s after the last "
-            "reply\n",
-            pass, stored, options.devices, updates, seconds(finished - passStart), tail);
+            "  pass %d: stored %d of %d (%d updates, %d replies seen on lo), pass %.3f s, ended "
+            "%.3f s after the last reply's arrival (%.3f s after the engine's last update)\n",
+            pass, stored, options.devices, updates, watcher.replies(),
+            seconds(finished - passStart), tail, seconds(finished - lastUpdate));
         if (stored != options.devices || tail > 1.1) ok = false;
         passStart = Clock::now();
+        watcher.start();
         if (pass < options.passes) zelk::clearDeviceList();
     }
+    watcher.stop();
     zelk::stopDiscoveryWorker();
     zelk::waitForDiscoveryWorkerEnd(30s);
 

@@ -23,3 +23,15 @@ if(ZELK_BUILD_GUI)
     add_executable(zelk_bench_ui_lists ${CMAKE_CURRENT_LIST_DIR}/ui_lists_bench.cpp)
     target_link_libraries(zelk_bench_ui_lists PRIVATE zelk_ui Qt6::Test benchmark::benchmark)
 endif()
+
+# The live view and the device book (bench/live_view_bench.cpp), offscreen, no network: a
+# search of 10,000 devices compared with the one before, its rows marked and rebuilt
+# (target 20 ms), beside the model's rebuild alone; a book of 100,000 devices loaded
+# (200 ms), beside reading and parsing its bytes alone:
+#   build/bench/bench/zelk_bench_live_view
+if(ZELK_BUILD_GUI)
+    find_package(nlohmann_json REQUIRED)
+    add_executable(zelk_bench_live_view ${CMAKE_CURRENT_LIST_DIR}/live_view_bench.cpp)
+    target_link_libraries(zelk_bench_live_view PRIVATE zelk_ui zelk_book nlohmann_json::nlohmann_json
+                          benchmark::benchmark)
+endif()

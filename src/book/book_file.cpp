@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <simdjson.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <utility>
 
@@ -79,81 +79,114 @@ std::string macText(const MacAddress& mac) {
     return formatMac(mac, text);
 }
 
-std::optional<std::int64_t> parseTime(const std::string& text) {
-    std::tm parts{};
-    char zone = 0;
-    int consumed = 0;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c%n", &parts.tm_year, &parts.tm_mon,
-                    &parts.tm_mday, &parts.tm_hour, &parts.tm_min, &parts.tm_sec, &zone,
-                    &consumed) != 7 ||
-        zone != 'Z' || static_cast<std::size_t>(consumed) != text.size())
-        return std::nullopt;
-    parts.tm_year -= 1900;
-    parts.tm_mon -= 1;
-    return static_cast<std::int64_t>(::timegm(&parts));
+// simdjson has checked that every text is valid UTF-8; a NUL is all that bookText would
+// still take out.
+std::string plainText(std::string_view text) {
+    return text.find('\0') == std::string_view::npos ? std::string(text) : bookText(text);
 }
 
-struct EntryReader {
-    const nlohmann::json& object;
-    std::string& problem;
+// Days since 1970-01-01 of a date in the Gregorian calendar (H. Hinnant's days_from_civil).
+std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const auto yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
 
-    bool text(const char* key, std::string& into) {
-        const auto found = object.find(key);
-        if (found == object.end() || found->is_null()) return true;
-        if (!found->is_string()) return fail(key, "is not a text");
-        into = bookText(found->get_ref<const std::string&>());
+// "2026-12-25T06:47:57Z" exactly, as bookTimeText writes it.
+std::optional<std::int64_t> parseBookTime(std::string_view text) {
+    if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
+        text[13] != ':' || text[16] != ':' || text[19] != 'Z')
+        return std::nullopt;
+    const auto number = [&](std::size_t at, std::size_t digits, unsigned& value) {
+        value = 0;
+        for (std::size_t i = at; i < at + digits; ++i) {
+            if (text[i] < '0' || text[i] > '9') return false;
+            value = value * 10 + static_cast<unsigned>(text[i] - '0');
+        }
         return true;
-    }
-    bool address(const char* key, std::uint32_t& into) {
-        std::string value;
-        if (!text(key, value)) return false;
-        if (value.empty()) return true;
-        const auto parsed = parseIpv4(value);
-        if (!parsed) return fail(key, "is not an IPv4 address");
-        into = *parsed;
-        return true;
-    }
-    bool time(const char* key, std::int64_t& into) {
-        std::string value;
-        if (!text(key, value)) return false;
-        if (value.empty()) return true;
-        const auto parsed = parseTime(value);
-        if (!parsed) return fail(key, "is not a time such as 2026-12-25T06:47:57Z");
-        into = *parsed;
-        return true;
-    }
-    bool number(const char* key, int& into) {
-        const auto found = object.find(key);
-        if (found == object.end() || found->is_null()) return true;
-        if (!found->is_number_integer() || found->get<long long>() < 0 ||
-            found->get<long long>() > 255)
-            return fail(key, "is not a number from 0 to 255");
-        into = found->get<int>();
-        return true;
-    }
-    bool fail(const char* key, const char* what) {
-        problem = std::string("\"") + key + "\" " + what;
-        return false;
-    }
-};
+    };
+    unsigned year, month, day, hour, minute, second;
+    if (!number(0, 4, year) || !number(5, 2, month) || !number(8, 2, day) || !number(11, 2, hour) ||
+        !number(14, 2, minute) || !number(17, 2, second) || month < 1 || month > 12 || day < 1 ||
+        day > 31 || hour > 23 || minute > 59 || second > 60)
+        return std::nullopt;
+    return daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+}
 
-bool entryFromJson(const nlohmann::json& object, BookEntry& entry, std::string& problem) {
-    if (!object.is_object()) {
+// One entry of the file, read strictly: a value of the wrong kind makes the file damaged.
+// Unknown keys are left for a later version. Absent and null values read as empty.
+bool entryFromJson(simdjson::dom::element element, BookEntry& entry, std::string& problem) {
+    simdjson::dom::object object;
+    if (element.get(object) != simdjson::SUCCESS) {
         problem = "an entry is not an object";
         return false;
     }
-    EntryReader read{object, problem};
-    std::string mac;
-    if (!read.text("mac", mac)) return false;
-    const auto parsed = parseMac(mac);
-    if (!parsed) return read.fail("mac", "is missing or not a MAC address");
-    entry.mac = *parsed;
-    return read.text("label", entry.label) && read.text("note", entry.note) &&
-           read.time("first_seen", entry.firstSeen) && read.time("last_seen", entry.lastSeen) &&
-           read.address("ip", entry.ip) && read.address("mask", entry.mask) &&
-           read.address("gateway", entry.gateway) && read.text("name", entry.name) &&
-           read.text("product", entry.product) && read.number("model_code", entry.modelCode) &&
-           read.text("adapter", entry.adapter);
+    const auto fail = [&](std::string_view key, const char* what) {
+        problem = "\"" + std::string(key) + "\" " + what;
+        return false;
+    };
+    bool hasMac = false;
+    for (const auto field : object) {
+        const std::string_view key = field.key;
+        if (field.value.is_null()) continue;
+        std::string_view text;
+        const bool isText = field.value.get(text) == simdjson::SUCCESS;
+        const auto address = [&](std::uint32_t& into) {
+            const auto parsed = isText ? parseIpv4(text) : std::nullopt;
+            if (!parsed) return fail(key, "is not an IPv4 address");
+            into = *parsed;
+            return true;
+        };
+        const auto time = [&](std::int64_t& into) {
+            const auto parsed = isText ? parseBookTime(text) : std::nullopt;
+            if (!parsed) return fail(key, "is not a time such as 2026-12-25T06:47:57Z");
+            into = *parsed;
+            return true;
+        };
+        const auto string = [&](std::string& into) {
+            if (!isText) return fail(key, "is not a text");
+            into = plainText(text);
+            return true;
+        };
+        bool ok = true;
+        if (key == "mac") {
+            const auto parsed = isText ? parseMac(text) : std::nullopt;
+            if (!parsed) return fail(key, "is not a MAC address");
+            entry.mac = *parsed;
+            hasMac = true;
+        } else if (key == "label") {
+            ok = string(entry.label);
+        } else if (key == "note") {
+            ok = string(entry.note);
+        } else if (key == "first_seen") {
+            ok = time(entry.firstSeen);
+        } else if (key == "last_seen") {
+            ok = time(entry.lastSeen);
+        } else if (key == "ip") {
+            ok = address(entry.ip);
+        } else if (key == "mask") {
+            ok = address(entry.mask);
+        } else if (key == "gateway") {
+            ok = address(entry.gateway);
+        } else if (key == "name") {
+            ok = string(entry.name);
+        } else if (key == "product") {
+            ok = string(entry.product);
+        } else if (key == "adapter") {
+            ok = string(entry.adapter);
+        } else if (key == "model_code") {
+            std::int64_t number = -1;
+            if (field.value.get(number) != simdjson::SUCCESS || number < 0 || number > 255)
+                return fail(key, "is not a number from 0 to 255");
+            entry.modelCode = static_cast<int>(number);
+        }
+        if (!ok) return false;
+    }
+    if (!hasMac) return fail("mac", "is missing");
+    return true;
 }
 
 // Whether the file was renamed aside; where to in keptAside.
@@ -238,32 +271,41 @@ std::string bookAsJson(const DeviceBook& book) {
     return out;
 }
 
-bool bookFromJson(std::string_view text, DeviceBook& book, std::string& problem) {
+// simdjson's DOM parser checks the whole text as JSON (a large book loads in a fraction of
+// the time a general-purpose parser takes); the entries are then read strictly.
+static bool parseBook(simdjson::padded_string_view text, DeviceBook& book, std::string& problem) {
     book = DeviceBook();
-    const nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
-    if (document.is_discarded()) {
+    simdjson::dom::parser parser;
+    simdjson::dom::element document;
+    if (parser.parse(text).get(document) != simdjson::SUCCESS) {
         problem = "it is not JSON";
         return false;
     }
-    if (!document.is_object() || !document.contains("devices") || !document["devices"].is_array()) {
+    simdjson::dom::array devices;
+    if (document["devices"].get(devices) != simdjson::SUCCESS) {
         problem = "it holds no list of devices";
         return false;
     }
-    const auto format = document.find("format");
-    if (format != document.end() && format->is_number_integer() && format->get<long>() > kFormat) {
-        problem = kNewerFormat + (" (format " + std::to_string(format->get<long>()) + ")");
+    std::int64_t format = 0;
+    if (document["format"].get(format) == simdjson::SUCCESS && format > kFormat) {
+        problem = kNewerFormat + (" (format " + std::to_string(format) + ")");
         return false;
     }
-    for (const nlohmann::json& object : document["devices"]) {
+    for (simdjson::dom::element object : devices) {
         BookEntry entry;
         if (!entryFromJson(object, entry, problem)) return false;
         // A MAC listed twice: the later entry holds.
-        if (!book.empty() && book.entries().rbegin()->first < entry.mac)
+        if (book.empty() || book.entries().rbegin()->first < entry.mac)
             book.append(std::move(entry));
         else
             book.entryFor(entry.mac) = std::move(entry);
     }
     return true;
+}
+
+bool bookFromJson(std::string_view text, DeviceBook& book, std::string& problem) {
+    const simdjson::padded_string padded(text);
+    return parseBook(padded, book, problem);
 }
 
 BookRead BookFile::read(DeviceBook& book) const {
@@ -283,7 +325,8 @@ BookRead BookFile::read(DeviceBook& book) const {
         outcome.problem = m_path + " is not a regular file of a plausible size";
         return outcome;
     }
-    std::string text(static_cast<std::size_t>(info.st_size), '\0');
+    // Read straight into the parser's padded buffer: no copy of a large book.
+    simdjson::padded_string text(static_cast<std::size_t>(info.st_size));
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t got = ::read(file.get(), text.data() + done, text.size() - done);
@@ -296,11 +339,13 @@ BookRead BookFile::read(DeviceBook& book) const {
         if (got == 0) break;
         done += static_cast<std::size_t>(got);
     }
-    text.resize(done);
     file.close();
 
     std::string problem;
-    if (bookFromJson(text, book, problem)) return outcome;
+    if (parseBook(simdjson::padded_string_view(text.data(), done,
+                                               text.size() + simdjson::SIMDJSON_PADDING),
+                  book, problem))
+        return outcome;
     book = DeviceBook();
     // A newer program's book is left to it.
     if (problem.starts_with(kNewerFormat)) {

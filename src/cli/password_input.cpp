@@ -3,23 +3,52 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 
+#include "cli/bounded_input.h"
 #include "protocol/packet_format.h"
 
 namespace zelk::cli {
 namespace {
 
+// The longest password line read, without its line end: a device holds 255 bytes, and
+// reading stops here whatever the input holds (a password file of /dev/zero, a stream
+// without a line end).
+constexpr std::size_t kMaxPasswordLine = 256;
+
 bool takeLine(std::istream& in, std::string& password, std::string& error, const char* what) {
     std::string line;
-    if (!std::getline(in, line) && !in.eof()) {
+    bool ended = false;  // by a line feed
+    for (char c; line.size() <= kMaxPasswordLine && in.get(c);) {
+        if (c == '\n') {
+            ended = true;
+            break;
+        }
+        line += c;
+    }
+    if (in.bad()) {
         error = std::string("cannot read the password from ") + what;
         return false;
     }
+    if (!ended && line.empty()) {
+        error = std::string("no password line in ") + what + " (it ended first)";
+        return false;
+    }
+    if (line.size() > kMaxPasswordLine) {
+        error = std::string("the password line from ") + what + " is longer than " +
+                std::to_string(kMaxPasswordLine) + " bytes";
+        return false;
+    }
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find('\0') != std::string::npos) {
+        error = std::string("the password from ") + what + " holds a NUL byte";
+        return false;
+    }
     if (line.size() > kMaxPasswordLength) {
         error = std::string("the password from ") + what +
                 " is longer than the 255 bytes a device can hold";
@@ -31,12 +60,20 @@ bool takeLine(std::istream& in, std::string& password, std::string& error, const
 
 }  // namespace
 
-bool readPasswordFile(const std::string& path, std::string& password, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open the password file " + path + ": " + std::strerror(errno);
+bool readPasswordFile(const std::string& path, std::string& password, std::string& error,
+                      std::string& warning, std::chrono::milliseconds wait) {
+    // Two bytes more than the longest line: its CR LF, or enough to tell a line too long.
+    const BoundedRead read =
+        readFileAtMost(path, kMaxPasswordLine + 2, wait, ReadUntil::FirstLineEnd);
+    if (!read.ok) {
+        error = std::string(read.opened ? "cannot read" : "cannot open") + " the password file " +
+                read.error;
         return false;
     }
+    if (read.othersMayRead)
+        warning = "the password file " + path +
+                  " can be read by other users; make it yours alone with: chmod 600 " + path;
+    std::istringstream in(read.bytes);
     return takeLine(in, password, error, ("the file " + path).c_str());
 }
 

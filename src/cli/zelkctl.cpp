@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "cli/book_commands.h"
+#include "cli/bounded_input.h"
 #include "cli/browser.h"
 #include "cli/change_checks.h"
 #include "cli/change_history.h"
@@ -21,10 +23,11 @@
 #include "cli/device_output.h"
 #include "cli/discovery_session.h"
 #include "cli/exit_codes.h"
+#include "cli/interruption.h"
 #include "cli/password_input.h"
-#include "cli/provision_file.h"
 #include "cli/watch.h"
 #include "export/device_text.h"
+#include "export/provision_file.h"
 #include "net/address_assignment.h"
 #include "net/change_verification.h"
 #include "net/engine_timings.h"
@@ -155,7 +158,12 @@ class Commands {
     bool givenPassword(std::optional<std::string>& password) {
         std::string text, error;
         if (!m_options.passwordFile.empty()) {
-            if (!readPasswordFile(m_options.passwordFile, text, error)) {
+            std::string warning;
+            const auto wait =
+                std::chrono::milliseconds(std::llround(m_options.timeout.value_or(120.0) * 1000));
+            const bool read = readPasswordFile(m_options.passwordFile, text, error, warning, wait);
+            if (!warning.empty()) m_io.err << "zelkctl: warning: " << warning << '\n';
+            if (!read) {
                 m_io.err << "zelkctl: " << error << '\n';
                 return false;
             }
@@ -272,6 +280,10 @@ int Commands::setIp() {
         if (!gateway) {
             m_io.err << "zelkctl: not a gateway address: "
                      << visibleText(toValidUtf8(m_options.gateway)) << '\n';
+            return ExitUsage;
+        }
+        if (const char* unusable = unusableDeviceAddress(*gateway)) {
+            m_io.err << "zelkctl: not a gateway address: " << unusable << '\n';
             return ExitUsage;
         }
     }
@@ -493,14 +505,19 @@ std::vector<PlannedChange> plannedChanges(const ProvisionFile& file,
 }
 
 int Commands::provision() {
-    std::ifstream in(m_options.file, std::ios::binary);
-    if (!in) {
-        m_io.err << "zelkctl: cannot open " << m_options.file << ": " << std::strerror(errno)
-                 << '\n';
+    const BoundedRead read = readFileAtMost(
+        m_options.file, kMaxProvisionFileBytes,
+        std::chrono::milliseconds(std::llround(m_options.timeout.value_or(120.0) * 1000)),
+        ReadUntil::End);
+    if (!read.ok || read.moreThanLimit) {
+        m_io.err << "zelkctl: " << (read.ok || read.opened ? "cannot read " : "cannot open ")
+                 << visibleText(toValidUtf8(read.ok ? m_options.file : read.error))
+                 << (read.ok ? ": it is larger than 16 MiB, the most a provisioning file may be"
+                             : "")
+                 << "; nothing was sent\n";
         return ExitUsage;
     }
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const ProvisionFile file = parseProvisionFile(text);
+    const ProvisionFile file = parseProvisionFile(read.bytes);
     if (!file.errors.empty()) {
         for (const std::string& error : file.errors)
             m_io.err << m_options.file << ": " << visibleText(toValidUtf8(error)) << '\n';
@@ -538,9 +555,16 @@ int Commands::provision() {
     warnOfAddressConflicts(m_io.err, plannedChanges(file, devices), devices);
 
     std::vector<RowOutcome> outcomes(file.rows.size());
+    // Ctrl+C or SIGTERM stops the run at once; the report below still says which rows were
+    // done and which not.
+    InterruptGuard interrupt;
     for (std::size_t r = 0; r < file.rows.size(); ++r) {
         const ProvisionRow& row = file.rows[r];
         RowOutcome& outcome = outcomes[r];
+        if (interrupt.interrupted()) {
+            outcome.result = "not-done";
+            continue;
+        }
         const auto device = std::find_if(devices.begin(), devices.end(),
                                          [&](const DeviceRecord& d) { return d.mac == row.mac; });
         if (device == devices.end()) {
@@ -562,7 +586,12 @@ int Commands::provision() {
         char message[kMessageBufferSize] = "";
         AnswerConflict conflict;
         const int result = assignAddress(settings, secret.c_str(), message, device->ip != 0 ? 1 : 0,
-                                         nullptr, &conflict);
+                                         interrupt.flag(), &conflict);
+        if (interrupt.interrupted() && result == ReplyResult::NoReply) {
+            outcome.result = "interrupted";
+            outcome.message = "the settings were sent; whether the device took them is not known";
+            continue;
+        }
         switch (result) {
             case ReplyResult::Ok:
                 outcome.result = "ok", outcome.assigned = true;
@@ -589,9 +618,10 @@ int Commands::provision() {
     }
     std::fill(secret.begin(), secret.end(), '\0');
 
+    const bool stopped = interrupt.interrupted();
     const bool anyAssigned = std::any_of(outcomes.begin(), outcomes.end(),
                                          [](const RowOutcome& o) { return o.assigned; });
-    if (anyAssigned) {
+    if (anyAssigned && !stopped) {
         // One search after one settling pause shows which devices took their settings.
         std::this_thread::sleep_for(g_settlePause);
         session.discover(devices);
@@ -599,7 +629,12 @@ int Commands::provision() {
     for (RowOutcome& outcome : outcomes) {
         if (!outcome.before) continue;  // nothing was sent
         std::string seen;
-        if (outcome.assigned) {
+        if (outcome.assigned && stopped) {
+            // Stopped before the search that verifies: taken, not yet seen.
+            outcome.assigned = false;
+            outcome.result = "accepted";
+            outcome.message = "the device accepted; the run was stopped before the check";
+        } else if (outcome.assigned) {
             const ChangeVerdict verdict = judgeChange(devices, outcome.settings);
             if (verdict.outcome != ChangeVerdict::Outcome::Verified) {
                 outcome.assigned = false;
@@ -619,7 +654,7 @@ int Commands::provision() {
 
     // The checks run side by side: one by one, twenty devices that do not answer would take
     // forty minutes.
-    if (!m_options.noCheck && anyAssigned) {
+    if (!m_options.noCheck && anyAssigned && !stopped) {
         constexpr std::size_t kParallelChecks = 32;
         for (std::size_t first = 0; first < outcomes.size(); first += kParallelChecks) {
             std::vector<std::thread> checks;
@@ -663,11 +698,26 @@ int Commands::provision() {
     }
     std::ostringstream summary;
     summary << outcomes.size() << " rows: " << ok << " ok, " << outcomes.size() - ok << " failed";
+    if (stopped)
+        summary << "; stopped by signal " << interrupt.signal() << ": "
+                << std::count_if(outcomes.begin(), outcomes.end(),
+                                 [](const RowOutcome& o) { return o.result == "not-done"; })
+                << " rows not done";
     // The summary stays out of the parsable formats.
     (format == OutputFormat::Table ? m_io.out : m_io.err)
         << (format == OutputFormat::Table ? "" : "zelkctl: ") << summary.str() << '\n';
+    if (stopped) return interrupt.exitCode();
     return ok == outcomes.size() ? ExitSuccess : ExitDeviceFailure;
 }
+
+// nan passes any range check (every comparison with it is false), and inf is no time.
+const CLI::Validator kFiniteNumber(
+    [](std::string& text) {
+        char* end = nullptr;
+        const double value = std::strtod(text.c_str(), &end);
+        return std::isfinite(value) ? std::string() : "not a finite number: " + text;
+    },
+    "FINITE");
 
 // CLI11 checks for the shared options.
 void addFormat(CLI::App& command, Options& options) {
@@ -682,6 +732,7 @@ void addTimeout(CLI::App& command, Options& options) {
     command
         .add_option("--timeout", options.timeout,
                     "seconds the reachability check keeps trying (default 120)")
+        ->check(kFiniteNumber)
         ->check(CLI::Range(0.1, 86400.0));
 }
 void addPassword(CLI::App& command, Options& options, bool withStdin) {
@@ -723,6 +774,7 @@ int runZelkctl(const std::vector<std::string>& args, CliStreams& io) {
                                  "or gone, until Ctrl+C");
     list->add_option("--interval", options.interval,
                      "with --watch: seconds between searches (1 to 3600, default 5)")
+        ->check(kFiniteNumber)
         ->check(CLI::Range(1.0, 3600.0))
         ->needs(watch);
 

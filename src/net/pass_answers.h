@@ -3,11 +3,14 @@
 // sender, or other contents). Anyone on the network can answer for any MAC, so a conflict
 // keeps the first reply and flags the device rather than letting the last one win.
 //
+// Kept at the pace replies arrive: a flat table (no allocation once made) and a digest that
+// reads each text only up to its end; a new pass only moves a generation on.
+//
 // Threads: used by the discovery pass only, under g_deviceLock.
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
+#include <vector>
 
 #include "protocol/device_record.h"
 
@@ -26,14 +29,19 @@ class PassAnswers {
     // A first reply that was not stored after all (the list was full).
     void forget(const MacAddress& mac);
     // A new pass; keeps the memory for the next.
-    void clear() { m_first.clear(); }
+    void clear();
 
   private:
     struct Answer {
-        std::uint32_t source;
+        std::uint64_t mac;  // the 6 bytes, first highest
         std::uint64_t digest;
+        std::uint32_t source;
+        std::uint32_t generation;  // the pass it belongs to; another pass's is a free slot
     };
-    std::unordered_map<std::uint64_t, Answer> m_first;
+    Answer* slotOf(std::uint64_t mac);
+
+    std::vector<Answer> m_slots;
+    std::uint32_t m_generation = 1;
 };
 
 }  // namespace zelk

@@ -93,6 +93,14 @@ std::optional<std::uint32_t> prefixToMask(std::string_view prefix) {
     return maskOfPrefix(static_cast<int>(length));
 }
 
+const char* unusableDeviceAddress(std::uint32_t networkOrder) {
+    const std::uint32_t host = ntohl(networkOrder);
+    if (host == 0xFFFFFFFFu) return "255.255.255.255 is the broadcast address, no device's";
+    if ((host & 0xF0000000u) == 0xE0000000u)
+        return "a multicast address (224.0.0.0/4) is no device's";
+    return nullptr;
+}
+
 std::optional<AddressWithPrefix> parseAddressWithPrefix(std::string_view text,
                                                         std::string_view& error) {
     const std::size_t slash = text.find('/');
@@ -103,6 +111,10 @@ std::optional<AddressWithPrefix> parseAddressWithPrefix(std::string_view text,
     }
     if (*ip == 0) {
         error = "0.0.0.0 is no address for a device";
+        return std::nullopt;
+    }
+    if (const char* unusable = unusableDeviceAddress(*ip)) {
+        error = unusable;
         return std::nullopt;
     }
     AddressWithPrefix result{*ip, std::nullopt};

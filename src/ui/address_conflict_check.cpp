@@ -48,21 +48,40 @@ std::optional<std::vector<AddressConflict>> AddressConflictCheck::find(
     return *found;
 }
 
-bool AddressConflictCheck::confirm(QWidget* owner, const ConflictQuestion& question) {
-    const auto conflicts = find(owner, {question});
-    if (!conflicts) return false;
-    if (conflicts->empty()) return true;
+namespace {
+
+bool ask(QWidget* owner, const QString& text) {
     QMessageBox box(owner);
     box.setWindowTitle(QString::fromUtf8(kProductTitle));
     box.setTextFormat(Qt::PlainText);
     box.setIcon(QMessageBox::Warning);
-    box.setText(warningText(conflicts->front()) + u'\n' +
-                tr("Two hosts with one address disturb each other. Send the settings anyway?"));
-    QPushButton* send = box.addButton(tr("Send Anyway"), QMessageBox::AcceptRole);
+    box.setText(text);
+    QPushButton* send =
+        box.addButton(AddressConflictCheck::tr("Send Anyway"), QMessageBox::AcceptRole);
     QPushButton* cancel = box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(cancel);
     box.exec();
     return box.clickedButton() == send;
+}
+
+}  // namespace
+
+bool AddressConflictCheck::confirm(QWidget* owner, const ConflictQuestion& question) {
+    const auto conflicts = find(owner, {question});
+    if (!conflicts) return false;
+    if (conflicts->empty()) return true;
+    return ask(owner, warningText(conflicts->front()) + u'\n' +
+                          tr("Two hosts with one address disturb each other. Send the settings "
+                             "anyway?"));
+}
+
+bool AddressConflictCheck::confirmMany(QWidget* owner,
+                                       const std::vector<AddressConflict>& conflicts) {
+    QStringList lines;
+    for (const AddressConflict& conflict : conflicts) lines << warningText(conflict);
+    return ask(owner, lines.join(u'\n') + u'\n' +
+                          tr("Two hosts with one address disturb each other. Send the settings "
+                             "anyway?"));
 }
 
 }  // namespace zelk

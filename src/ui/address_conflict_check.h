@@ -27,6 +27,8 @@ class AddressConflictCheck {
     // For one device: true when nothing else uses the address or the user chose to send
     // anyway; false when the user cancelled (nothing is sent then).
     static bool confirm(QWidget* owner, const ConflictQuestion& question);
+    // Several: true when the user chose to assign anyway.
+    static bool confirmMany(QWidget* owner, const std::vector<AddressConflict>& conflicts);
     // "Another host on the network, with MAC %1, already answers at %2."
     static QString warningText(const AddressConflict& conflict);
 };

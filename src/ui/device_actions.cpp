@@ -21,6 +21,8 @@
 #include "ui/address_conflict_check.h"
 #include "ui/background_wait.h"
 #include "ui/browser_opener.h"
+#include "ui/bulk_assign_dialog.h"
+#include "ui/bulk_assignment.h"
 #include "ui/change_verifier.h"
 #include "ui/message_box.h"
 #include "ui/password_dialog.h"
@@ -116,6 +118,7 @@ struct DeviceActions::Impl {
     bool hadWindow;
     DeviceSnapshot listed;
     bool busy = false;
+    std::function<QString(const MacAddress&)> labelOf;
 
     // The window the action was given has been destroyed meanwhile: nothing more is shown.
     bool windowGone() const { return hadWindow && !window; }
@@ -130,7 +133,10 @@ struct DeviceActions::Impl {
 
     // Whether a verified change is reported in a box (Configure goes on to the pages instead).
     enum class SuccessReport { Shown, Silent };
-    Outcome setAddress(DeviceRecord& device, SuccessReport report);
+    // prefill: the settings the dialog opens with, when not the device's own (undo).
+    Outcome setAddress(DeviceRecord& device, SuccessReport report,
+                       const AddressSettings* prefill = nullptr);
+    void setAddresses(const std::vector<DeviceRecord>& devices);
     // Runs one assignment; none when the wait was cancelled or left (with what it means
     // shown to the user).
     std::optional<AssignmentResult> assign(const DeviceRecord& device,
@@ -169,7 +175,7 @@ class BusyScope {
 }  // namespace
 
 DeviceActions::DeviceActions(QWidget* window, QObject* parent)
-    : QObject(parent), m_impl(new Impl{*this, window, window != nullptr, {}, false}) {}
+    : QObject(parent), m_impl(new Impl{*this, window, window != nullptr, {}, false, {}}) {}
 
 DeviceActions::~DeviceActions() {
     delete m_impl;
@@ -190,6 +196,45 @@ void DeviceActions::setIpAddress(const DeviceRecord& device) {
     m_impl->setAddress(copy, Impl::SuccessReport::Shown);
 }
 
+void DeviceActions::undoChange(const DeviceRecord& device, const AddressSettings& earlier) {
+    if (m_impl->busy) return;
+    BusyScope scope(*this, m_impl->busy);
+    DeviceRecord copy = device;
+    m_impl->setAddress(copy, Impl::SuccessReport::Shown, &earlier);
+}
+
+void DeviceActions::setLabelLookup(std::function<QString(const MacAddress&)> labelOf) {
+    m_impl->labelOf = std::move(labelOf);
+}
+
+void DeviceActions::setIpAddresses(const std::vector<DeviceRecord>& devices) {
+    if (m_impl->busy) return;
+    BusyScope scope(*this, m_impl->busy);
+    m_impl->setAddresses(devices);
+}
+
+void DeviceActions::Impl::setAddresses(const std::vector<DeviceRecord>& devices) {
+    BulkAssignDialog dialog(devices, listed, labelOf, window);
+    if (dialog.exec() != QDialog::Accepted || windowGone()) return;
+    const std::vector<PlannedAssignment> plan = dialog.plan();
+
+    std::vector<ConflictQuestion> questions;
+    for (const PlannedAssignment& p : plan) questions.push_back({p.settings.ip, p.settings.mac});
+    const auto conflicts = AddressConflictCheck::find(window, questions);
+    if (!conflicts || windowGone()) return;
+    if (!conflicts->empty() && !AddressConflictCheck::confirmMany(window, *conflicts)) return;
+
+    const SettingValue setting = readSetting(kDefaultPasswordSetting);
+    if (setting.state == SettingValue::State::Unreadable) {
+        show(DeviceActions::tr("The default device password of %1 (key Device/DefaultPassword) "
+                               "was not sent, because %2. Correct the setting, then try again.")
+                 .arg(shownSettingsFilePath(), shownSettingProblem(setting)));
+        return;
+    }
+    BulkAssignment::run(window, plan, setting.value, labelOf,
+                        [this] { emit self.searchRestarted(); });
+}
+
 void DeviceActions::configure(const DeviceRecord& device) {
     if (m_impl->busy) return;
     BusyScope scope(*this, m_impl->busy);
@@ -204,10 +249,18 @@ void DeviceActions::configure(const DeviceRecord& device) {
 }
 
 DeviceActions::Impl::Outcome DeviceActions::Impl::setAddress(DeviceRecord& device,
-                                                             SuccessReport successReport) {
+                                                             SuccessReport successReport,
+                                                             const AddressSettings* prefill) {
     const bool hadNoAddress = device.ip == 0;
     const DeviceRecord before = device;
-    SetAddressDialog dialog(device, listed, window);
+    const std::string via = prefill ? "window undo" : "window";
+    DeviceRecord shown = device;
+    if (prefill) {
+        shown.ip = prefill->ip;
+        shown.mask = prefill->mask;
+        shown.gateway = prefill->gateway;
+    }
+    SetAddressDialog dialog(shown, listed, window);
     if (dialog.exec() != QDialog::Accepted || windowGone()) return Outcome::Cancelled;
     const SetAddressDialog::Settings typed = dialog.settings();
     if (!AddressConflictCheck::confirm(window, {typed.ip, device.mac}) || windowGone())
@@ -231,7 +284,7 @@ DeviceActions::Impl::Outcome DeviceActions::Impl::setAddress(DeviceRecord& devic
         first = assign(device, settings, setting.value, followUp);
         if (!first) return Outcome::Stopped;
         if (first->code != ReplyResult::Refused && first->code != ReplyResult::Ok) {
-            ChangeVerifier::journalFailure(before, settings, first->code, "window");
+            ChangeVerifier::journalFailure(before, settings, first->code, via);
             showFailure(*first);
             return Outcome::Failed;
         }
@@ -253,13 +306,13 @@ DeviceActions::Impl::Outcome DeviceActions::Impl::setAddress(DeviceRecord& devic
         refused = PasswordDialog::Refused::TypedPassword;
     }
     if (last->code != ReplyResult::Ok) {
-        ChangeVerifier::journalFailure(before, settings, last->code, "window");
+        ChangeVerifier::journalFailure(before, settings, last->code, via);
         showFailure(*last);
         return Outcome::Failed;
     }
 
     // The device's acceptance is only its own word: one search shows whether it took them.
-    const auto verified = ChangeVerifier::verify(window, {{before, settings}}, "window",
+    const auto verified = ChangeVerifier::verify(window, {{before, settings}}, via,
                                                  [this] { emit self.searchRestarted(); });
     if (!verified || windowGone()) return Outcome::Stopped;
     const bool took = verified->verdicts.front().outcome == ChangeVerdict::Outcome::Verified;

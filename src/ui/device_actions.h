@@ -17,8 +17,11 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
+#include <functional>
 #include <vector>
 
+#include "net/address_assignment.h"
 #include "protocol/device_record.h"
 #include "registry/device_list.h"
 
@@ -45,7 +48,16 @@ class DeviceActions : public QObject {
     // runs is ignored.
     void configure(const DeviceRecord& device);
     void setIpAddress(const DeviceRecord& device);
+    // Several devices at once, in the order given (the window's shown order): Set IP
+    // Addresses of N Devices, then each device in turn and one search to verify them all.
+    void setIpAddresses(const std::vector<DeviceRecord>& devices);
+    // Undo of a change from the history: the Set IP Address dialog for the device, filled
+    // with the settings before that change (earlier: its mac, ip, mask and gateway).
+    void undoChange(const DeviceRecord& device, const AddressSettings& earlier);
     bool busy() const;
+
+    // The user's label of a device, for the bulk preview and results; none: empty labels.
+    void setLabelLookup(std::function<QString(const MacAddress&)> labelOf);
 
   signals:
     // The device took new settings and the device list was emptied for a new search

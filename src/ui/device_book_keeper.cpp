@@ -40,20 +40,33 @@ void DeviceBookKeeper::change(Change change) {
 
 void DeviceBookKeeper::run() {
     for (;;) {
-        Job job;
+        std::deque<Job> jobs;
         {
             std::unique_lock lock(m_lock);
             m_wake.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
             if (m_jobs.empty()) return;
-            job = std::move(m_jobs.front());
-            m_jobs.pop_front();
+            jobs.swap(m_jobs);
         }
+        // Every change waiting goes into one write: searches every few seconds of a large
+        // book never queue up behind a slow disk.
         Result result;
-        if (job.change) {
-            result.update = m_file->update(job.change, result.book);
-        } else {
+        result.jobs = jobs.size();
+        if (!jobs.front().change) {
             result.readOnly = true;
             result.update.read = m_file->read(result.book);
+            jobs.pop_front();
+        }
+        if (!jobs.empty()) {
+            const BookUpdate update = m_file->update(
+                [&jobs](DeviceBook& book) {
+                    for (const Job& job : jobs) job.change(book);
+                },
+                result.book);
+            // A damaged file is told by the read that found it.
+            const BookRead first = result.update.read;
+            result.update = update;
+            if (result.readOnly && first.result != BookRead::Result::Ok) result.update.read = first;
+            result.readOnly = false;
         }
         {
             std::lock_guard lock(m_lock);
@@ -70,7 +83,7 @@ void DeviceBookKeeper::takeResults() {
     {
         std::lock_guard lock(m_lock);
         results.swap(m_results);
-        m_unfinished -= results.size();
+        for (const Result& result : results) m_unfinished -= result.jobs;
         settled = m_unfinished == 0;
     }
     if (results.empty()) return;
@@ -78,12 +91,9 @@ void DeviceBookKeeper::takeResults() {
     // Changes still queued were made to m_book but not yet to the file's copy.
     if (!settled) return;
     Result& last = results.back();
-    if (last.readOnly) {
-        // The first read: a damaged file must not hide what changed in memory meanwhile.
+    // A file that could not be read leaves the book in memory as the window made it.
+    if (last.readOnly || last.update.written || last.update.read.result != BookRead::Result::Failed)
         m_book = std::move(last.book);
-    } else if (last.update.written || last.update.read.result != BookRead::Result::Failed) {
-        m_book = std::move(last.book);
-    }
     emit changed();
 }
 

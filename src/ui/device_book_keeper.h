@@ -59,6 +59,7 @@ class DeviceBookKeeper : public QObject {
         DeviceBook book;
         BookUpdate update;
         bool readOnly = false;
+        std::size_t jobs = 0;  // the jobs it stands for
     };
     void run();
     void report(const Result& result);

@@ -24,7 +24,7 @@ constexpr Column kColumns[] = {
     {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Name"), "Conference room 12"},
     {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Product"), "Zelk Solo Plant Link"},
     {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Label"), "Rack 3, shelf 2"},
-    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Seen"), "2026-12-25 23:59"},
+    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Seen"), "last seen 2026-12-25 23:59"},
 };
 constexpr int kColumnCount = static_cast<int>(std::size(kColumns));
 
@@ -93,9 +93,13 @@ QVariant DeviceTableModel::data(const QModelIndex& index, int role) const {
         const std::optional<RowImage> image = column == 0 ? imageAt(index.row()) : std::nullopt;
         return image ? QVariant(icon(*image)) : QVariant();
     }
-    if (role == Qt::FontRole && m_refreshing && m_placeholder == Placeholder::None) {
+    if (role == Qt::FontRole) {
+        const DeviceRecord* device = deviceAt(index.row());
+        const bool bold = device && m_annotations && m_annotations->marked(*device);
+        if (!bold && !m_refreshing) return {};
         QFont font;
-        font.setItalic(true);
+        font.setItalic(m_refreshing && device);
+        font.setBold(bold);
         return font;
     }
     if (role == Qt::ForegroundRole || role == Qt::ToolTipRole || role == Qt::EditRole) {

@@ -31,6 +31,8 @@ class RowAnnotations {
     virtual QString toolTip(const DeviceRecord& device) const = 0;
     // A device that did not answer the last search is listed greyed.
     virtual bool answering(const DeviceRecord& device) const = 0;
+    // A new or changed device is in bold, so that it stands out whatever columns show.
+    virtual bool marked(const DeviceRecord& device) const = 0;
 };
 
 // After the four columns of the record: the user's label and the live view's mark.
@@ -61,7 +63,7 @@ class DeviceTableModel : public QAbstractTableModel {
     const RowAnnotations* annotations() const { return m_annotations; }
     // The annotations changed (a label, a note): every row is drawn again.
     void annotationsChanged();
-    // While a search runs the rows stay, in italics.
+    // While a search runs the rows stay, in italics (new and changed ones also in bold).
     void setRefreshing(bool refreshing);
     bool refreshing() const { return m_refreshing; }
     QString labelAt(int row) const;

@@ -140,6 +140,11 @@ bool LiveViewMarks::answering(const MacAddress& mac) const {
     return m_currentMacs.count(mac) != 0;
 }
 
+bool LiveViewMarks::marked(const DeviceRecord& device) const {
+    const Mark* mark = markOf(device.mac);
+    return mark && (mark->kind == Kind::New || (mark->kind == Kind::Answering && mark->changes));
+}
+
 QString LiveViewMarks::label(const DeviceRecord& device) const {
     if (!m_book) return {};
     const std::string_view label = m_book->labelOf(device.mac);

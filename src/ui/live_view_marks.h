@@ -61,6 +61,7 @@ class LiveViewMarks : public RowAnnotations {
     QString seen(const DeviceRecord& device) const override;
     QString toolTip(const DeviceRecord& device) const override;
     bool answering(const DeviceRecord& device) const override { return answering(device.mac); }
+    bool marked(const DeviceRecord& device) const override;
 
   private:
     struct MacHash {

@@ -37,6 +37,7 @@
 #include "ui/device_book_keeper.h"
 #include "ui/device_list_clearer.h"
 #include "ui/discovery_bridge.h"
+#include "ui/history_dialog.h"
 #include "ui/label_editing.h"
 #include "ui/message_box.h"
 #include "ui/product_info.h"
@@ -189,6 +190,10 @@ void MainWindow::buildWindow() {
     m_configureButton = new QPushButton(tr("&Configure..."), central);
     m_setIpButton = new QPushButton(tr("&Set IP Address..."), central);
     m_refreshButton = new QPushButton(tr("&Refresh"), central);
+    m_historyButton = new QPushButton(tr("Histor&y..."), central);
+    m_historyButton->setObjectName(QStringLiteral("historyButton"));
+    m_historyButton->setAutoDefault(false);
+    connect(m_historyButton, &QPushButton::clicked, this, &MainWindow::showHistory);
     m_helpButton = new QPushButton(tr("&Help..."), central);
     m_configureButton->setObjectName(QStringLiteral("configureButton"));
     m_setIpButton->setObjectName(QStringLiteral("setIpButton"));
@@ -211,6 +216,7 @@ void MainWindow::buildWindow() {
     buttons->addWidget(m_refreshButton);
     m_autoRefresh->checkBox()->setParent(central);
     buttons->addWidget(m_autoRefresh->checkBox());
+    buttons->addWidget(m_historyButton);
     buttons->addStretch(1);
     buttons->addWidget(m_helpButton);
     layout->addLayout(buttons);
@@ -224,7 +230,8 @@ void MainWindow::buildWindow() {
     setTabOrder(m_configureButton, m_setIpButton);
     setTabOrder(m_setIpButton, m_refreshButton);
     setTabOrder(m_refreshButton, m_autoRefresh->checkBox());
-    setTabOrder(m_autoRefresh->checkBox(), m_helpButton);
+    setTabOrder(m_autoRefresh->checkBox(), m_historyButton);
+    setTabOrder(m_historyButton, m_helpButton);
 
     setCentralWidget(central);
 
@@ -324,7 +331,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::FocusIn) selectFirstRowIfNone();
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // Enter that ends the label's editing reaches the list too: it configures nothing.
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
+                !m_view->indexWidget(m_view->currentIndex())) {
                 configureSelectedDevice();
                 return true;
             }
@@ -563,11 +572,34 @@ void MainWindow::configureSelectedDevice() {
 
 void MainWindow::setIpAddressOfSelectedDevice() {
     if (m_actionsBusy) return;
+    if (const QList<int> rows = selectedRows(); rows.size() > 1) {
+        std::vector<DeviceRecord> devices;
+        for (int row : rows)
+            if (const DeviceRecord* device = m_filter->deviceAt(row)) devices.push_back(*device);
+        if (devices.size() > 1) return emit setIpAddressesRequested(devices);
+    }
     selectFirstRowIfNone();
     const DeviceRecord* device = selectedDevice();
     if (!device) return;
     const DeviceRecord copy = *device;
     emit setIpAddressRequested(copy);
+}
+
+void MainWindow::showHistory() {
+    HistoryDialog history(this);
+    if (history.exec() != QDialog::Accepted || !history.undoChosen()) return;
+    const ChangeEntry entry = *history.undoChosen();
+    const int row = m_model->rowOf(entry.mac);
+    const DeviceRecord* device = row >= 0 ? m_model->deviceAt(row) : nullptr;
+    if (!device) {
+        char mac[kMacTextSize];
+        showProductMessage(this, tr("Device %1 is not listed. Search for it with Refresh, then "
+                                    "undo the change again.")
+                                     .arg(QString::fromLatin1(formatMac(entry.mac, mac))));
+        return;
+    }
+    const DeviceRecord copy = *device;
+    emit undoRequested(copy, {entry.before.ip, entry.before.mask, entry.before.gateway, entry.mac});
 }
 
 void MainWindow::showAbout() {

@@ -19,6 +19,7 @@
 #include <functional>
 #include <optional>
 
+#include "net/address_assignment.h"
 #include "protocol/device_record.h"
 #include "ui/device_filter_model.h"
 #include "ui/device_list_file.h"
@@ -82,7 +83,11 @@ class MainWindow : public QMainWindow {
     void editNoteOfSelectedDevice();
     void showAbout();
     void configureSelectedDevice();
+    // With several rows selected: all of them, in the shown order (setIpAddressesRequested).
     void setIpAddressOfSelectedDevice();
+    // History...: the change journal; its Undo Change asks the actions for the device listed
+    // with that MAC.
+    void showHistory();
     // As a click on the column's heading: ascending, or reversed when it is sorted by already.
     void sortByColumn(int column);
     void sortBy(int column, Qt::SortOrder order);
@@ -106,6 +111,8 @@ class MainWindow : public QMainWindow {
     // The actions on one device, with the window's copy of its record.
     void configureRequested(const zelk::DeviceRecord& device);
     void setIpAddressRequested(const zelk::DeviceRecord& device);
+    void setIpAddressesRequested(const std::vector<zelk::DeviceRecord>& devices);
+    void undoRequested(const zelk::DeviceRecord& device, const zelk::AddressSettings& earlier);
     // The rows were replaced by a pass's devices (model().devices()).
     void devicesListed();
 
@@ -165,6 +172,7 @@ class MainWindow : public QMainWindow {
     QPushButton* m_configureButton = nullptr;
     QPushButton* m_setIpButton = nullptr;
     QPushButton* m_refreshButton = nullptr;
+    QPushButton* m_historyButton = nullptr;
     QPushButton* m_helpButton = nullptr;
     std::function<void()> m_closeHandler;
 

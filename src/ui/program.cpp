@@ -74,6 +74,9 @@ void connectDeviceActions(MainWindow* window, DeviceActions* actions) {
     QObject::connect(window, &MainWindow::configureRequested, actions, &DeviceActions::configure);
     QObject::connect(window, &MainWindow::setIpAddressRequested, actions,
                      &DeviceActions::setIpAddress);
+    QObject::connect(window, &MainWindow::setIpAddressesRequested, actions,
+                     &DeviceActions::setIpAddresses);
+    QObject::connect(window, &MainWindow::undoRequested, actions, &DeviceActions::undoChange);
     QObject::connect(window, &MainWindow::devicesListed, actions, [window, actions] {
         actions->setListedDevices(window->model().sharedDevices());
     });

@@ -124,7 +124,12 @@ QString SetAddressDialog::notes() const {
 }
 
 void SetAddressDialog::updateState() {
-    m_ok->setEnabled(m_ip->holdsAddress() && m_mask->holdsAddress() && m_gateway->holdsAddress());
+    // A broadcast or multicast address or gateway is refused, not only noted.
+    const auto usable = [](const std::optional<std::uint32_t>& address) {
+        return address && !unusableDeviceAddress(*address);
+    };
+    m_ok->setEnabled(usable(m_ip->address()) && m_mask->holdsAddress() &&
+                     usable(m_gateway->address()));
     const QStringList lines = currentNotes();
     QStringList bulleted;
     for (const QString& line : lines) bulleted << QStringLiteral("\u2022 ") + line;
@@ -168,6 +173,44 @@ QString SetAddressDialog::noAddressNote(Field field) {
     return tr("Type the default gateway as four numbers from 0 to 255 separated by dots.");
 }
 
+QStringList SetAddressDialog::settingsNotes(const AddressSettings& settings,
+                                            const DeviceRecords* listed) {
+    QStringList notes;
+    const std::uint32_t ip = settings.ip, mask = settings.mask, gateway = settings.gateway;
+    const bool contiguous = isContiguousMask(mask);
+    if (!contiguous)
+        notes << tr(
+            "The subnet mask is not contiguous: its one bits do not all come before its "
+            "zero bits.");
+    if (ip != 0 && contiguous) {
+        const std::uint32_t hostBits = ~ntohl(mask);
+        // /31 and /32 subnets have no network or broadcast address of their own.
+        if (hostBits > 1) {
+            const std::uint32_t host = ntohl(ip) & hostBits;
+            if (host == 0)
+                notes << tr("%1 is the network address of its subnet; a device cannot be "
+                            "reached at it.")
+                             .arg(dotted(ip));
+            else if (host == hostBits)
+                notes << tr("%1 is the broadcast address of its subnet; a device cannot be "
+                            "reached at it.")
+                             .arg(dotted(ip));
+        }
+    }
+    if (ip != 0 && gateway != 0 && (gateway & mask) != (ip & mask))
+        notes << tr("The default gateway %1 is outside the subnet of %2.")
+                     .arg(dotted(gateway), dotted(ip));
+    if (ip != 0 && listed) {
+        for (const DeviceRecord& other : *listed) {
+            if (other.mac == settings.mac || other.ip != ip) continue;
+            notes << tr("Another listed device (%1) already has the address %2.")
+                         .arg(macOf(other), dotted(ip));
+            break;
+        }
+    }
+    return notes;
+}
+
 QStringList SetAddressDialog::currentNotes() const {
     QStringList notes;
     const auto ip = m_ip->address();
@@ -176,38 +219,20 @@ QStringList SetAddressDialog::currentNotes() const {
     if (!ip) notes << noAddressNote(Field::Ip);
     if (!mask) notes << noAddressNote(Field::Mask);
     if (!gateway) notes << noAddressNote(Field::Gateway);
+    for (const auto& address : {ip, gateway}) {
+        if (!address || !unusableDeviceAddress(*address)) continue;
+        if (ntohl(*address) == 0xFFFFFFFFu)
+            notes << tr("%1 is the broadcast address of every network: no device can have it as "
+                        "its address or gateway.")
+                         .arg(dotted(*address));
+        else
+            notes << tr("%1 is a multicast address (224.0.0.0/4): no device can have it as its "
+                        "address or gateway.")
+                         .arg(dotted(*address));
+    }
 
-    const bool contiguous = mask && isContiguousMask(*mask);
-    if (mask && !contiguous)
-        notes << tr(
-            "The subnet mask is not contiguous: its one bits do not all come before its "
-            "zero bits.");
-    if (ip && *ip != 0 && mask && contiguous) {
-        const std::uint32_t hostBits = ~ntohl(*mask);
-        // /31 and /32 subnets have no network or broadcast address of their own.
-        if (hostBits > 1) {
-            const std::uint32_t host = ntohl(*ip) & hostBits;
-            if (host == 0)
-                notes << tr("%1 is the network address of its subnet; a device cannot be "
-                            "reached at it.")
-                             .arg(dotted(*ip));
-            else if (host == hostBits)
-                notes << tr("%1 is the broadcast address of its subnet; a device cannot be "
-                            "reached at it.")
-                             .arg(dotted(*ip));
-        }
-    }
-    if (ip && *ip != 0 && mask && gateway && *gateway != 0 && (*gateway & *mask) != (*ip & *mask))
-        notes << tr("The default gateway %1 is outside the subnet of %2.")
-                     .arg(dotted(*gateway), dotted(*ip));
-    if (ip && *ip != 0 && m_listed) {
-        for (const DeviceRecord& other : *m_listed) {
-            if (other.mac == m_device.mac || other.ip != *ip) continue;
-            notes << tr("Another listed device (%1) already has the address %2.")
-                         .arg(macOf(other), dotted(*ip));
-            break;
-        }
-    }
+    if (ip && mask && gateway)
+        notes << settingsNotes({*ip, *mask, *gateway, m_device.mac}, m_listed.get());
     return notes;
 }
 

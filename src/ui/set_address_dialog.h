@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "net/address_assignment.h"
 #include "protocol/device_record.h"
 #include "registry/device_list.h"
 
@@ -44,6 +45,10 @@ class SetAddressDialog : public QDialog {
     QPushButton* okButton() const { return m_ok; }
     // The notes beneath the fields, one a line; empty when there is nothing to say.
     QString notes() const;
+    // The notes on settings that are all addresses (mask, network or broadcast address,
+    // gateway outside the subnet, an address another listed device has), as the dialog gives
+    // them; listed may be null.
+    static QStringList settingsNotes(const AddressSettings& settings, const DeviceRecords* listed);
 
   protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -1,8 +1,13 @@
 // zelkctl against a host that forges answers: a forged acceptance is a conflict and never a
 // success, and a forged discovery reply is named in every output.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <nlohmann/json.hpp>
 
 #include "cli/exit_codes.h"
@@ -136,6 +141,168 @@ TEST_F(ZelkctlTrust, HostileNamesGoOutInTheVisibleFormInEveryFormat) {
     const ZelkctlRun table = runZelkctl({"list", "--sort", "mac", "--format", "table"});
     for (const std::string& name : shown)
         EXPECT_NE(table.out.find(name), std::string::npos) << name << "\n" << table.out;
+}
+
+// Input that is too long, endless, empty or no file at all: exit 2 with the path and the
+// reason, quickly, and nothing sent.
+TEST_F(ZelkctlTrust, BoundedInputAndClearErrorsExitWithTwoAndSendNothing) {
+    ASSERT_TRUE(m_sim.startWithConfig({{"devices", {device(1, "127.1.0.1", "Unit")}}}));
+    char dir[] = "/tmp/zelkctl-input-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string fifo = std::string(dir) + "/fifo", big = std::string(dir) + "/big.csv";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int bigFd = open(big.c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(bigFd, 0);
+    ASSERT_EQ(ftruncate(bigFd, 64 << 20), 0);  // 64 MiB of NUL bytes, sparse
+    close(bigFd);
+    ScratchFile longLine(std::string(300, 'p') + "\n"), empty(""),
+        withNul(std::string("pw\0rest\n", 8)), manyRows([] {
+            std::string text = "mac,ip\n";
+            for (int i = 0; i < 65537; ++i) text += "x\n";
+            return text;
+        }());
+    const std::string set = macOf(1);
+    struct Case {
+        std::vector<std::string> args;
+        std::string input, message;
+    };
+    const Case cases[] = {
+        {{"set-ip", set, "127.1.0.9", "--password-file", "/dev/zero"}, "", "/dev/zero"},
+        {{"set-ip", set, "127.1.0.9", "--password-file", longLine.path()}, "", "longer than 256"},
+        {{"set-ip", set, "127.1.0.9", "--password-file", empty.path()}, "", "no password line"},
+        {{"set-ip", set, "127.1.0.9", "--password-file", withNul.path()}, "", "NUL"},
+        {{"set-ip", set, "127.1.0.9", "--password-file", dir}, "", "it is a directory"},
+        {{"set-ip", set, "127.1.0.9", "--password-file", fifo, "--timeout", "0.3"},
+         "",
+         "nothing came to read within 0.3 s"},
+        {{"set-ip", set, "127.1.0.9", "--password-stdin"}, "", "no password line"},
+        {{"set-ip", set, "127.1.0.9", "--password-stdin"},
+         std::string(257, 'a'),
+         "longer than 256"},
+        {{"set-ip", set, "127.1.0.9", "--password-stdin"}, std::string("a\0b\n", 4), "NUL"},
+        {{"set-ip", set, "255.255.255.255"}, "", "broadcast"},
+        {{"set-ip", set, "224.0.0.1/8"}, "", "multicast"},
+        {{"set-ip", set, "127.1.0.9", "--gateway", "239.1.2.3"}, "", "multicast"},
+        {{"set-ip", set, "127.1.0.9", "--timeout", "nan"}, "", "finite"},
+        {{"check", "127.1.0.1", "--timeout", "inf"}, "", "finite"},
+        {{"provision", dir}, "", "it is a directory"},
+        {{"provision", "/dev/zero"}, "", "larger than 16 MiB"},
+        {{"provision", big}, "", "larger than 16 MiB"},
+        {{"provision", manyRows.path()}, "", "more than 65536 rows"},
+    };
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    for (const Case& c : cases) {
+        const std::size_t from = m_sim.lineCount();
+        const auto started = std::chrono::steady_clock::now();
+        const ZelkctlRun run = runZelkctl(c.args, c.input);
+        const auto took = std::chrono::steady_clock::now() - started;
+        const std::string what = c.args[0] + " " + c.args.back();
+        EXPECT_EQ(run.code, ExitUsage) << what << ": " << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << what << ": " << run.err;
+        EXPECT_LT(took, 2s) << what;
+        EXPECT_TRUE(logged("Request", from).empty()) << what;  // nothing was sent
+    }
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 50 * 1024) << "kB more at the peak";
+    unlink(fifo.c_str());
+    unlink(big.c_str());
+    rmdir(dir);
+}
+
+TEST_F(ZelkctlTrust, AByteOrderMarkIsSkippedAndAPasswordFileOthersMayReadIsWarnedOf) {
+    ScratchFile csv("\xEF\xBB\xBFmac,ip\n" + macOf(1) + ",127.2.0.1\n");
+    const ZelkctlRun dry = runZelkctl({"provision", csv.path(), "--dry-run"});
+    EXPECT_EQ(dry.code, ExitSuccess) << dry.err;
+    EXPECT_NE(dry.out.find("1 rows valid"), std::string::npos) << dry.out;
+
+    ASSERT_TRUE(m_sim.startWithConfig({{"devices", {device(1, "127.1.0.1", "Unit")}}}));
+    ScratchFile password("qrnv\n");
+    ASSERT_EQ(chmod(password.path().c_str(), 0644), 0);
+    const ZelkctlRun run = runZelkctl(
+        {"set-ip", macOf(1), "127.1.0.9", "--no-check", "--password-file", password.path()});
+    EXPECT_EQ(run.code, ExitSuccess) << run.err;
+    EXPECT_NE(run.err.find("zelkctl: warning: the password file " + password.path() +
+                           " can be read by other users"),
+              std::string::npos)
+        << run.err;
+}
+
+// The real program: a result that cannot be written is no success.
+TEST_F(ZelkctlTrust, AFailedWriteToStandardOutputSaysSoAndExitsWithOne) {
+    ASSERT_TRUE(m_sim.startWithConfig({{"devices", {device(1, "127.1.0.1", "Unit")}}}));
+    for (const char* args : {"list --format json", "--version"}) {
+        FILE* pipe =
+            popen((std::string(ZELKCTL_PATH) + " " + args + " 2>&1 >/dev/full").c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string err;
+        char buffer[4096];
+        for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) err.append(buffer, n);
+        const int status = pclose(pipe);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << args << ": " << status;
+        EXPECT_NE(err.find("zelkctl: cannot write to standard output"), std::string::npos)
+            << args << ": " << err;
+    }
+}
+
+// SIGINT or SIGTERM halfway through a provisioning run: the rows done and not done are
+// reported, and the exit code is the signal's.
+TEST_F(ZelkctlTrust, ASignalDuringProvisionReportsTheRowsDoneAndNotDone) {
+    json devices = json::array();
+    std::string csv = "mac,ip\n";
+    for (int k = 1; k <= 12; ++k) {
+        json d = device(k, ("127.1.0." + std::to_string(k)).c_str(), "Unit");
+        d["set_address_delay_ms"] = 200;  // with the confirm wait, about 0.7 s a row
+        d["apply_on"] = "set-address";
+        devices.push_back(d);
+        csv += macOf(k) + ",127.2.0." + std::to_string(k) + "\n";
+    }
+    ASSERT_TRUE(m_sim.startWithConfig({{"devices", devices}}));
+    ScratchFile file(csv);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        const std::size_t from = m_sim.lineCount();
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            execl(ZELKCTL_PATH, "zelkctl", "provision", file.path().c_str(), "--no-check",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        // Halfway: once the second row's request is out, the first row is done.
+        const auto second = m_sim.waitForLine(
+            [&](const std::string& line) {
+                return line.find("SetAddressRequest") != std::string::npos &&
+                       line.find(macOf(2)) != std::string::npos;
+            },
+            30s, from);
+        EXPECT_TRUE(second);
+        kill(child, signal);
+        std::string text;
+        char buffer[4096];
+        for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<std::size_t>(n));
+        close(out[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 128 + signal) << text;
+        // Every row is reported: some taken, the rest not done.
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 13) << text;
+        EXPECT_NE(text.find(macOf(1) + " 127.2.0.1: accepted: the device accepted"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find(macOf(12) + " 127.2.0.12: not-done"), std::string::npos) << text;
+        EXPECT_NE(text.find("; stopped by signal " + std::to_string(signal) + ": "),
+                  std::string::npos)
+            << text;
+    }
 }
 
 }  // namespace

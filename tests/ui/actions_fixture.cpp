@@ -125,6 +125,7 @@ void ActionsOverSockets::TearDown() {
     m_answerer.stop();
     EXPECT_TRUE(m_setAddressAnswers.empty()) << "a Set IP Address dialog did not open";
     EXPECT_TRUE(m_passwordAnswers.empty()) << "a password dialog did not open";
+    EXPECT_TRUE(m_bulkAnswers.empty()) << "a Set IP Addresses dialog did not open";
     EXPECT_TRUE(m_unexpected.empty()) << m_unexpected.front();
     BrowserOpener::setProgram(QStringLiteral("xdg-open"));
     setAddressSettlePause(kSettlePauseDefault);
@@ -182,6 +183,10 @@ void ActionsOverSockets::answerSetAddress(SetAddressAnswer fill) {
     m_setAddressAnswers.push_back(std::move(fill));
 }
 
+void ActionsOverSockets::answerBulk(std::function<void(BulkAssignDialog&)> fill) {
+    m_bulkAnswers.push_back(std::move(fill));
+}
+
 void ActionsOverSockets::answerPassword(const char* typed, std::function<void()> before) {
     const bool ok = typed != nullptr;
     std::string text = typed ? typed : "";
@@ -220,6 +225,12 @@ void ActionsOverSockets::answerModal() {
         m_setAddressAnswers.pop_front();
         if (fill) fill(*setAddress);
         if (setAddress->isVisible()) clickOk(*setAddress);
+    } else if (auto* bulk = qobject_cast<BulkAssignDialog*>(modal);
+               bulk && !m_bulkAnswers.empty()) {
+        auto fill = std::move(m_bulkAnswers.front());
+        m_bulkAnswers.pop_front();
+        fill(*bulk);
+        if (bulk->isVisible()) QTest::mouseClick(bulk->applyButton(), Qt::LeftButton);
     } else if (auto* password = qobject_cast<PasswordDialog*>(modal);
                password && !m_passwordAnswers.empty()) {
         auto answer = std::move(m_passwordAnswers.front());

@@ -22,6 +22,7 @@
 #include "qt_wait.h"
 #include "recording_ui_bridge.h"
 #include "support/simulator_process.h"
+#include "ui/bulk_assign_dialog.h"
 #include "ui/device_actions.h"
 #include "ui/password_dialog.h"
 #include "ui/set_address_dialog.h"
@@ -76,6 +77,8 @@ class ActionsOverSockets : public ::testing::Test {
     // Queues the answer to the next password dialog: the text typed key by key, then OK;
     // null: Cancel. before runs first (while the dialog is open).
     void answerPassword(const char* typed, std::function<void()> before = {});
+    // Queues the answer to the next Set IP Addresses of N Devices dialog: fill, then Apply.
+    void answerBulk(std::function<void(BulkAssignDialog&)> fill);
 
     std::vector<std::string> logged(const std::string& what);
     void markLog() { m_from = m_sim.lineCount(); }
@@ -102,6 +105,7 @@ class ActionsOverSockets : public ::testing::Test {
     QTimer m_answerer;
     std::deque<SetAddressAnswer> m_setAddressAnswers;
     std::deque<std::function<void(PasswordDialog&)>> m_passwordAnswers;
+    std::deque<std::function<void(BulkAssignDialog&)>> m_bulkAnswers;
     QTemporaryDir m_openerDir;
 };
 

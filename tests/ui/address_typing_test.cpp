@@ -198,6 +198,36 @@ TEST_F(SetAddressDialogAlone, NotesSayWhatLooksWrongWithoutRefusingIt) {
     }
 }
 
+// The broadcast address of every network and multicast addresses reach many hosts, no device:
+// refused as the address and as the gateway, with a note why. Loopback stays allowed.
+TEST_F(SetAddressDialogAlone, BroadcastAndMulticastAddressesAreRefused) {
+    struct Case {
+        const char* ip;
+        const char* gateway;
+        const char* note;  // null: accepted
+    };
+    const Case cases[] = {
+        {"255.255.255.255", "192.168.1.1", "255.255.255.255 is the broadcast address of every"},
+        {"224.0.0.1", "192.168.1.1", "224.0.0.1 is a multicast address (224.0.0.0/4)"},
+        {"239.255.255.255", "192.168.1.1", "multicast"},
+        {"192.168.1.20", "255.255.255.255", "broadcast address of every network"},
+        {"192.168.1.20", "224.0.5.128", "224.0.5.128 is a multicast address"},
+        {"127.1.0.9", "127.0.0.1", nullptr},
+        {"223.255.255.254", "192.168.1.1", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.ip) + " " + c.gateway);
+        SetAddressDialog dialog(m_device, {});
+        dialog.ipAddressEdit()->setText(c.ip);
+        dialog.subnetMaskEdit()->setText("255.255.255.0");
+        dialog.gatewayEdit()->setText(c.gateway);
+        EXPECT_EQ(dialog.okButton()->isEnabled(), c.note == nullptr);
+        if (c.note) {
+            EXPECT_THAT(dialog.notes().toStdString(), HasSubstr(c.note));
+        }
+    }
+}
+
 TEST_F(SetAddressDialogAlone, OkWaitsForFourNumbersFrom0To255InEveryField) {
     struct Case {
         Field field;
@@ -206,7 +236,7 @@ TEST_F(SetAddressDialogAlone, OkWaitsForFourNumbersFrom0To255InEveryField) {
     };
     const Case cases[] = {
         {Field::Ip, "", true},  // empty is 0.0.0.0
-        {Field::Ip, "255.255.255.255", true},
+        {Field::Ip, "254.255.255.255", true},
         {Field::Ip, "010.1.1.1", true},  // decimal, as the fields were
         {Field::Ip, "192.168.1", false},
         {Field::Ip, "192.168.1.256", false},

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QFont>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -95,6 +96,12 @@ TEST_F(LiveViewTest,
     EXPECT_EQ(rowsOf(window()).size(), 3u);
     EXPECT_EQ(seenOf(window(), 3), "New");
     EXPECT_EQ(seenOf(window(), 1), "");
+    // In bold in every column, so that it shows whatever the list is scrolled to.
+    const DeviceFilterModel& rows = window().shownRows();
+    const QVariant font = rows.index(rowOfMac(window(), 3), ColumnAddress).data(Qt::FontRole);
+    ASSERT_TRUE(font.isValid());
+    EXPECT_TRUE(font.value<QFont>().bold());
+    EXPECT_FALSE(rows.index(rowOfMac(window(), 1), ColumnAddress).data(Qt::FontRole).isValid());
     EXPECT_NE(status().find("1 new, 0 not answering"), std::string::npos) << status();
 
     // Unplugged; and the first device comes back on another address.
@@ -184,7 +191,16 @@ TEST_F(LiveViewTest, ALabelTypedWithF2IsKeptByMacAndShownAfterARestart) {
         2s))
         << "F2 opened no editor";
     QTest::keyClicks(editor, "Rack 3");
-    QTest::keyClick(editor, Qt::Key_Return);
+    {
+        // The Enter that ends the editing must not go on to configure the device (whose
+        // browser launch would end in a box here).
+        ModalAnswer noBox([](QWidget& box) {
+            ADD_FAILURE() << "Enter after the label opened " << box.metaObject()->className();
+            box.close();
+        });
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_FALSE(waitUntil([&] { return noBox.answered(); }, 1500ms));
+    }
     EXPECT_EQ(cellOf(window(), 2, ColumnLabel).toStdString(), "Rack 3");
 
     // The note through the row's menu.

@@ -384,6 +384,27 @@ TEST_F(MainWindowTest, CancelOfRefreshsWaitLeavesTheListAndShowsThePassThatEnded
     EXPECT_EQ(g_refreshSignals.load(), 0);
 }
 
+// Several rows selected: Set IP Address... hands them all over, in the order shown.
+TEST_F(MainWindowTest, SetIpAddressWithSeveralRowsSelectedAsksForAllOfThemInTheShownOrder) {
+    std::vector<std::vector<DeviceRecord>> bulks;
+    QObject::connect(m_window.get(), &MainWindow::setIpAddressesRequested,
+                     [&](const std::vector<DeviceRecord>& d) { bulks.push_back(d); });
+    deliverPass(*m_window, {makeDevice(3, "127.0.0.3", "c", 1), makeDevice(1, "127.0.0.1", "a", 1),
+                            makeDevice(2, "127.0.0.2", "b", 1)});
+    clickHeader(*m_window, 0);  // from ascending to descending: 3, 2, 1
+    QItemSelectionModel* selection = m_window->deviceView()->selectionModel();
+    selection->clearSelection();
+    for (int row : {2, 0})
+        selection->select(m_window->shownRows().index(row, 0),
+                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    button(*m_window, "setIpButton")->click();
+    ASSERT_EQ(bulks.size(), 1u);
+    ASSERT_EQ(bulks[0].size(), 2u);
+    EXPECT_EQ(mac(bulks[0][0]), macText(3));
+    EXPECT_EQ(mac(bulks[0][1]), macText(1));
+    EXPECT_TRUE(m_addressed.empty());
+}
+
 TEST_F(MainWindowTest, KeyboardFollowsTheVisualOrderMnemonicsAndKeys) {
     deliverPass(*m_window,
                 {makeDevice(1, "127.0.0.1", "a", 1), makeDevice(2, "127.0.0.2", "b", 1)});
@@ -396,8 +417,9 @@ TEST_F(MainWindowTest, KeyboardFollowsTheVisualOrderMnemonicsAndKeys) {
     QWidget* list = m_window->deviceView();
     list->setFocus();
     ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == list; }, 2s));
-    for (const char* name : {"changeAdapterButton", "configureButton", "setIpButton",
-                             "refreshButton", "autoRefreshBox", "helpButton", "rememberedBox"}) {
+    for (const char* name :
+         {"changeAdapterButton", "configureButton", "setIpButton", "refreshButton",
+          "autoRefreshBox", "historyButton", "helpButton", "rememberedBox"}) {
         QTest::keyClick(focused(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), m_window->findChild<QWidget*>(name)) << name;
     }

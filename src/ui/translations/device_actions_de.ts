@@ -69,6 +69,280 @@
     </message>
 </context>
 <context>
+    <name>zelk::BulkAssignDialog</name>
+    <message numerus="yes">
+        <source>Set IP Addresses of %n Devices</source>
+        <translation>
+            <numerusform>IP-Adresse eines Geräts festlegen</numerusform>
+            <numerusform>IP-Adressen von %n Geräten festlegen</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The devices get consecutive addresses from the first one on, in the order the list shows them, and the same subnet mask and default gateway.</source>
+        <translation>Die Geräte erhalten aufeinanderfolgende Adressen ab der ersten, in der Reihenfolge der Liste, und dieselbe Subnetzmaske und dasselbe Standardgateway.</translation>
+    </message>
+    <message>
+        <source>First IP address</source>
+        <translation>Erste IP-Adresse</translation>
+    </message>
+    <message>
+        <source>Subnet mask</source>
+        <translation>Subnetzmaske</translation>
+    </message>
+    <message>
+        <source>Default gateway</source>
+        <translation>Standardgateway</translation>
+    </message>
+    <message>
+        <source>&amp;First IP Address:</source>
+        <translation>&amp;Erste IP-Adresse:</translation>
+    </message>
+    <message>
+        <source>Subnet &amp;Mask:</source>
+        <translation>Subnetz&amp;maske:</translation>
+    </message>
+    <message>
+        <source>Default &amp;Gateway:</source>
+        <translation>Standard&amp;gateway:</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Vorschau</translation>
+    </message>
+    <message>
+        <source>MAC Address</source>
+        <translation>MAC-Adresse</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>Bezeichnung</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Current</source>
+        <translation>Bisher</translation>
+    </message>
+    <message>
+        <source>New</source>
+        <translation>Neu</translation>
+    </message>
+    <message>
+        <source>Notes</source>
+        <translation>Hinweise</translation>
+    </message>
+    <message>
+        <source>&amp;Open Provisioning File...</source>
+        <translation>Bereitstellungsdatei ö&amp;ffnen...</translation>
+    </message>
+    <message>
+        <source>&amp;Save as Provisioning File...</source>
+        <translation>Als Bereitstellungsdatei &amp;speichern...</translation>
+    </message>
+    <message>
+        <source>&amp;Apply</source>
+        <translation>&amp;Anwenden</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>The addresses come from the fields above.</source>
+        <translation>Die Adressen stammen aus den Feldern oben.</translation>
+    </message>
+    <message>
+        <source>%1 is meant for more than one device.</source>
+        <translation>%1 ist für mehr als ein Gerät vorgesehen.</translation>
+    </message>
+    <message>
+        <source>No listed device has this MAC address.</source>
+        <translation>Kein aufgeführtes Gerät hat diese MAC-Adresse.</translation>
+    </message>
+    <message>
+        <source>%1 cannot be opened: %2</source>
+        <translation>%1 kann nicht geöffnet werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 is larger than a provisioning file can be (%2 MiB).</source>
+        <translation>%1 ist größer, als eine Bereitstellungsdatei sein kann (%2 MiB).</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 holds %n error(s); nothing was loaded:</source>
+        <translation>
+            <numerusform>%1 enthält einen Fehler; nichts wurde geladen:</numerusform>
+            <numerusform>%1 enthält %n Fehler; nichts wurde geladen:</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The addresses come from %1.</source>
+        <translation>Die Adressen stammen aus %1.</translation>
+    </message>
+    <message>
+        <source>%1 could not be written: %2</source>
+        <translation>%1 konnte nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>Open Provisioning File</source>
+        <translation>Bereitstellungsdatei öffnen</translation>
+    </message>
+    <message>
+        <source>Provisioning files (*.csv);;All files (*)</source>
+        <translation>Bereitstellungsdateien (*.csv);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>Save as Provisioning File</source>
+        <translation>Als Bereitstellungsdatei speichern</translation>
+    </message>
+</context>
+<context>
+    <name>zelk::BulkAssignment</name>
+    <message numerus="yes">
+        <source>Set IP Addresses of %n Devices</source>
+        <translation>
+            <numerusform>IP-Adresse eines Geräts festlegen</numerusform>
+            <numerusform>IP-Adressen von %n Geräten festlegen</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Progress</source>
+        <translation>Fortschritt</translation>
+    </message>
+    <message>
+        <source>Results</source>
+        <translation>Ergebnisse</translation>
+    </message>
+    <message>
+        <source>MAC Address</source>
+        <translation>MAC-Adresse</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>Bezeichnung</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>New Address</source>
+        <translation>Neue Adresse</translation>
+    </message>
+    <message>
+        <source>Result</source>
+        <translation>Ergebnis</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel After This Device</source>
+        <translation>Nach diesem Gerät a&amp;bbrechen</translation>
+    </message>
+    <message>
+        <source>C&amp;opy</source>
+        <translation>K&amp;opieren</translation>
+    </message>
+    <message>
+        <source>&amp;Save...</source>
+        <translation>&amp;Speichern...</translation>
+    </message>
+    <message>
+        <source>C&amp;lose</source>
+        <translation>Sch&amp;ließen</translation>
+    </message>
+    <message>
+        <source>waiting</source>
+        <translation>wartet</translation>
+    </message>
+    <message>
+        <source>sending...</source>
+        <translation>wird gesendet...</translation>
+    </message>
+    <message>
+        <source>accepted, not yet verified</source>
+        <translation>angenommen, noch nicht bestätigt</translation>
+    </message>
+    <message>
+        <source>verified: answers at %1</source>
+        <translation>bestätigt: antwortet unter %1</translation>
+    </message>
+    <message>
+        <source>unverified: accepted, but does not answer any more</source>
+        <translation>nicht bestätigt: angenommen, antwortet aber nicht mehr</translation>
+    </message>
+    <message>
+        <source>unverified: accepted, but answers with %1</source>
+        <translation>nicht bestätigt: angenommen, antwortet aber mit %1</translation>
+    </message>
+    <message>
+        <source>refused</source>
+        <translation>abgelehnt</translation>
+    </message>
+    <message>
+        <source>refused: %1</source>
+        <translation>abgelehnt: %1</translation>
+    </message>
+    <message>
+        <source>no answer</source>
+        <translation>keine Antwort</translation>
+    </message>
+    <message>
+        <source>unreadable answer</source>
+        <translation>unlesbare Antwort</translation>
+    </message>
+    <message>
+        <source>conflicting answers</source>
+        <translation>widersprüchliche Antworten</translation>
+    </message>
+    <message>
+        <source>network error</source>
+        <translation>Netzwerkfehler</translation>
+    </message>
+    <message>
+        <source>not sent: no listed device has this MAC address</source>
+        <translation>nicht gesendet: kein aufgeführtes Gerät hat diese MAC-Adresse</translation>
+    </message>
+    <message>
+        <source>not sent (cancelled)</source>
+        <translation>nicht gesendet (abgebrochen)</translation>
+    </message>
+    <message>
+        <source>Device %1 of %2: %3</source>
+        <translation>Gerät %1 von %2: %3</translation>
+    </message>
+    <message>
+        <source>About %1 s left.</source>
+        <translation>Noch etwa %1 s.</translation>
+    </message>
+    <message>
+        <source>Stopping after this device...</source>
+        <translation>Nach diesem Gerät wird angehalten...</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 of %n devices took their new settings.</source>
+        <translation>
+            <numerusform>%1 von einem Gerät hat die neuen Einstellungen übernommen.</numerusform>
+            <numerusform>%1 von %n Geräten haben die neuen Einstellungen übernommen.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The changes were not recorded in the history: %1</source>
+        <translation>Die Änderungen wurden nicht im Verlauf festgehalten: %1</translation>
+    </message>
+    <message>
+        <source>Save Results</source>
+        <translation>Ergebnisse speichern</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation>CSV-Dateien (*.csv)</translation>
+    </message>
+    <message>
+        <source>%1 could not be written: %2</source>
+        <translation>%1 konnte nicht geschrieben werden: %2</translation>
+    </message>
+</context>
+<context>
     <name>zelk::ChangeVerifier</name>
     <message>
         <source>Device %1 now answers at %2.</source>
@@ -184,6 +458,108 @@ Fehlercode: %1</translation>
     <message>
         <source>Configuring the properties requires a web browser. A browser could not be found. If you do have a browser you can enter the following address yourself to configure the device: %1.</source>
         <translation>Zum Konfigurieren der Eigenschaften ist ein Webbrowser nötig. Es wurde kein Browser gefunden. Wenn Sie einen Browser haben, können Sie die folgende Adresse selbst eingeben, um das Gerät zu konfigurieren: %1.</translation>
+    </message>
+    <message>
+        <source>The default device password of %1 (key Device/DefaultPassword) was not sent, because %2. Correct the setting, then try again.</source>
+        <translation>Das Standard-Gerätekennwort aus %1 (Schlüssel Device/DefaultPassword) wurde nicht gesendet, weil %2. Korrigieren Sie die Einstellung und versuchen Sie es erneut.</translation>
+    </message>
+</context>
+<context>
+    <name>zelk::HistoryDialog</name>
+    <message>
+        <source>%1, mask %2, gateway %3</source>
+        <translation>%1, Maske %2, Gateway %3</translation>
+    </message>
+    <message>
+        <source>verified</source>
+        <translation>bestätigt</translation>
+    </message>
+    <message>
+        <source>unverified: does not answer any more</source>
+        <translation>nicht bestätigt: antwortet nicht mehr</translation>
+    </message>
+    <message>
+        <source>unverified: answers with %1</source>
+        <translation>nicht bestätigt: antwortet mit %1</translation>
+    </message>
+    <message>
+        <source>refused</source>
+        <translation>abgelehnt</translation>
+    </message>
+    <message>
+        <source>no answer</source>
+        <translation>keine Antwort</translation>
+    </message>
+    <message>
+        <source>not known (cancelled)</source>
+        <translation>unbekannt (abgebrochen)</translation>
+    </message>
+    <message>
+        <source>conflicting answers</source>
+        <translation>widersprüchliche Antworten</translation>
+    </message>
+    <message>
+        <source>History</source>
+        <translation>Verlauf</translation>
+    </message>
+    <message>
+        <source>&amp;Filter:</source>
+        <translation>&amp;Filter:</translation>
+    </message>
+    <message>
+        <source>Filter changes</source>
+        <translation>Änderungen filtern</translation>
+    </message>
+    <message>
+        <source>Changes</source>
+        <translation>Änderungen</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Zeit</translation>
+    </message>
+    <message>
+        <source>MAC Address</source>
+        <translation>MAC-Adresse</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Before</source>
+        <translation>Vorher</translation>
+    </message>
+    <message>
+        <source>After</source>
+        <translation>Nachher</translation>
+    </message>
+    <message>
+        <source>Result</source>
+        <translation>Ergebnis</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n line(s) of %1 could not be read and are left out.</source>
+        <translation>
+            <numerusform>Eine Zeile von %1 konnte nicht gelesen werden und fehlt.</numerusform>
+            <numerusform>%n Zeilen von %1 konnten nicht gelesen werden und fehlen.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>No change has been made yet (%1).</source>
+        <translation>Es wurde noch keine Änderung vorgenommen (%1).</translation>
+    </message>
+    <message>
+        <source>&amp;Copy</source>
+        <translation>&amp;Kopieren</translation>
+    </message>
+    <message>
+        <source>&amp;Undo Change...</source>
+        <translation>Änderung &amp;rückgängig machen...</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
     </message>
 </context>
 <context>
@@ -326,6 +702,14 @@ Fehlercode: %1</translation>
     <message>
         <source>Another listed device (%1) already has the address %2.</source>
         <translation>Ein anderes aufgelistetes Gerät (%1) hat bereits die Adresse %2.</translation>
+    </message>
+    <message>
+        <source>%1 is the broadcast address of every network: no device can have it as its address or gateway.</source>
+        <translation>%1 ist die Broadcast-Adresse jedes Netzes: kein Gerät kann sie als Adresse oder Gateway haben.</translation>
+    </message>
+    <message>
+        <source>%1 is a multicast address (224.0.0.0/4): no device can have it as its address or gateway.</source>
+        <translation>%1 ist eine Multicast-Adresse (224.0.0.0/4): kein Gerät kann sie als Adresse oder Gateway haben.</translation>
     </message>
 </context>
 <context>

@@ -391,6 +391,14 @@ Eine vorhandene Datei dieses Namens blieb unverändert.</translation>
         <source>Sort by column %1</source>
         <translation>Nach Spalte %1 sortieren</translation>
     </message>
+    <message>
+        <source>Histor&amp;y...</source>
+        <translation>&amp;Verlauf...</translation>
+    </message>
+    <message>
+        <source>Device %1 is not listed. Search for it with Refresh, then undo the change again.</source>
+        <translation>Gerät %1 ist nicht aufgeführt. Suchen Sie es mit Aktualisieren und machen Sie die Änderung dann erneut rückgängig.</translation>
+    </message>
 </context>
 <context>
     <name>zelk::StatusLine</name>

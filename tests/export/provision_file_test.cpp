@@ -1,9 +1,9 @@
-#include "cli/provision_file.h"
+#include "export/provision_file.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
-namespace zelk::cli {
+namespace zelk {
 namespace {
 
 TEST(ProvisionFile, ReadsRowsWithOptionalMaskAndGatewayInAnyColumnOrder) {
@@ -65,5 +65,22 @@ TEST(ProvisionFile, AWrongHeadingOrAnOpenQuoteStopsTheFile) {
     }
 }
 
+TEST(ProvisionFile, WhatIsWrittenReadsBackAsItWas) {
+    const ProvisionFile file = parseProvisionFile(
+        "mac,ip,mask,gateway\n02:5A:00:00:00:01,10.0.0.1,255.255.0.0,10.0.0.254\n"
+        "02-5a-00-00-00-02,10.0.0.2,,\n");
+    ASSERT_TRUE(file.errors.empty());
+    const ProvisionFile again = parseProvisionFile(provisionFileText(file.rows));
+    ASSERT_TRUE(again.errors.empty());
+    ASSERT_EQ(again.rows.size(), 2u);
+    for (std::size_t r = 0; r < 2; ++r) {
+        EXPECT_EQ(again.rows[r].mac, file.rows[r].mac);
+        EXPECT_EQ(again.rows[r].ip, file.rows[r].ip);
+        EXPECT_EQ(again.rows[r].mask, file.rows[r].mask);
+        EXPECT_EQ(again.rows[r].gateway, file.rows[r].gateway);
+    }
+    EXPECT_FALSE(again.rows[1].mask);
+}
+
 }  // namespace
-}  // namespace zelk::cli
+}  // namespace zelk

@@ -1,4 +1,4 @@
-#include "cli/provision_file.h"
+#include "export/provision_file.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include "protocol/address_text.h"
 #include "protocol/device_record.h"
 
-namespace zelk::cli {
+namespace zelk {
 namespace {
 
 struct CsvRecord {
@@ -94,6 +94,14 @@ constexpr std::array<const char*, ColumnCount> kColumnNames = {"mac", "ip", "mas
 
 ProvisionFile parseProvisionFile(std::string_view text) {
     ProvisionFile file;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    // Counted before the parse: every line of a huge file would otherwise get its own error.
+    if (const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+        lines > kMaxProvisionRows + 1) {
+        file.errors.push_back("the file has more than " + std::to_string(kMaxProvisionRows) +
+                              " rows (" + std::to_string(lines) + " lines)");
+        return file;
+    }
     const std::vector<CsvRecord> records = readCsv(text, file.errors);
     if (records.empty()) {
         if (file.errors.empty()) file.errors.push_back("line 1: the file has no heading line");
@@ -169,8 +177,11 @@ ProvisionFile parseProvisionFile(std::string_view text) {
         }
         if (const std::string gatewayText = cell(Gateway); !gatewayText.empty()) {
             const auto gateway = parseIpv4(gatewayText);
+            const char* unusable = gateway ? unusableDeviceAddress(*gateway) : nullptr;
             if (!gateway)
                 file.errors.push_back(where + "not a gateway address: \"" + gatewayText + "\"");
+            else if (unusable)
+                file.errors.push_back(where + "not a gateway address: " + unusable);
             else
                 row.gateway = gateway;
         }
@@ -194,4 +205,21 @@ ProvisionFile parseProvisionFile(std::string_view text) {
     return file;
 }
 
-}  // namespace zelk::cli
+std::string provisionFileText(const std::vector<ProvisionRow>& rows) {
+    std::string text = "mac,ip,mask,gateway\r\n";
+    char address[kIpv4TextSize];
+    char mac[kMacTextSize];
+    for (const ProvisionRow& row : rows) {
+        text += formatMac(row.mac, mac);
+        text += ',';
+        text += formatIpv4(row.ip, address);
+        text += ',';
+        if (row.mask) text += formatIpv4(*row.mask, address);
+        text += ',';
+        if (row.gateway) text += formatIpv4(*row.gateway, address);
+        text += "\r\n";
+    }
+    return text;
+}
+
+}  // namespace zelk

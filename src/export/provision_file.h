@@ -11,7 +11,7 @@
 
 #include "protocol/packet_format.h"
 
-namespace zelk::cli {
+namespace zelk {
 
 struct ProvisionRow {
     int line;             // where the row starts in the file, from 1
@@ -27,6 +27,16 @@ struct ProvisionFile {
     std::vector<std::string> errors;  // "line N: ..." each; the file is usable only without
 };
 
+// The most a provisioning file may hold: the bytes read and the rows under the heading. A
+// larger file is refused before it is parsed, so neither its reading nor its errors grow
+// without end.
+inline constexpr std::size_t kMaxProvisionFileBytes = 16 * 1024 * 1024;
+inline constexpr std::size_t kMaxProvisionRows = 65536;
+
+// A UTF-8 byte order mark at the start is skipped (spreadsheets write one).
 ProvisionFile parseProvisionFile(std::string_view text);
 
-}  // namespace zelk::cli
+// The rows as a file parseProvisionFile reads back (mask and gateway left empty when absent).
+std::string provisionFileText(const std::vector<ProvisionRow>& rows);
+
+}  // namespace zelk

@@ -1,0 +1,249 @@
+#include "ui/bulk_assign_dialog.h"
+
+#include <arpa/inet.h>
+
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <map>
+
+#include "export/provision_file.h"
+#include "protocol/address_text.h"
+#include "ui/address_edit.h"
+#include "ui/message_box.h"
+#include "ui/set_address_dialog.h"
+
+namespace zelk {
+namespace {
+
+enum Column { MacColumn, LabelColumn, NameColumn, CurrentColumn, NewColumn, NotesColumn, Columns };
+
+QString dotted(std::uint32_t networkOrder) {
+    char text[kIpv4TextSize];
+    return QString::fromLatin1(formatIpv4(networkOrder, text));
+}
+
+QString macOf(const MacAddress& mac) {
+    char text[kMacTextSize];
+    return QString::fromLatin1(formatMac(mac, text));
+}
+
+QString nameOf(const DeviceRecord& device) {
+    return QString::fromUtf8(device.name,
+                             static_cast<int>(strnlen(device.name, sizeof device.name)))
+        .simplified();
+}
+
+// The provisioning file is small; anything much larger is not one.
+constexpr qint64 kMaxFileBytes = 4 << 20;
+
+}  // namespace
+
+BulkAssignDialog::BulkAssignDialog(std::vector<DeviceRecord> devices, DeviceSnapshot listed,
+                                   LabelOf labelOf, QWidget* parent)
+    : QDialog(parent),
+      m_devices(std::move(devices)),
+      m_listed(std::move(listed)),
+      m_labelOf(std::move(labelOf)) {
+    const int count = static_cast<int>(m_devices.size());
+    setWindowTitle(tr("Set IP Addresses of %n Devices", "", count));
+    auto* intro = new QLabel(
+        tr("The devices get consecutive addresses from the first one on, in the order the list "
+           "shows them, and the same subnet mask and default gateway."));
+    intro->setWordWrap(true);
+
+    m_ip = new AddressEdit(AddressEdit::Prefix::Accepted);
+    m_mask = new AddressEdit(AddressEdit::Prefix::Refused);
+    m_gateway = new AddressEdit(AddressEdit::Prefix::Refused);
+    m_ip->setAccessibleName(tr("First IP address"));
+    m_mask->setAccessibleName(tr("Subnet mask"));
+    m_gateway->setAccessibleName(tr("Default gateway"));
+    const DeviceRecord first = m_devices.empty() ? DeviceRecord{} : m_devices.front();
+    m_ip->setAddress(first.ip);
+    m_mask->setAddress(first.mask);
+    m_gateway->setAddress(first.gateway);
+    auto* fields = new QFormLayout;
+    auto addField = [&](const QString& text, AddressEdit* edit) {
+        auto* label = new QLabel(text);
+        label->setBuddy(edit);
+        fields->addRow(label, edit);
+    };
+    addField(tr("&First IP Address:"), m_ip);
+    addField(tr("Subnet &Mask:"), m_mask);
+    addField(tr("Default &Gateway:"), m_gateway);
+
+    m_source = new QLabel;
+    m_source->setTextFormat(Qt::PlainText);
+    m_source->setWordWrap(true);
+    m_preview = new QTableWidget(0, Columns);
+    m_preview->setAccessibleName(tr("Preview"));
+    m_preview->setHorizontalHeaderLabels(
+        {tr("MAC Address"), tr("Label"), tr("Name"), tr("Current"), tr("New"), tr("Notes")});
+    m_preview->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_preview->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_preview->verticalHeader()->hide();
+    m_preview->horizontalHeader()->setStretchLastSection(true);
+    m_preview->setMinimumSize(fontMetrics().averageCharWidth() * 110, fontMetrics().height() * 12);
+
+    auto* buttons = new QDialogButtonBox;
+    auto* open = buttons->addButton(tr("&Open Provisioning File..."), QDialogButtonBox::ActionRole);
+    auto* save =
+        buttons->addButton(tr("&Save as Provisioning File..."), QDialogButtonBox::ActionRole);
+    m_apply = buttons->addButton(tr("&Apply"), QDialogButtonBox::AcceptRole);
+    m_apply->setDefault(true);
+    buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
+    connect(open, &QPushButton::clicked, this, &BulkAssignDialog::openFile);
+    connect(save, &QPushButton::clicked, this, &BulkAssignDialog::saveFile);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(intro);
+    layout->addLayout(fields);
+    layout->addWidget(m_source);
+    layout->addWidget(m_preview, 1);
+    layout->addWidget(buttons);
+
+    connect(m_ip, &AddressEdit::prefixTyped, m_mask, &AddressEdit::setAddress);
+    for (AddressEdit* edit : {m_ip, m_mask, m_gateway})
+        connect(edit, &QLineEdit::textChanged, this, &BulkAssignDialog::rebuildFromFields);
+    rebuildFromFields();
+    m_ip->setFocus(Qt::OtherFocusReason);
+}
+
+void BulkAssignDialog::rebuildFromFields() {
+    // Typing in the fields goes back from a loaded file to the fields' plan.
+    m_fromFile = false;
+    m_plan.clear();
+    const auto ip = m_ip->address();
+    const auto mask = m_mask->address();
+    const auto gateway = m_gateway->address();
+    if (ip && mask && gateway) {
+        const std::uint64_t firstHost = ntohl(*ip);
+        for (std::size_t i = 0; i < m_devices.size(); ++i) {
+            PlannedAssignment planned{m_devices[i], true, {}};
+            const std::uint64_t host = firstHost + i;
+            // Past 255.255.255.255 there is no address left: such a device gets none.
+            planned.settings = {host <= 0xFFFFFFFFu ? htonl(static_cast<std::uint32_t>(host)) : 0,
+                                *mask, *gateway, m_devices[i].mac};
+            if (host <= 0xFFFFFFFFu) m_plan.push_back(planned);
+        }
+    }
+    m_source->setText(tr("The addresses come from the fields above."));
+    showPlan();
+}
+
+void BulkAssignDialog::showPlan() {
+    m_preview->setRowCount(static_cast<int>(m_plan.size()));
+    std::map<std::uint32_t, int> uses;
+    for (const PlannedAssignment& p : m_plan) ++uses[p.settings.ip];
+    for (int r = 0; r < static_cast<int>(m_plan.size()); ++r) {
+        const PlannedAssignment& p = m_plan[r];
+        QStringList notes = SetAddressDialog::settingsNotes(p.settings, m_listed.get());
+        if (uses[p.settings.ip] > 1)
+            notes << tr("%1 is meant for more than one device.").arg(dotted(p.settings.ip));
+        if (!p.listed) notes << tr("No listed device has this MAC address.");
+        const QString cells[Columns] = {macOf(p.settings.mac),
+                                        m_labelOf ? m_labelOf(p.settings.mac) : QString(),
+                                        p.listed ? nameOf(p.device) : QString(),
+                                        p.listed ? dotted(p.device.ip) : QString(),
+                                        dotted(p.settings.ip),
+                                        notes.join(u' ')};
+        for (int c = 0; c < Columns; ++c) {
+            auto* item = new QTableWidgetItem(cells[c]);
+            if (c == NotesColumn) item->setToolTip(notes.join(u'\n'));
+            m_preview->setItem(r, c, item);
+        }
+    }
+    m_preview->resizeColumnsToContents();
+    m_apply->setEnabled(!m_plan.empty());
+}
+
+bool BulkAssignDialog::loadProvisioningFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        showProductMessage(this, tr("%1 cannot be opened: %2").arg(path, file.errorString()));
+        return false;
+    }
+    const QByteArray bytes = file.read(kMaxFileBytes + 1);
+    if (bytes.size() > kMaxFileBytes) {
+        showProductMessage(this, tr("%1 is larger than a provisioning file can be (%2 MiB).")
+                                     .arg(path)
+                                     .arg(kMaxFileBytes >> 20));
+        return false;
+    }
+    const ProvisionFile parsed = parseProvisionFile(std::string_view(bytes.data(), bytes.size()));
+    if (!parsed.errors.empty()) {
+        QStringList lines;
+        for (const std::string& error : parsed.errors) lines << QString::fromUtf8(error);
+        showProductMessage(this, tr("%1 holds %n error(s); nothing was loaded:", "",
+                                    static_cast<int>(parsed.errors.size()))
+                                         .arg(path) +
+                                     u'\n' + lines.join(u'\n'));
+        return false;
+    }
+    m_plan.clear();
+    for (const ProvisionRow& row : parsed.rows) {
+        PlannedAssignment planned;
+        planned.listed = false;
+        planned.device.mac = row.mac;
+        if (m_listed) {
+            for (const DeviceRecord& d : *m_listed) {
+                if (d.mac != row.mac) continue;
+                planned.device = d;
+                planned.listed = true;
+                break;
+            }
+        }
+        // As zelkctl: what the file leaves out stays as the device has it.
+        planned.settings = {row.ip, row.mask.value_or(planned.device.mask),
+                            row.gateway.value_or(planned.device.gateway), row.mac};
+        m_plan.push_back(planned);
+    }
+    m_fromFile = true;
+    m_source->setText(tr("The addresses come from %1.").arg(path));
+    showPlan();
+    return true;
+}
+
+bool BulkAssignDialog::saveProvisioningFile(const QString& path) {
+    std::vector<ProvisionRow> rows;
+    int line = 2;
+    for (const PlannedAssignment& p : m_plan)
+        rows.push_back(
+            {line++, {}, p.settings.mac, p.settings.ip, p.settings.mask, p.settings.gateway});
+    const std::string text = provisionFileText(rows);
+    QSaveFile file(path);
+    // Unbuffered, so that a failed write (a full disk) is seen before the rename.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        file.write(text.data(), static_cast<qint64>(text.size())) !=
+            static_cast<qint64>(text.size()) ||
+        !file.commit()) {
+        showProductMessage(this, tr("%1 could not be written: %2").arg(path, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+void BulkAssignDialog::openFile() {
+    const QString path =
+        QFileDialog::getOpenFileName(this, tr("Open Provisioning File"), QString(),
+                                     tr("Provisioning files (*.csv);;All files (*)"));
+    if (!path.isEmpty()) loadProvisioningFile(path);
+}
+
+void BulkAssignDialog::saveFile() {
+    const QString path = QFileDialog::getSaveFileName(
+        this, tr("Save as Provisioning File"), QStringLiteral("provision.csv"),
+        tr("Provisioning files (*.csv);;All files (*)"));
+    if (!path.isEmpty()) saveProvisioningFile(path);
+}
+
+}  // namespace zelk
