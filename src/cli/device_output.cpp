@@ -12,24 +12,27 @@ namespace zelk::cli {
 namespace {
 
 void writeTable(std::ostream& out, std::span<const DeviceRecord* const> devices,
-                const DeviceBook* book) {
-    // The window's column headings; Label with a book, Warning when a device has one.
-    constexpr std::size_t kMostColumns = 6;
-    const std::array<std::string, kMostColumns> heading = {"IP address", "MAC address", "Name",
-                                                           "Product",    "Label",       "Warning"};
+                const DeviceBook* book, const AdapterNamesOf& adapters) {
+    // The window's column headings; Label with a book, Warning when a device has one, the
+    // adapter with the adapters' names.
+    constexpr std::size_t kMostColumns = 7;
+    const std::array<std::string, kMostColumns> heading = {
+        "IP address", "MAC address", "Name", "Product", "Label", "Warning", "Adapter"};
     std::vector<std::size_t> shown = {0, 1, 2, 3};
     if (book) shown.push_back(4);
     if (std::any_of(devices.begin(), devices.end(),
                     [](const DeviceRecord* d) { return d->conflictingReply != 0; }))
         shown.push_back(5);
+    if (adapters) shown.push_back(6);
     std::vector<std::array<std::string, kMostColumns>> cells;
     std::array<std::size_t, kMostColumns> width{};
     for (std::size_t c : shown) width[c] = displayWidth(heading[c]);
     for (const DeviceRecord* record : devices) {
         const DeviceTexts row = deviceTexts(*record);
-        cells.push_back({row.ip, row.mac, visibleText(row.name), visibleText(row.product),
-                         book ? visibleText(book->labelOf(record->mac)) : std::string(),
-                         row.warning});
+        cells.push_back(
+            {row.ip, row.mac, visibleText(row.name), visibleText(row.product),
+             book ? visibleText(book->labelOf(record->mac)) : std::string(), row.warning,
+             adapters ? visibleText(toValidUtf8(adapters(record->answeredOn))) : std::string()});
         for (std::size_t c : shown) width[c] = std::max(width[c], displayWidth(cells.back()[c]));
     }
     auto line = [&](const std::array<std::string, kMostColumns>& values) {
@@ -82,39 +85,46 @@ UserTextsOf userTextsIn(const DeviceBook& book) {
 }
 
 void writeDevices(std::ostream& out, std::span<const DeviceRecord* const> devices,
-                  OutputFormat format, CsvCells cells, const DeviceBook* book) {
+                  OutputFormat format, CsvCells cells, const DeviceBook* book,
+                  const AdapterNamesOf& adapters) {
     if (format == OutputFormat::Table) {
-        writeTable(out, devices, book);
+        writeTable(out, devices, book, adapters);
         return;
     }
     const UserTextsOf userTexts = book ? userTextsIn(*book) : UserTextsOf();
     std::string buffer;
     buffer.reserve(kFlushBytes + 4096);
     const std::size_t count = devices.size();
+    std::string adapter;
+    const auto adapterOf = [&](std::size_t i) -> const std::string* {
+        if (!adapters) return nullptr;
+        adapter = adapters(devices[i]->answeredOn);
+        return &adapter;
+    };
     if (format == OutputFormat::Json) {
         appendJsonOpening(buffer, count);
         writeBuffered(out, buffer, count, [&](std::size_t i) {
             const UserTexts texts = book ? userTexts(devices[i]->mac) : UserTexts{};
             appendJsonRow(buffer, *devices[i], JsonFields::WithModelCode, book ? &texts : nullptr,
-                          i + 1 == count);
+                          i + 1 == count, adapterOf(i));
         });
         appendJsonEnd(buffer, count);
     } else {
-        appendCsvHeading(buffer, book != nullptr);
+        appendCsvHeading(buffer, book != nullptr, static_cast<bool>(adapters));
         writeBuffered(out, buffer, count, [&](std::size_t i) {
             const UserTexts texts = book ? userTexts(devices[i]->mac) : UserTexts{};
-            appendCsvRow(buffer, *devices[i], cells, book ? &texts : nullptr);
+            appendCsvRow(buffer, *devices[i], cells, book ? &texts : nullptr, adapterOf(i));
         });
     }
     out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
 }
 
 void writeDevices(std::ostream& out, const std::vector<DeviceRecord>& devices, OutputFormat format,
-                  CsvCells cells, const DeviceBook* book) {
+                  CsvCells cells, const DeviceBook* book, const AdapterNamesOf& adapters) {
     std::vector<const DeviceRecord*> rows;
     rows.reserve(devices.size());
     for (const DeviceRecord& record : devices) rows.push_back(&record);
-    writeDevices(out, rows, format, cells, book);
+    writeDevices(out, rows, format, cells, book, adapters);
 }
 
 }  // namespace zelk::cli

@@ -27,10 +27,13 @@ OutputFormat defaultOutputFormat(bool toTerminal);
 // guards formula-like cells (--raw-cells: no). With a book, each device's label is a
 // column of the table and of CSV, and JSON has its label and note. CSV and JSON go out in
 // one pass through one buffer, with no allocation per field.
+// With adapters, every format gains the adapter column after the others.
 void writeDevices(std::ostream& out, std::span<const DeviceRecord* const> devices,
-                  OutputFormat format, CsvCells cells, const DeviceBook* book = nullptr);
+                  OutputFormat format, CsvCells cells, const DeviceBook* book = nullptr,
+                  const AdapterNamesOf& adapters = {});
 void writeDevices(std::ostream& out, const std::vector<DeviceRecord>& devices, OutputFormat format,
-                  CsvCells cells, const DeviceBook* book = nullptr);
+                  CsvCells cells, const DeviceBook* book = nullptr,
+                  const AdapterNamesOf& adapters = {});
 
 // The book's label and note of each device, for the export functions.
 UserTextsOf userTextsIn(const DeviceBook& book);

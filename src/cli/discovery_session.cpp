@@ -3,12 +3,15 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <numeric>
 
 #include "export/device_text.h"
+#include "net/adapter_set.h"
+#include "net/discovery_options.h"
 #include "net/discovery_pass.h"
 #include "net/discovery_socket.h"
 #include "net/discovery_worker.h"
@@ -68,6 +71,21 @@ std::optional<std::uint32_t> resolveAdapter(std::string_view value, std::string&
     return std::nullopt;
 }
 
+std::optional<AdapterSelection> resolveAdapters(const std::vector<std::string>& values,
+                                                std::string& error) {
+    AdapterSelection selection;
+    if (values.empty() || (values.size() == 1 && values.front() == "all")) return selection;
+    selection.all = false;
+    for (const std::string& value : values) {
+        const auto address = resolveAdapter(value, error);
+        if (!address) return std::nullopt;
+        if (std::find(selection.addresses.begin(), selection.addresses.end(), *address) ==
+            selection.addresses.end())
+            selection.addresses.push_back(*address);
+    }
+    return selection;
+}
+
 void ConsoleUiBridge::postMessage(unsigned message) {
     if (message == UpdateDiscovery) ++m_storedReplies;
 }
@@ -99,10 +117,8 @@ DiscoverySession::DiscoverySession(std::ostream& err) : m_err(err), m_bridge(err
 DiscoverySession::~DiscoverySession() {
     {
         std::lock_guard lock(g_deviceLock);
-        if (m_socket >= 0) {
-            socketApi().closeSocket(m_socket);
-            if (g_discoverySocket == m_socket) g_discoverySocket = -1;
-        }
+        closeSearchSockets(m_sockets);
+        publishSearchSockets(m_sockets);
         g_deviceList.clear();
     }
     setChosenAdapter(0);
@@ -110,27 +126,45 @@ DiscoverySession::~DiscoverySession() {
 }
 
 bool DiscoverySession::open(std::optional<std::uint32_t> adapter) {
-    int socket = -1;
-    if (const auto failure = openDiscoverySocket(socket)) {
-        m_err << "zelkctl: " << stepText(failure->step);
-        if (failure->systemError) m_err << ": " << std::strerror(failure->systemError);
-        m_err << '\n';
-        return false;
-    }
-    m_socket = socket;
-    if (adapter) {
-        if (const auto failure = bindDiscoverySocket(socket, htonl(*adapter))) {
-            m_err << "zelkctl: " << stepText(failure->step) << " adapter " << dottedHost(*adapter)
-                  << ": " << std::strerror(failure->systemError) << '\n';
+    AdapterSelection selection;
+    if (adapter) selection = {false, {*adapter}};
+    return open(selection);
+}
+
+bool DiscoverySession::open(const AdapterSelection& adapters, std::uint16_t replyPort) {
+    std::vector<std::uint32_t> choices = adapters.addresses;
+    if (adapters.all) choices = {kAllAdapters};
+    for (const std::uint32_t choice : choices) {
+        SearchSockets opened;
+        if (const auto failure = openSearchSockets(choice, replyPort, opened)) {
+            m_err << "zelkctl: " << stepText(failure->step);
+            if (failure->step == DiscoverySocketStep::Bind ||
+                failure->step == DiscoverySocketStep::MulticastInterface)
+                m_err << " adapter " << dottedHost(choice);
+            if (failure->systemError) m_err << ": " << std::strerror(failure->systemError);
+            m_err << '\n';
             return false;
         }
-        setChosenAdapter(*adapter);
-    } else if (getLocalAddressCount() > 1) {
-        m_err << "zelkctl: this host has several adapters and no --adapter was given: the "
-                 "system's routing picks the one discovery goes out on\n";
+        for (SearchSocket& socket : opened.sockets) m_sockets.sockets.push_back(std::move(socket));
+        for (AdapterSocketFailure& failed : opened.failed) {
+            m_err << "zelkctl: " << failed.adapter.name << " ("
+                  << dottedHost(failed.adapter.hostOrder)
+                  << ") is left out: " << stepText(failed.failure.step)
+                  << " it: " << std::strerror(failed.failure.systemError) << '\n';
+            m_sockets.failed.push_back(std::move(failed));
+        }
+        if (opened.replyPortFailure) {
+            m_err << "zelkctl: cannot bind the reply port " << opened.replyPortFailure->port << ": "
+                  << std::strerror(opened.replyPortFailure->systemError)
+                  << " (another program may hold it; see zelkctl doctor)\n";
+            closeSearchSockets(m_sockets);
+            return false;
+        }
     }
+    m_sockets.allAdapters = adapters.all;
+    setChosenAdapter(adapters.all ? kAllAdapters : choices.size() == 1 ? choices.front() : 0);
     std::lock_guard lock(g_deviceLock);
-    g_discoverySocket = socket;
+    publishSearchSockets(m_sockets);
     return true;
 }
 
@@ -149,19 +183,33 @@ bool DiscoverySession::discover(std::vector<const DeviceRecord*>& sorted, Device
         g_deviceList.clear();
     }
     const bool failedBefore = m_bridge.errorShown();
-    runDiscoveryPass(m_socket);
-    // Positions are sorted, not the 540-byte records: the keys are made once and the list
-    // stays where it is (no pass runs again before the session's next discover).
-    std::lock_guard lock(g_deviceLock);
-    m_found = g_deviceList.share();
-    const DeviceRecords& records = *m_found;
-    const std::vector<DeviceSortKey> keys = makeSortKeys(records);
-    std::vector<std::uint32_t> order(records.size());
-    std::iota(order.begin(), order.end(), 0u);
-    sortDeviceOrder(records, keys, order, column, false);
-    sorted.clear();
-    sorted.reserve(order.size());
-    for (std::uint32_t position : order) sorted.push_back(&records[position]);
+    runDiscoveryPass(m_sockets.sockets);
+    {
+        // Positions are sorted, not the 540-byte records: the keys are made once and the
+        // list stays where it is (no pass runs again before the session's next discover).
+        std::lock_guard lock(g_deviceLock);
+        m_found = g_deviceList.share();
+        const DeviceRecords& records = *m_found;
+        const std::vector<DeviceSortKey> keys = makeSortKeys(records);
+        std::vector<std::uint32_t> order(records.size());
+        std::iota(order.begin(), order.end(), 0u);
+        sortDeviceOrder(records, keys, order, column, false);
+        sorted.clear();
+        sorted.reserve(order.size());
+        for (std::uint32_t position : order) sorted.push_back(&records[position]);
+    }
+    if (lastDiscoveryPassStats().endedByDeadline)
+        m_err << "zelkctl: the search stopped after "
+              << std::chrono::duration_cast<std::chrono::seconds>(passBound()).count()
+              << " s while devices were still answering; search again, or give list --wait "
+                 "SECONDS\n";
+    for (const DeviceRecord* device : sorted) {
+        if (!answeredOnSeveral(device->answeredOn)) continue;
+        char mac[kMacTextSize];
+        m_err << "zelkctl: " << formatMac(device->mac, mac) << " answered on "
+              << joinAdapterNames(searchAdapterNames(device->answeredOn))
+              << " (a bridged or looped network)\n";
+    }
     return m_bridge.errorShown() == failedBefore;
 }
 

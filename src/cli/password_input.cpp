@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <sstream>
 
 #include "cli/bounded_input.h"
@@ -77,12 +79,36 @@ bool readPasswordFile(const std::string& path, std::string& password, std::strin
     return takeLine(in, password, error, ("the file " + path).c_str());
 }
 
+namespace {
+
+// The terminal as it was before the prompt, for the handler below.
+termios g_terminalBefore{};
+
+// Ctrl+C (or SIGTERM, SIGHUP) at the prompt: the echo comes back before the signal ends the
+// process as it would have.
+extern "C" void restoreEchoAndEnd(int signal) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &g_terminalBefore);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+}  // namespace
+
 bool readPasswordStream(std::istream& in, bool inIsTerminal, std::string& password,
                         std::string& error) {
     if (!inIsTerminal) return takeLine(in, password, error, "standard input");
     termios saved{};
     const bool quiet = tcgetattr(STDIN_FILENO, &saved) == 0;
+    struct sigaction before[std::size(kEndingSignals)];
     if (quiet) {
+        g_terminalBefore = saved;
+        struct sigaction restore {};
+        restore.sa_handler = restoreEchoAndEnd;
+        sigemptyset(&restore.sa_mask);
+        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
+            sigaction(kEndingSignals[i], &restore, &before[i]);
         termios silent = saved;
         silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
@@ -90,7 +116,11 @@ bool readPasswordStream(std::istream& in, bool inIsTerminal, std::string& passwo
     std::fputs("Device password: ", stderr);
     std::fflush(stderr);
     const bool read = takeLine(in, password, error, "standard input");
-    if (quiet) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    if (quiet) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
+            sigaction(kEndingSignals[i], &before[i], nullptr);
+    }
     std::fputs("\n", stderr);
     return read;
 }

@@ -28,8 +28,10 @@
 #include "cli/watch.h"
 #include "export/device_text.h"
 #include "export/provision_file.h"
+#include "net/adapter_set.h"
 #include "net/address_assignment.h"
 #include "net/change_verification.h"
+#include "net/discovery_options.h"
 #include "net/engine_timings.h"
 #include "net/local_adapters.h"
 #include "net/pinger.h"
@@ -100,7 +102,10 @@ std::string secondsText(std::chrono::milliseconds duration) {
 
 // The options shared by the commands; each command registers the ones it takes.
 struct Options {
-    std::string adapter;
+    std::vector<std::string> adapters;  // none: all
+    int requests = 1;
+    int replyPort = 0;
+    int waitSeconds = 0;  // 0: the pass's usual bound
     std::string format;
     std::string sort = "ip";
     std::string mac, address, mask, gateway;
@@ -132,13 +137,19 @@ class Commands {
     // set-ip and undo: what is not given stays as the device has it.
     int changeAddress(const MacAddress& mac, std::uint32_t ip, std::optional<std::uint32_t> mask,
                       std::optional<std::uint32_t> gateway, std::string_view via);
-    // Fails with a message when a given --adapter names no local adapter.
-    bool adapterChoice(std::optional<std::uint32_t>& adapter) {
-        if (m_options.adapter.empty()) return true;
+    // Fails with a message when a given --adapter names no local adapter. Sets the search's
+    // options from the command line too.
+    bool adapterChoice(AdapterSelection& adapters) {
+        setDiscoveryOptions({m_options.requests, static_cast<std::uint16_t>(m_options.replyPort),
+                             m_options.waitSeconds});
         std::string error;
-        adapter = resolveAdapter(m_options.adapter, error);
-        if (!adapter) m_io.err << "zelkctl: " << error << '\n';
-        return adapter.has_value();
+        const auto resolved = resolveAdapters(m_options.adapters, error);
+        if (!resolved) m_io.err << "zelkctl: " << error << '\n';
+        if (resolved) adapters = *resolved;
+        return resolved.has_value();
+    }
+    bool openSession(DiscoverySession& session, const AdapterSelection& adapters) {
+        return session.open(adapters, static_cast<std::uint16_t>(m_options.replyPort));
     }
     // The password to send: the one given, else the default (the window's setting, which
     // is then read at once, before anything is sent).
@@ -177,12 +188,13 @@ class Commands {
         }
         return true;
     }
-    bool reachable(std::uint32_t address) {
+    // via: the local address to connect from (network order; 0: the chosen adapter's).
+    bool reachable(std::uint32_t address, std::uint32_t via = 0) {
         const auto deadline = engineTimings().probeDeadline;
         if (m_io.errIsTerminal)
             m_io.err << "zelkctl: waiting for " << dotted(address) << " to accept a connection on"
                      << " port 80 (up to " << secondsText(deadline) << ")...\n";
-        if (Pinger::rawPing(address)) return true;
+        if (Pinger::rawPing(address, nullptr, via)) return true;
         m_io.err << "zelkctl: " << dotted(address) << ": the device is not responding (no "
                  << "connection to port 80 within " << secondsText(deadline) << ")\n";
         return false;
@@ -217,11 +229,12 @@ DeviceColumn sortColumn(const std::string& name) {
 }
 
 int Commands::list() {
-    std::optional<std::uint32_t> adapter;
+    AdapterSelection adapter;
     if (!adapterChoice(adapter)) return ExitNetworkSetUp;
     DiscoverySession session(m_io.err);
-    if (!session.open(adapter)) return ExitNetworkSetUp;
-    const std::string adapterText = adapter ? dotted(htonl(*adapter)) : std::string();
+    if (!openSession(session, adapter)) return ExitNetworkSetUp;
+    const std::string adapterText =
+        adapter.addresses.size() == 1 ? dotted(htonl(adapter.addresses.front())) : std::string();
     if (m_options.watch && !m_options.format.empty() && m_options.format != "json") {
         m_io.err << "zelkctl: --watch prints JSON lines; --format " << m_options.format
                  << " does not go with it\n";
@@ -237,11 +250,10 @@ int Commands::list() {
     const OutputFormat format = m_options.format.empty() ? defaultOutputFormat(m_io.outIsTerminal)
                                                          : *parseOutputFormat(m_options.format);
     writeDevices(m_io.out, devices, format,
-                 m_options.rawCells ? CsvCells::Raw : CsvCells::FormulaGuarded, &book);
+                 m_options.rawCells ? CsvCells::Raw : CsvCells::FormulaGuarded, &book,
+                 searchAdapterColumnText);
     m_io.out.flush();
-    if (devices.empty())
-        m_io.err << "zelkctl: no devices answered (check the firewall rule in zelkctl(1) and "
-                    "the adapter)\n";
+    if (devices.empty()) m_io.err << "zelkctl: no devices answered; zelkctl doctor tells why\n";
     return passed ? ExitSuccess : ExitNetworkSetUp;
 }
 
@@ -296,13 +308,13 @@ int Commands::changeAddress(const MacAddress& mac, std::uint32_t ip,
     std::string secret;
     bool given = false;
     if (!password(secret, given)) return ExitUsage;
-    std::optional<std::uint32_t> adapter;
+    AdapterSelection adapter;
     if (!adapterChoice(adapter)) return ExitNetworkSetUp;
     TimingsGuard timings;
     timings.setProbeDeadline(m_options.timeout);
 
     DiscoverySession session(m_io.err);
-    if (!session.open(adapter)) return ExitNetworkSetUp;
+    if (!openSession(session, adapter)) return ExitNetworkSetUp;
     std::vector<DeviceRecord> devices;
     if (!session.discover(devices)) return ExitNetworkSetUp;
     const std::string name = macText(mac);
@@ -319,6 +331,7 @@ int Commands::changeAddress(const MacAddress& mac, std::uint32_t ip,
     settings.ip = ip;
     settings.mask = mask.value_or(device.mask);
     settings.gateway = gateway.value_or(device.gateway);
+    settings.answeredOn = device.answeredOn;
     const PlannedChange planned{settings, ""};
     warnOfAddressConflicts(m_io.err, std::span(&planned, 1), devices);
     const std::uint8_t followUp = device.ip != 0 ? 1 : 0;
@@ -355,7 +368,8 @@ int Commands::changeAddress(const MacAddress& mac, std::uint32_t ip,
     m_io.out << verdictText(verdict, settings) << '\n';
     m_io.out.flush();
     if (m_options.noCheck) return ExitSuccess;
-    if (!reachable(settings.ip)) return ExitDeviceFailure;
+    if (!reachable(settings.ip, searchAdapterAddress(device.answeredOn).value_or(0)))
+        return ExitDeviceFailure;
     m_io.out << dotted(settings.ip) << ": reachable\n";
     return ExitSuccess;
 }
@@ -429,13 +443,13 @@ int Commands::open() {
                  << visibleText(toValidUtf8(m_options.target)) << '\n';
         return ExitUsage;
     }
-    std::optional<std::uint32_t> adapter;
+    AdapterSelection adapter;
     if (!adapterChoice(adapter)) return ExitNetworkSetUp;
     TimingsGuard timings;
     timings.setProbeDeadline(m_options.timeout);
     if (mac) {
         DiscoverySession session(m_io.err);
-        if (!session.open(adapter)) return ExitNetworkSetUp;
+        if (!openSession(session, adapter)) return ExitNetworkSetUp;
         std::vector<DeviceRecord> devices;
         if (!session.discover(devices)) return ExitNetworkSetUp;
         const auto device = std::find_if(devices.begin(), devices.end(),
@@ -450,9 +464,10 @@ int Commands::open() {
             return ExitDeviceFailure;
         }
         address = device->ip;
-        if (!reachable(*address)) return ExitDeviceFailure;
+        if (!reachable(*address, searchAdapterAddress(device->answeredOn).value_or(0)))
+            return ExitDeviceFailure;
     } else {
-        if (adapter) setChosenAdapter(*adapter);
+        if (adapter.addresses.size() == 1) setChosenAdapter(adapter.addresses.front());
         const bool answers = reachable(*address);
         setChosenAdapter(0);
         if (!answers) return ExitDeviceFailure;
@@ -477,6 +492,7 @@ struct RowOutcome {
     // unverified (valid UTF-8, not yet escaped).
     std::string message;
     std::uint32_t mask = 0, gateway = 0;
+    std::uint32_t via = 0;  // the device's adapter, network order
     bool assigned = false;
     std::optional<DeviceRecord> before;  // the device as discovery found it
     AddressSettings settings;
@@ -543,13 +559,13 @@ int Commands::provision() {
     std::string secret;
     bool given = false;
     if (!password(secret, given)) return ExitUsage;
-    std::optional<std::uint32_t> adapter;
+    AdapterSelection adapter;
     if (!adapterChoice(adapter)) return ExitNetworkSetUp;
     TimingsGuard timings;
     timings.setProbeDeadline(m_options.timeout);
 
     DiscoverySession session(m_io.err);
-    if (!session.open(adapter)) return ExitNetworkSetUp;
+    if (!openSession(session, adapter)) return ExitNetworkSetUp;
     std::vector<DeviceRecord> devices;
     if (!session.discover(devices)) return ExitNetworkSetUp;
     warnOfAddressConflicts(m_io.err, plannedChanges(file, devices), devices);
@@ -579,6 +595,8 @@ int Commands::provision() {
         settings.ip = row.ip;
         settings.mask = row.mask.value_or(device->mask);
         settings.gateway = row.gateway.value_or(device->gateway);
+        settings.answeredOn = device->answeredOn;
+        outcome.via = searchAdapterAddress(device->answeredOn).value_or(0);
         outcome.mask = settings.mask;
         outcome.gateway = settings.gateway;
         outcome.before = *device;
@@ -662,7 +680,8 @@ int Commands::provision() {
                  ++r) {
                 if (!outcomes[r].assigned) continue;
                 checks.emplace_back([&, r] {
-                    if (!Pinger::rawPing(file.rows[r].ip)) outcomes[r].result = "unreachable";
+                    if (!Pinger::rawPing(file.rows[r].ip, nullptr, outcomes[r].via))
+                        outcomes[r].result = "unreachable";
                 });
             }
             for (std::thread& check : checks) check.join();
@@ -725,8 +744,18 @@ void addFormat(CLI::App& command, Options& options) {
         ->check(CLI::IsMember({"table", "json", "csv"}));
 }
 void addAdapter(CLI::App& command, Options& options) {
-    command.add_option("--adapter", options.adapter,
-                       "local address or interface name to discover through (default: routing)");
+    command.add_option("--adapter", options.adapters,
+                       "local address or interface name to discover through; repeatable "
+                       "(default: all, every usable adapter)");
+    command
+        .add_option("--requests", options.requests,
+                    "send the discovery request N times per adapter, 250 ms apart (default 1)")
+        ->check(CLI::Range(1, kMaxDiscoveryRequests));
+    command
+        .add_option("--reply-port", options.replyPort,
+                    "local UDP port the replies come back to, for a narrow firewall rule "
+                    "(default 0: any)")
+        ->check(CLI::Range(0, 65535));
 }
 void addTimeout(CLI::App& command, Options& options) {
     command
@@ -766,6 +795,10 @@ int runZelkctl(const std::vector<std::string>& args, CliStreams& io) {
     addFormat(*list, options);
     list->add_option("--sort", options.sort, "ip, mac, name or product (default ip)")
         ->check(CLI::IsMember({"ip", "mac", "name", "product"}));
+    list->add_option("--wait", options.waitSeconds,
+                     "let the search last up to SECONDS while devices keep answering (10 to 120; "
+                     "default 10)")
+        ->check(CLI::Range(kMinPassSeconds, kMaxPassSeconds));
     list->add_flag("--raw-cells", options.rawCells,
                    "CSV: no leading ' before cells that start with = + - @ (control characters "
                    "stay escaped)");

@@ -41,38 +41,46 @@ const char* warningOf(const DeviceRecord& record) {
 }
 
 std::string devicesAsCsv(const std::vector<DeviceRecord>& devices, CsvCells cells,
-                         const UserTextsOf& userTexts) {
+                         const UserTextsOf& userTexts, const AdapterNamesOf& adapters) {
     std::string out;
     out.reserve((devices.size() + 1) * kTypicalRowBytes);
-    appendCsvHeading(out, static_cast<bool>(userTexts));
+    appendCsvHeading(out, static_cast<bool>(userTexts), static_cast<bool>(adapters));
+    std::string adapter;
     for (const DeviceRecord& record : devices) {
         const UserTexts texts = userTexts ? userTexts(record.mac) : UserTexts{};
-        appendCsvRow(out, record, cells, userTexts ? &texts : nullptr);
+        if (adapters) adapter = adapters(record.answeredOn);
+        appendCsvRow(out, record, cells, userTexts ? &texts : nullptr,
+                     adapters ? &adapter : nullptr);
     }
     return out;
 }
 
 std::string devicesAsJson(const std::vector<DeviceRecord>& devices, JsonFields fields,
-                          const UserTextsOf& userTexts) {
+                          const UserTextsOf& userTexts, const AdapterNamesOf& adapters) {
     std::string out;
     out.reserve(devices.size() * kTypicalRowBytes * 3 / 2 + 3);
     appendJsonOpening(out, devices.size());
+    std::string adapter;
     for (std::size_t i = 0; i < devices.size(); ++i) {
         const UserTexts texts = userTexts ? userTexts(devices[i].mac) : UserTexts{};
+        if (adapters) adapter = adapters(devices[i].answeredOn);
         appendJsonRow(out, devices[i], fields, userTexts ? &texts : nullptr,
-                      i + 1 == devices.size());
+                      i + 1 == devices.size(), adapters ? &adapter : nullptr);
     }
     appendJsonEnd(out, devices.size());
     return out;
 }
 
-void appendCsvHeading(std::string& out, bool withLabel) {
-    out += withLabel ? "ip,mac,name,product,mask,gateway,label,warning\r\n"
-                     : "ip,mac,name,product,mask,gateway,warning\r\n";
+void appendCsvHeading(std::string& out, bool withLabel, bool withAdapter) {
+    out += "ip,mac,name,product,mask,gateway";
+    if (withLabel) out += ",label";
+    out += ",warning";
+    if (withAdapter) out += ",adapter";
+    out += "\r\n";
 }
 
 void appendCsvRow(std::string& out, const DeviceRecord& record, CsvCells cells,
-                  const UserTexts* userTexts) {
+                  const UserTexts* userTexts, const std::string* adapter) {
     char text[kMacTextSize > kIpv4TextSize ? kMacTextSize : kIpv4TextSize];
     const char* product = modelName(record);
     out += formatIpv4(record.ip, text);
@@ -92,6 +100,10 @@ void appendCsvRow(std::string& out, const DeviceRecord& record, CsvCells cells,
     }
     out += ',';
     out += warningOf(record);
+    if (adapter) {
+        out += ',';
+        appendCsvField(out, *adapter, cells);
+    }
     out += "\r\n";
 }
 
@@ -100,7 +112,7 @@ void appendJsonOpening(std::string& out, std::size_t count) {
 }
 
 void appendJsonRow(std::string& out, const DeviceRecord& record, JsonFields fields,
-                   const UserTexts* userTexts, bool last) {
+                   const UserTexts* userTexts, bool last, const std::string* adapter) {
     char text[kMacTextSize > kIpv4TextSize ? kMacTextSize : kIpv4TextSize];
     const char* product = modelName(record);
     const auto quoted = [&](const char* plain) {
@@ -134,6 +146,10 @@ void appendJsonRow(std::string& out, const DeviceRecord& record, JsonFields fiel
     if (record.conflictingReply) {
         out += ", \"warning\": ";
         appendJsonString(out, kConflictingReplyWarning);
+    }
+    if (adapter) {
+        out += ", \"adapter\": ";
+        appendJsonString(out, *adapter);
     }
     out += last ? "}\n" : "},\n";
 }

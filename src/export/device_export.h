@@ -7,6 +7,7 @@
 // the window shows them, then quoted or escaped for the format (export/device_text.h).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -41,25 +42,28 @@ struct UserTexts {
     std::string_view label, note;
 };
 using UserTextsOf = std::function<UserTexts(const MacAddress&)>;
+// The names of the adapters a device answered on (DeviceRecord::answeredOn), separated by a
+// space. Given, the files gain the column (CSV) or field (JSON) adapter, after the others.
+using AdapterNamesOf = std::function<std::string(std::uint32_t answeredOn)>;
 
 // A heading line, then one line per device; every line ends in CRLF, as RFC 4180 has it.
 // The texts' cells are those of export/safe_text.h.
 std::string devicesAsCsv(const std::vector<DeviceRecord>& devices, CsvCells cells,
-                         const UserTextsOf& userTexts = {});
+                         const UserTextsOf& userTexts = {}, const AdapterNamesOf& adapters = {});
 // An array of objects, one per line; "[]" for none. Ends in a line feed.
 std::string devicesAsJson(const std::vector<DeviceRecord>& devices, JsonFields fields,
-                          const UserTextsOf& userTexts = {});
+                          const UserTextsOf& userTexts = {}, const AdapterNamesOf& adapters = {});
 
 // The same bytes a piece at a time, appended to out with no allocation per field, for a
 // writer that passes out on as it fills: the heading (CSV) or the opening (JSON), each
 // device's line, then the end (JSON; count is how many devices there were).
-// userTexts: the device's own texts, or null for files without them.
-void appendCsvHeading(std::string& out, bool withLabel);
+// userTexts: the device's own texts, or null for files without them; adapter likewise.
+void appendCsvHeading(std::string& out, bool withLabel, bool withAdapter = false);
 void appendCsvRow(std::string& out, const DeviceRecord& record, CsvCells cells,
-                  const UserTexts* userTexts);
+                  const UserTexts* userTexts, const std::string* adapter = nullptr);
 void appendJsonOpening(std::string& out, std::size_t count);
 void appendJsonRow(std::string& out, const DeviceRecord& record, JsonFields fields,
-                   const UserTexts* userTexts, bool last);
+                   const UserTexts* userTexts, bool last, const std::string* adapter = nullptr);
 void appendJsonEnd(std::string& out, std::size_t count);
 
 }  // namespace zelk

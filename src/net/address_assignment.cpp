@@ -14,6 +14,7 @@
 #include "net/device_password.h"
 #include "net/discovery_worker.h"
 #include "net/engine_timings.h"
+#include "net/search_sockets.h"
 #include "net/socket_api.h"
 #include "net/socket_wait.h"
 #include "protocol/reply_decoder.h"
@@ -144,7 +145,7 @@ std::string passwordToSend(const char* password) {
 int assignAddress(const AddressSettings& settings, const char* password, char* message,
                   std::uint8_t followUp, const CancelFlag* cancel, AnswerConflict* conflict) {
     std::lock_guard lock(g_deviceLock);
-    const int socket = g_discoverySocket;
+    const int socket = discoverySocketFor(settings.answeredOn);
     if (socket < 0) return ReplyResult::NetworkError;  // the worker has no socket (yet)
 
     const std::string sent = passwordToSend(password);

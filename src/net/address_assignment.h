@@ -14,6 +14,9 @@ struct AddressSettings {
     std::uint32_t mask = 0;     // network order
     std::uint32_t gateway = 0;  // network order
     MacAddress mac{};
+    // The adapters the device answered on (DeviceRecord::answeredOn): the request goes out
+    // through the first of them; 0 through the socket of the chosen adapter.
+    std::uint32_t answeredOn = 0;
 };
 
 // The two answers that disagreed, in the order they came: their senders' addresses

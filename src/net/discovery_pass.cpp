@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <span>
 
+#include "net/discovery_options.h"
 #include "net/discovery_worker.h"
 #include "net/engine_timings.h"
 #include "net/pass_answers.h"
@@ -44,7 +46,7 @@ DiscoveryPassStats g_lastStats;
 
 // Stores the datagram when it is a discovery reply; true when the list changed.
 bool takeDatagram(std::span<const std::uint8_t> datagram, std::uint32_t source,
-                  DeviceRecord& record, DiscoveryPassStats& stats) {
+                  std::uint32_t answeredOn, DeviceRecord& record, AdapterPassStats& stats) {
     if (datagram.size() < kHeaderSize || !hasMagic(datagram)) {
         ++stats.malformed;
         return false;
@@ -58,16 +60,18 @@ bool takeDatagram(std::span<const std::uint8_t> datagram, std::uint32_t source,
         ++stats.skipped;
         return false;
     }
-    switch (g_passAnswers.note(record, source)) {
+    switch (g_passAnswers.note(record, source, answeredOn)) {
         case PassAnswers::Verdict::Conflict:
             ++stats.conflicting;
             return flagConflictingDevice(record.mac);
-        case PassAnswers::Verdict::Repeat:  // the list holds it already
+        case PassAnswers::Verdict::Repeat:  // the list holds it, maybe from another adapter
             ++stats.stored;
+            addAdaptersOfDevice(record.mac, answeredOn);
             return true;
         case PassAnswers::Verdict::First:
             break;
     }
+    record.answeredOn = answeredOn;
     if (addOrReplaceDevice(record) == StoreResult::RefusedByCap) {
         g_passAnswers.forget(record.mac);
         ++stats.ignoredBeyondCap;
@@ -85,22 +89,24 @@ struct PassClock {
 // Reads what is queued until the socket would block, so that a burst is taken at the
 // kernel's pace instead of one wait per datagram. Stops at the deadline even under a
 // flood that never lets the socket run dry.
-void drainSocket(int socket, DeviceRecord& record, PassClock& clock, DiscoveryPassStats& stats) {
+void drainSocket(const SearchSocket& socket, DeviceRecord& record, PassClock& clock,
+                 AdapterPassStats& stats) {
     SocketApi& net = socketApi();
     const auto quiet = engineTimings().quietPeriod;
+    const std::uint32_t answeredOn = socket.adapterIndex >= 0 ? 1u << socket.adapterIndex : 0u;
     std::array<ReceiveSlot, kBatch> slots;
     bool storedAny = false;
     for (;;) {
         for (unsigned i = 0; i < kBatch; ++i)
             slots[i] = {g_batchBuffers[i].data(), kPacketBufferSize, 0};
-        const int received = net.receiveBatch(socket, slots.data(), kBatch);
+        const int received = net.receiveBatch(socket.fd, slots.data(), kBatch);
         // Nothing more queued, or a receive that failed: both go back to the wait, which
         // reports a socket that has really gone bad.
         if (received <= 0) break;
         bool storedHere = false;
         for (int i = 0; i < received; ++i) {
             const std::span<const std::uint8_t> datagram(slots[i].data, slots[i].length);
-            storedHere |= takeDatagram(datagram, slots[i].source, record, stats);
+            storedHere |= takeDatagram(datagram, slots[i].source, answeredOn, record, stats);
         }
         const Clock::time_point now = net.now();
         if (storedHere) {
@@ -113,14 +119,85 @@ void drainSocket(int socket, DeviceRecord& record, PassClock& clock, DiscoveryPa
     if (storedAny && !g_updatePending.exchange(true)) uiBridge().postMessage(UpdateDiscovery);
 }
 
+void sendRound(const std::vector<SearchSocket>& sockets, const std::vector<bool>& live,
+               std::vector<AdapterPassStats>& stats) {
+    for (std::size_t i = 0; i < sockets.size(); ++i) {
+        if (!live[i]) continue;
+        const std::size_t length = writeDiscoveryRequest(g_packetBuffer, kAllDevicesMac);
+        const ssize_t sent =
+            socketApi().sendTo(sockets[i].fd, g_packetBuffer.data(), length,
+                               makeAddress(htonl(kDiscoveryGroupHostOrder), kDiscoveryPort));
+        if (sent < 0)
+            stats[i].sendError = errno;
+        else
+            ++stats[i].requestsSent;
+    }
+}
+
+DiscoveryPassStats totalled(std::vector<AdapterPassStats> adapters, bool endedByDeadline) {
+    DiscoveryPassStats total;
+    for (const AdapterPassStats& adapter : adapters) {
+        total.stored += adapter.stored;
+        total.conflicting += adapter.conflicting;
+        total.ignoredBeyondCap += adapter.ignoredBeyondCap;
+        total.malformed += adapter.malformed;
+        total.skipped += adapter.skipped;
+    }
+    total.endedByDeadline = endedByDeadline;
+    total.adapters = std::move(adapters);
+    return total;
+}
+
+enum class PollEnd { Waited, Failed };
+
+// One wait on every live socket, then a drain of each that is ready. A socket that is no
+// longer valid is left out while others remain; the last one fails the pass as before.
+PollEnd waitAndDrain(const std::vector<SearchSocket>& sockets, std::vector<bool>& live,
+                     std::chrono::milliseconds left, DeviceRecord& record, PassClock& clock,
+                     std::vector<AdapterPassStats>& stats, int& failedWait) {
+    SocketApi& net = socketApi();
+    std::vector<pollfd> fds;
+    std::vector<std::size_t> which;
+    for (std::size_t i = 0; i < sockets.size(); ++i) {
+        if (!live[i]) continue;
+        fds.push_back({sockets[i].fd, POLLIN, 0});
+        which.push_back(i);
+    }
+    const int ready = net.pollFds(fds.data(), fds.size(), static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) return PollEnd::Waited;  // the caller waits for the rest
+    if (ready < 0) {
+        failedWait = ready;
+        return PollEnd::Failed;
+    }
+    for (std::size_t k = 0; k < fds.size(); ++k) {
+        const std::size_t i = which[k];
+        if (fds[k].revents & POLLNVAL) {
+            live[i] = false;
+            stats[i].socketLost = true;
+            continue;
+        }
+        if (fds[k].revents & (POLLIN | POLLERR | POLLHUP))
+            drainSocket(sockets[i], record, clock, stats[i]);
+    }
+    if (std::find(live.begin(), live.end(), true) == live.end()) {
+        failedWait = -1;
+        return PollEnd::Failed;
+    }
+    return PollEnd::Waited;
+}
+
 }  // namespace
 
-void runDiscoveryPass(int socket) {
+void runDiscoveryPass(const std::vector<SearchSocket>& sockets) {
     using std::chrono::ceil;
     using std::chrono::milliseconds;
     int failedWait = 0;
     bool waitFailed = false;
-    DiscoveryPassStats stats;
+    bool endedByDeadline = false;
+    std::vector<AdapterPassStats> stats;
+    for (const SearchSocket& socket : sockets)
+        stats.push_back({socket.adapterIndex, socket.name, socket.hostOrder});
+    std::vector<bool> live(sockets.size(), true);
     {
         std::lock_guard lock(g_deviceLock);
         SocketApi& net = socketApi();
@@ -128,37 +205,51 @@ void runDiscoveryPass(int socket) {
         g_passAnswers.clear();
         // A copy the window still shows is made here, not inside the burst that follows.
         g_deviceList.prepareForChanges();
-        sendDiscoveryRequest(socket, kAllDevicesMac);
+        const int requests = discoveryOptions().requests;
+        sendRound(sockets, live, stats);
+        int sent = 1;
         const Clock::time_point start = net.now();
-        PassClock clock{start + timings.passDeadline, start + timings.quietPeriod};
-        DeviceRecord record;
-        for (;;) {
-            const Clock::time_point end = std::min(clock.quietEnd, clock.hardEnd);
-            const auto left = ceil<milliseconds>(end - net.now());
+        Clock::time_point nextSend = start + timings.requestSpacing;
+        PassClock clock{start + passBound(), start + timings.quietPeriod};
+        DeviceRecord record{};
+        while (!sockets.empty()) {
+            // Every request goes out before a quiet period may end the pass.
+            const Clock::time_point wake = sent < requests
+                                               ? std::min(nextSend, clock.hardEnd)
+                                               : std::min(clock.quietEnd, clock.hardEnd);
+            const auto left = ceil<milliseconds>(wake - net.now());
             if (left <= milliseconds::zero()) {
-                stats.endedByDeadline = clock.hardEnd <= clock.quietEnd;
+                if (sent < requests && net.now() < clock.hardEnd) {
+                    sendRound(sockets, live, stats);
+                    ++sent;
+                    nextSend += timings.requestSpacing;
+                    clock.quietEnd = std::max(clock.quietEnd, net.now() + timings.quietPeriod);
+                    continue;
+                }
+                endedByDeadline = clock.hardEnd <= clock.quietEnd;
                 break;
             }
-            const WaitOutcome wait = waitForSocket(socket, POLLIN, left);
-            if (wait.result == WaitResult::TimedOut) continue;  // the top decides which end
-            if (wait.result != WaitResult::Ready) {
+            if (waitAndDrain(sockets, live, left, record, clock, stats, failedWait) ==
+                PollEnd::Failed) {
                 // Ends the pass: waiting again would likely fail again, with another box.
                 waitFailed = true;
-                failedWait = wait.pollResult;
                 break;
             }
-            drainSocket(socket, record, clock, stats);
         }
     }
     {
         std::lock_guard lock(g_statsLock);
-        g_lastStats = stats;
+        g_lastStats = totalled(std::move(stats), endedByDeadline);
     }
     if (waitFailed) {
         std::snprintf(g_errorText, sizeof g_errorText, "Network Problem \n\nSelect error code: %d",
                       failedWait);
         uiBridge().showErrorBox(g_errorText, "Error");
     }
+}
+
+void runDiscoveryPass(int socket) {
+    runDiscoveryPass(std::vector<SearchSocket>{{socket, -1, "", 0}});
 }
 
 DiscoveryPassStats lastDiscoveryPassStats() {

@@ -16,10 +16,29 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
 
+#include "net/search_sockets.h"
 #include "protocol/packet_format.h"
 
 namespace zelk {
+
+// What one adapter of a pass sent and received.
+struct AdapterPassStats {
+    int adapterIndex = -1;  // -1: the system's routing
+    std::string name;
+    std::uint32_t hostOrder = 0;
+    int requestsSent = 0;
+    int sendError = 0;  // errno of the last request that could not be sent, else 0
+    std::size_t stored = 0;
+    std::size_t conflicting = 0;
+    std::size_t ignoredBeyondCap = 0;
+    std::size_t malformed = 0;
+    std::size_t skipped = 0;
+    bool socketLost = false;  // its socket failed during the pass and was left out
+};
 
 // What one pass received. Every datagram counts in exactly one of the first five.
 struct DiscoveryPassStats {
@@ -29,8 +48,14 @@ struct DiscoveryPassStats {
     std::size_t malformed = 0;         // not a packet of the protocol: empty, short, wrong magic
     std::size_t skipped = 0;           // a packet of the protocol, but no discovery reply
     bool endedByDeadline = false;      // the pass deadline came before a quiet period
+    std::vector<AdapterPassStats> adapters;  // one per socket, in the order given
 };
 
+// One pass through every socket: the request goes out through each (the Discovery/Requests
+// count of times, requestSpacing apart), and each reply counts for the adapter of the socket
+// that received it. The quiet period, the deadline and the statistics are the whole pass's.
+void runDiscoveryPass(const std::vector<SearchSocket>& sockets);
+// The same through one socket of the system's routing.
 void runDiscoveryPass(int socket);
 // Lays the 14-byte request out in g_packetBuffer and sends it to the group; the send's
 // result is not examined. The caller holds g_deviceLock.

@@ -51,9 +51,10 @@ std::optional<DiscoverySocketFailure> openDiscoverySocket(int& socket) {
     return std::nullopt;
 }
 
-std::optional<DiscoverySocketFailure> bindDiscoverySocket(int socket, std::uint32_t adapter) {
+std::optional<DiscoverySocketFailure> bindDiscoverySocket(int socket, std::uint32_t adapter,
+                                                          std::uint16_t port) {
     SocketApi& net = socketApi();
-    if (net.bindTo(socket, makeAddress(adapter, 0)) != 0) {
+    if (net.bindTo(socket, makeAddress(adapter, port)) != 0) {
         const int error = errno;
         return failure(DiscoverySocketStep::Bind, -4, error,
                        "Network Failure.\n(Binding socket failed! Error: %d)", error);

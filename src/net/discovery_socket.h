@@ -25,7 +25,9 @@ struct DiscoverySocketFailure {
 // Starts the socket layer and opens the socket with its options; the options' own failures
 // are not reported (discovery works without them). On success socket holds the descriptor.
 std::optional<DiscoverySocketFailure> openDiscoverySocket(int& socket);
-// Binds the socket to the adapter (network order, port 0) and sends multicast through it.
-std::optional<DiscoverySocketFailure> bindDiscoverySocket(int socket, std::uint32_t adapter);
+// Binds the socket to the adapter (network order) and the local port (0: any) and sends
+// multicast through it.
+std::optional<DiscoverySocketFailure> bindDiscoverySocket(int socket, std::uint32_t adapter,
+                                                          std::uint16_t port = 0);
 
 }  // namespace zelk

@@ -9,9 +9,12 @@
 #include <mutex>
 #include <utility>
 
+#include "net/adapter_set.h"
+#include "net/discovery_options.h"
 #include "net/discovery_pass.h"
 #include "net/discovery_socket.h"
 #include "net/local_adapters.h"
+#include "net/search_sockets.h"
 #include "net/socket_api.h"
 #include "net/ui_bridge.h"
 #include "registry/device_list.h"
@@ -62,47 +65,60 @@ void recordChangeFailure(std::optional<AdapterChangeFailure> failure) {
     slot.failure = std::move(failure);
 }
 
-// A socket bound to the adapter (host order; 0: unbound), or why there is none.
-std::optional<DiscoverySocketFailure> openBoundSocket(std::uint32_t hostOrder, int& socket) {
-    if (auto failure = openDiscoverySocket(socket)) return failure;
-    if (hostOrder == 0) return std::nullopt;
-    if (auto failure = bindDiscoverySocket(socket, htonl(hostOrder))) {
-        socketApi().closeSocket(socket);
-        socket = -1;
-        return failure;
-    }
-    return std::nullopt;
+// The current choice as a host-order address, 0 for the system's routing or kAllAdapters.
+std::uint32_t currentChoice() {
+    if (searchingAllAdapters()) return kAllAdapters;
+    const auto chosen = getChosenAdapter();
+    return chosen ? ntohl(*chosen) : 0;
 }
 
-// Before a pass: takes a pending change of adapter. boundTo is the host-order address the
-// socket is bound to (0: none).
-void applyAdapterChange(int& socket, std::uint32_t& boundTo) {
+void recordReplyPortFailure(const SearchSockets& sockets);
+
+// Before a pass: takes a pending change of adapter. boundTo is the current choice.
+void applyAdapterChange(SearchSockets& sockets, std::uint32_t& boundTo) {
     const std::int64_t request = g_requestedAdapter.exchange(kNoRequest);
     if (request == kNoRequest) return;
     const auto wanted = static_cast<std::uint32_t>(request);
-    if (wanted == boundTo) {
+    // All adapters are opened afresh: the usable ones may have changed since.
+    if (wanted == boundTo && wanted != kAllAdapters) {
         setChosenAdapter(boundTo);
         recordChangeFailure(std::nullopt);
         return;
     }
-    int fresh = -1;
-    if (auto failure = openBoundSocket(wanted, fresh)) {
+    SearchSockets fresh;
+    if (auto failure = openSearchSockets(wanted, discoveryOptions().replyPort, fresh)) {
         // The probe binds to the chosen adapter too: keep it on the one discovery uses.
         setChosenAdapter(boundTo);
         recordChangeFailure(AdapterChangeFailure{wanted, std::move(*failure)});
         return;
     }
     {
-        // An address assignment uses the socket under the lock; it never sees the old one
+        // An address assignment uses the sockets under the lock; it never sees the old ones
         // closed under it.
         std::lock_guard lock(g_deviceLock);
-        g_discoverySocket = fresh;
+        publishSearchSockets(fresh);
     }
-    socketApi().closeSocket(socket);
-    socket = fresh;
+    closeSearchSockets(sockets);
+    sockets = std::move(fresh);
     boundTo = wanted;
     setChosenAdapter(wanted);
     recordChangeFailure(std::nullopt);
+    recordReplyPortFailure(sockets);
+}
+
+struct ReplyPortFailureSlot {
+    std::mutex lock;
+    std::optional<ReplyPortFailure> failure;
+};
+ReplyPortFailureSlot& replyPortFailureSlot() {
+    static auto* slot = new ReplyPortFailureSlot;
+    return *slot;
+}
+
+void recordReplyPortFailure(const SearchSockets& sockets) {
+    ReplyPortFailureSlot& slot = replyPortFailureSlot();
+    std::lock_guard lock(slot.lock);
+    slot.failure = sockets.replyPortFailure;
 }
 
 void signalRefresh() {
@@ -130,6 +146,8 @@ int discoveryWorkerMain() {
     g_refreshEvent.set();
     setRefreshSignal(&signalRefresh);
 
+    // The first socket is opened before the dialog, so that a host without sockets says so
+    // at once; it is the one kept when the search goes by the system's routing.
     int socket = -1;
     if (const auto failure = openDiscoverySocket(socket)) failSetUp(*failure);
     {
@@ -139,19 +157,24 @@ int discoveryWorkerMain() {
 
     if (getLocalAddressCount() > 1) uiBridge().runAdapterDialog();
 
-    std::uint32_t boundTo = 0;
-    if (const auto chosen = getChosenAdapter()) {
-        if (const auto failure = bindDiscoverySocket(socket, *chosen)) failSetUp(*failure);
-        boundTo = ntohl(*chosen);
+    SearchSockets sockets;
+    std::uint32_t boundTo = currentChoice();
+    const std::uint16_t replyPort = discoveryOptions().replyPort;
+    if (const auto failure = openSearchSockets(boundTo, replyPort, sockets, socket))
+        failSetUp(*failure);
+    {
+        std::lock_guard lock(g_deviceLock);
+        publishSearchSockets(sockets);
     }
+    recordReplyPortFailure(sockets);
 
     for (;;) {
         if (stopRequested()) return 0;
         g_refreshEvent.wait();
         // The stop wakes the worker too; a close must not cost another pass.
         if (stopRequested()) return 0;
-        applyAdapterChange(socket, boundTo);
-        runDiscoveryPass(socket);
+        applyAdapterChange(sockets, boundTo);
+        runDiscoveryPass(sockets.sockets);
         uiBridge().postMessage(FinishedDiscovery);
     }
 }
@@ -194,6 +217,12 @@ std::optional<AdapterChangeFailure> takeAdapterChangeFailure() {
     return std::exchange(slot.failure, std::nullopt);
 }
 
+std::optional<ReplyPortFailure> replyPortFailure() {
+    ReplyPortFailureSlot& slot = replyPortFailureSlot();
+    std::lock_guard lock(slot.lock);
+    return slot.failure;
+}
+
 bool waitForDiscoveryWorkerEnd(std::chrono::milliseconds timeout) {
     WorkerState& state = workerState();
     std::unique_lock lock(state.lock);
@@ -202,8 +231,8 @@ bool waitForDiscoveryWorkerEnd(std::chrono::milliseconds timeout) {
 
 void resetDiscoveryWorkerForTest() {
     std::lock_guard lock(g_deviceLock);
-    if (g_discoverySocket >= 0) socketApi().closeSocket(g_discoverySocket);
-    g_discoverySocket = -1;
+    closePublishedSearchSockets();
+    recordReplyPortFailure(SearchSockets{});
     g_refreshEvent.reset();
     setChosenAdapter(0);
     g_requestedAdapter.store(kNoRequest);

@@ -28,6 +28,7 @@
 
 #include "net/auto_reset_event.h"
 #include "net/discovery_socket.h"
+#include "net/search_sockets.h"
 #include "net/stop_mutex.h"
 #include "protocol/packet_format.h"
 
@@ -55,8 +56,9 @@ void startDiscoveryWorker();
 void stopDiscoveryWorker();
 int discoveryWorkerMain();
 
-// The next pass goes out through this adapter (host order; 0: the system's choice). Does not
-// start a pass; a later request replaces one not yet taken.
+// The next pass goes out through this adapter (host order; 0: the system's choice;
+// kAllAdapters: every usable adapter). Does not start a pass; a later request replaces one
+// not yet taken.
 void requestAdapterChange(std::uint32_t hostOrder);
 
 struct AdapterChangeFailure {
@@ -66,6 +68,10 @@ struct AdapterChangeFailure {
 // The failure of the last change the worker took, once; none when it succeeded or was
 // taken already. Set before the FinishedDiscovery of the pass that followed it.
 std::optional<AdapterChangeFailure> takeAdapterChangeFailure();
+
+// The reply port (Discovery/ReplyPort) could not be bound when the sockets in use were
+// opened, so they listen on any port. Set before the FinishedDiscovery that follows.
+std::optional<ReplyPortFailure> replyPortFailure();
 
 // For tests and orderly shutdowns: waits up to timeout for the last started worker to
 // return; true when it has (or none was started).

@@ -21,6 +21,8 @@ struct EngineTimings {
     // The pause between two connection attempts of the probe, so that a device that
     // refuses at once is not hammered and the processor stays idle.
     std::chrono::milliseconds probeSpacing{300};
+    // Between the repeated requests of one pass (the Discovery/Requests setting).
+    std::chrono::milliseconds requestSpacing{250};
 };
 
 // A copy of the values in force; safe on any thread.

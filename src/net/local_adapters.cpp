@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include "net/adapter_set.h"
+
 namespace zelk {
 
 std::atomic<std::uint32_t> g_chosenAdapter{0};
@@ -54,8 +56,18 @@ std::optional<std::uint32_t> getChosenAdapter() {
     return chosen;
 }
 
+namespace {
+std::atomic<bool> g_allAdapters{false};
+}
+
 void setChosenAdapter(std::uint32_t hostOrder) {
-    g_chosenAdapter.store(htonl(hostOrder), std::memory_order_release);
+    const bool all = hostOrder == kAllAdapters;
+    g_allAdapters.store(all, std::memory_order_release);
+    g_chosenAdapter.store(all ? 0 : htonl(hostOrder), std::memory_order_release);
+}
+
+bool searchingAllAdapters() {
+    return g_allAdapters.load(std::memory_order_acquire);
 }
 
 }  // namespace zelk

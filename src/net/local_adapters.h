@@ -29,7 +29,10 @@ extern std::atomic<std::uint32_t> g_chosenAdapter;
 
 // Network order, or none: the sockets are then not bound and the system picks the interface.
 std::optional<std::uint32_t> getChosenAdapter();
-// Host order; 0 sets the choice to none.
+// Host order; 0 sets the choice to none, kAllAdapters (adapter_set.h) to none as the
+// address and searchingAllAdapters() to true.
 void setChosenAdapter(std::uint32_t hostOrder);
+// Whether discovery goes through every usable adapter; then no single one is chosen.
+bool searchingAllAdapters();
 
 }  // namespace zelk

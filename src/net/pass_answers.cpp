@@ -81,16 +81,17 @@ PassAnswers::Answer* PassAnswers::slotOf(std::uint64_t mac) {
     }
 }
 
-PassAnswers::Verdict PassAnswers::note(const DeviceRecord& record, std::uint32_t source) {
+PassAnswers::Verdict PassAnswers::note(const DeviceRecord& record, std::uint32_t source,
+                                       std::uint32_t answeredOn) {
     const std::uint64_t mac = macKey(record.mac);
     const std::uint64_t digest = contentsDigest(record);
     Answer* answer = slotOf(mac);
     if (answer->generation != m_generation) {
-        *answer = {mac, digest, source, m_generation};
+        *answer = {mac, digest, source, m_generation, answeredOn};
         return Verdict::First;
     }
-    return answer->source == source && answer->digest == digest ? Verdict::Repeat
-                                                                : Verdict::Conflict;
+    const bool sameSender = answer->source == source || answer->answeredOn != answeredOn;
+    return sameSender && answer->digest == digest ? Verdict::Repeat : Verdict::Conflict;
 }
 
 void PassAnswers::forget(const MacAddress& mac) {

@@ -24,8 +24,10 @@ class PassAnswers {
         Conflict,  // another sender or other contents than the first
     };
 
-    // source in network order.
-    Verdict note(const DeviceRecord& record, std::uint32_t source);
+    // source in network order; answeredOn: the adapter bit it came through. Through another
+    // adapter than the first, the same contents are a repeat whatever the sender's address:
+    // a device on a bridged network is seen from each adapter's side.
+    Verdict note(const DeviceRecord& record, std::uint32_t source, std::uint32_t answeredOn = 0);
     // A first reply that was not stored after all (the list was full).
     void forget(const MacAddress& mac);
     // A new pass; keeps the memory for the next.
@@ -37,6 +39,7 @@ class PassAnswers {
         std::uint64_t digest;
         std::uint32_t source;
         std::uint32_t generation;  // the pass it belongs to; another pass's is a free slot
+        std::uint32_t answeredOn;
     };
     Answer* slotOf(std::uint64_t mac);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 #include "net/engine_timings.h"
 #include "net/local_adapters.h"
@@ -20,10 +21,11 @@ enum class Attempt { Connected, Failed, CannotBind };
 // One connection attempt on a fresh non-blocking socket, given up when the deadline comes.
 // A connection counts only when it has completed: writable and no pending error.
 Attempt tryConnect(int socket, const sockaddr_in& target, Clock::time_point deadline,
-                   const CancelFlag* cancel) {
+                   const CancelFlag* cancel, std::uint32_t via) {
     SocketApi& net = socketApi();
-    if (const auto chosen = getChosenAdapter()) {
-        if (net.bindTo(socket, makeAddress(*chosen, 0)) != 0) return Attempt::CannotBind;
+    const std::optional<std::uint32_t> from = via != 0 ? std::optional(via) : getChosenAdapter();
+    if (from) {
+        if (net.bindTo(socket, makeAddress(*from, 0)) != 0) return Attempt::CannotBind;
     }
     if (net.connectTo(socket, target) == 0) return Attempt::Connected;
     if (errno != EINPROGRESS && errno != EINTR) return Attempt::Failed;
@@ -50,7 +52,7 @@ void pause(Clock::duration duration, const CancelFlag* cancel) {
 
 }  // namespace
 
-bool Pinger::rawPing(std::uint32_t address, const CancelFlag* cancel) {
+bool Pinger::rawPing(std::uint32_t address, const CancelFlag* cancel, std::uint32_t via) {
     SocketApi& net = socketApi();
     const EngineTimings timings = engineTimings();
     const auto deadline = net.now() + timings.probeDeadline;
@@ -59,7 +61,7 @@ bool Pinger::rawPing(std::uint32_t address, const CancelFlag* cancel) {
         if (isCancelled(cancel)) return false;
         const int socket = net.openSocket(SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (socket < 0) return false;
-        const Attempt attempt = tryConnect(socket, target, deadline, cancel);
+        const Attempt attempt = tryConnect(socket, target, deadline, cancel, via);
         net.closeSocket(socket);
         if (attempt == Attempt::Connected) return true;
         if (attempt == Attempt::CannotBind) return false;

@@ -23,6 +23,9 @@ struct DeviceRecord {
     char auxText[kRecordTextSize];
     std::uint32_t mask;     // network order
     std::uint32_t gateway;  // network order
+    // The search adapters (bit i: the engine's adapter i) through which the device answered;
+    // 0 when the search went by the system's routing. Set by the pass, not by the decoder.
+    std::uint32_t answeredOn;
     // 1 when, in the pass that stored this record, another, different discovery reply came
     // for the same MAC (another sender or other contents): one of the two is forged or two
     // devices share the MAC. The first reply is the one kept. 0 from the decoder.

@@ -63,7 +63,11 @@ StoreResult DeviceList::addOrReplace(const DeviceRecord& record) {
     prepareForChanges();
     std::uint32_t* slot = slotOf(record.mac);
     if (*slot != 0) {
-        (*m_records)[*slot - 1] = record;
+        DeviceRecord& stored = (*m_records)[*slot - 1];
+        // A device that answers through several adapters keeps all of them.
+        const std::uint32_t answeredOn = stored.answeredOn | record.answeredOn;
+        stored = record;
+        stored.answeredOn = answeredOn;
         return StoreResult::Replaced;
     }
     if (m_records->size() >= kMaxDevices) return StoreResult::RefusedByCap;
@@ -81,6 +85,15 @@ bool DeviceList::flagConflict(const MacAddress& mac) {
     if (record.conflictingReply) return false;
     record.conflictingReply = 1;
     return true;
+}
+
+void DeviceList::addAdapters(const MacAddress& mac, std::uint32_t answeredOn) {
+    if (!m_records || m_records->empty() || *slotOf(mac) == 0) return;
+    if (((*m_records)[*slotOf(mac) - 1].answeredOn | answeredOn) ==
+        (*m_records)[*slotOf(mac) - 1].answeredOn)
+        return;
+    prepareForChanges();  // a snapshot keeps the records as they were
+    (*m_records)[*slotOf(mac) - 1].answeredOn |= answeredOn;
 }
 
 void DeviceList::clear() {
@@ -117,6 +130,11 @@ StoreResult addOrReplaceDevice(const DeviceRecord& record) {
 bool flagConflictingDevice(const MacAddress& mac) {
     std::lock_guard lock(g_deviceLock);
     return g_deviceList.flagConflict(mac);
+}
+
+void addAdaptersOfDevice(const MacAddress& mac, std::uint32_t answeredOn) {
+    std::lock_guard lock(g_deviceLock);
+    g_deviceList.addAdapters(mac, answeredOn);
 }
 
 void clearDeviceList() {

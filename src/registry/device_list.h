@@ -49,6 +49,8 @@ class DeviceList {
     // Marks the stored record of this MAC as having met a conflicting reply; true when it
     // was listed and not marked before.
     bool flagConflict(const MacAddress& mac);
+    // Adds adapters (DeviceRecord::answeredOn bits) to the stored record of this MAC.
+    void addAdapters(const MacAddress& mac, std::uint32_t answeredOn);
     void clear();
     std::size_t count() const { return m_count.load(std::memory_order_acquire); }
 
@@ -80,6 +82,8 @@ extern std::recursive_mutex g_deviceLock;
 StoreResult addOrReplaceDevice(const DeviceRecord& record);
 // Takes g_deviceLock; see DeviceList::flagConflict.
 bool flagConflictingDevice(const MacAddress& mac);
+// Takes g_deviceLock; see DeviceList::addAdapters.
+void addAdaptersOfDevice(const MacAddress& mac, std::uint32_t answeredOn);
 // Empties the list, then, with the lock released, asks for a new discovery pass.
 void clearDeviceList();
 // Safe without g_deviceLock: a count that was current at some moment.

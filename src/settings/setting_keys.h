@@ -26,11 +26,22 @@ inline constexpr SettingKey kDefaultPasswordSetting{"Device", "DefaultPassword",
 // Seconds between the window's searches while its auto refresh box is on (5 to 3600; the
 // box itself starts off at every start).
 inline constexpr SettingKey kAutoRefreshSetting{"Discovery", "AutoRefreshSeconds", "30"};
+// What LastAdapter stands for: "all" (every usable adapter; LastAdapter is then left as it
+// was) or "address" (LastAdapter). Absent: LastAdapter when it holds an address, else all.
+inline constexpr SettingKey kAdapterChoiceSetting{"General", "AdapterChoice", ""};
+// "true": the stored choice is taken at start without the Choose Adapter dialog.
+inline constexpr SettingKey kAdapterAtEveryStartSetting{"General", "AdapterAtEveryStart", "false"};
+// The discovery request is sent this many times per adapter and pass, 250 ms apart (1 to 5).
+inline constexpr SettingKey kDiscoveryRequestsSetting{"Discovery", "Requests", "1"};
+// The local UDP port the discovery replies come back to; 0: any free port.
+inline constexpr SettingKey kDiscoveryReplyPortSetting{"Discovery", "ReplyPort", "0"};
+// How long a pass may last while devices keep answering, in seconds (10 to 120).
+inline constexpr SettingKey kDiscoveryMaxSecondsSetting{"Discovery", "MaxSeconds", "10"};
 
-inline constexpr std::array<const SettingKey*, 3> kSettingKeys{
-    &kLastAdapterSetting,
-    &kDefaultPasswordSetting,
-    &kAutoRefreshSetting,
+inline constexpr std::array<const SettingKey*, 8> kSettingKeys{
+    &kLastAdapterSetting,        &kDefaultPasswordSetting,     &kAutoRefreshSetting,
+    &kAdapterChoiceSetting,      &kAdapterAtEveryStartSetting, &kDiscoveryRequestsSetting,
+    &kDiscoveryReplyPortSetting, &kDiscoveryMaxSecondsSetting,
 };
 
 }  // namespace zelk

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "export/device_text.h"
+#include "net/adapter_set.h"
 #include "net/address_assignment.h"
 #include "net/engine_timings.h"
 #include "net/pinger.h"
@@ -269,7 +270,8 @@ DeviceActions::Impl::Outcome DeviceActions::Impl::setAddress(DeviceRecord& devic
     device.ip = typed.ip;
     device.mask = typed.mask;
     device.gateway = typed.gateway;
-    const AddressSettings settings{typed.ip, typed.mask, typed.gateway, device.mac};
+    const AddressSettings settings{typed.ip, typed.mask, typed.gateway, device.mac,
+                                   device.answeredOn};
     const std::uint8_t followUp = hadNoAddress ? 0 : 1;
 
     const SettingValue setting = readSetting(kDefaultPasswordSetting);
@@ -369,6 +371,8 @@ DeviceActions::Impl::ProbeOutcome DeviceActions::Impl::probe(const DeviceRecord&
     }
     const QString mac = macOf(device);
     const QString where = dotted(address);
+    // From the adapter the device answered on; 0: the chosen one.
+    const std::uint32_t via = searchAdapterAddress(device.answeredOn).value_or(0);
     auto result = std::make_shared<ProbeResult>();
     auto describe = [mac, where](const WaitTicket::Status& status) {
         if (status.step == Settling)
@@ -384,14 +388,14 @@ DeviceActions::Impl::ProbeOutcome DeviceActions::Impl::probe(const DeviceRecord&
     };
     const auto pause = settle ? addressSettlePause() : 0ms;
     const WaitEnd end = BackgroundWait::run(
-        window, describe, [result, address, pause, restartSearch](WaitTicket& ticket) {
+        window, describe, [result, address, via, pause, restartSearch](WaitTicket& ticket) {
             if (pause > 0ms) {
                 ticket.setStep(Settling, Clock::now() + pause);
                 if (!ticket.pause(pause)) return;
             }
             const auto started = Clock::now();
             ticket.setStep(Probing, started + engineTimings().probeDeadline);
-            result->answered = Pinger::rawPing(address, ticket.cancelFlag());
+            result->answered = Pinger::rawPing(address, ticket.cancelFlag(), via);
             result->waited =
                 std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
             if (!result->answered || !restartSearch || !ticket.commit()) return;

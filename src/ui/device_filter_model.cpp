@@ -75,6 +75,8 @@ void DeviceFilterModel::setSourceModel(QAbstractItemModel* source) {
         const auto forget = [this] { forgetKeys(); };
         connect(m_source, &QAbstractItemModel::modelAboutToBeReset, this, forget);
         connect(m_source, &QAbstractItemModel::layoutAboutToBeChanged, this, forget);
+        connect(m_source, &QAbstractItemModel::columnsAboutToBeInserted, this, forget);
+        connect(m_source, &QAbstractItemModel::columnsAboutToBeRemoved, this, forget);
         connect(m_source, &QAbstractItemModel::rowsAboutToBeInserted, this, forget);
         connect(m_source, &QAbstractItemModel::rowsAboutToBeRemoved, this, forget);
         connect(m_source, &QAbstractItemModel::rowsAboutToBeMoved, this, forget);
@@ -134,8 +136,11 @@ void DeviceFilterModel::buildKeys() const {
         RowKey& key = m_keys[index];
         key.start = static_cast<std::uint32_t>(m_keyText.size());
         const RowAnnotations* annotations = m_source->annotations();
-        appendRowKey(m_keyText, devices[index],
-                     annotations ? annotations->label(devices[index]) : QString(), key.plainMac);
+        // The adapter's text rides behind the label as a column of its own.
+        QString label = annotations ? annotations->label(devices[index]) : QString();
+        if (m_source->adapterColumnShown())
+            label += QChar(0) + DeviceTableModel::adapterText(devices[index]);
+        appendRowKey(m_keyText, devices[index], label, key.plainMac);
         key.end = static_cast<std::uint32_t>(m_keyText.size());
     }
 }

@@ -4,6 +4,7 @@
 #include <QSaveFile>
 
 #include "export/device_export.h"
+#include "net/adapter_set.h"
 
 namespace zelk {
 
@@ -17,10 +18,14 @@ DeviceListFormat deviceListFormatFor(const QString& fileName, DeviceListFormat f
 }
 
 std::optional<QString> saveDeviceList(const QString& path, const std::vector<DeviceRecord>& devices,
-                                      DeviceListFormat format, const UserTextsOf& userTexts) {
-    const std::string bytes = format == DeviceListFormat::Csv
-                                  ? devicesAsCsv(devices, CsvCells::FormulaGuarded, userTexts)
-                                  : devicesAsJson(devices, JsonFields::Columns, userTexts);
+                                      DeviceListFormat format, const UserTextsOf& userTexts,
+                                      AdapterColumn adapters) {
+    AdapterNamesOf names;
+    if (adapters == AdapterColumn::With) names = searchAdapterColumnText;
+    const std::string bytes =
+        format == DeviceListFormat::Csv
+            ? devicesAsCsv(devices, CsvCells::FormulaGuarded, userTexts, names)
+            : devicesAsJson(devices, JsonFields::Columns, userTexts, names);
     QSaveFile file(path);
     // Unbuffered: Qt 6.4's commit() does not see a failure of its final flush (a full disk,
     // the file size limit) and renames a cut-off file into place. Written directly, every

@@ -23,8 +23,11 @@ enum class DeviceListFormat { Csv, Json };
 DeviceListFormat deviceListFormatFor(const QString& fileName, DeviceListFormat filterChoice);
 
 // The system's reason when the file could not be written whole; none on success.
-// userTexts adds each device's label (and, in JSON, its note).
+// userTexts adds each device's label (and, in JSON, its note); with the adapter column
+// (while the window shows it), the file has it too.
+enum class AdapterColumn { Without, With };
 std::optional<QString> saveDeviceList(const QString& path, const std::vector<DeviceRecord>& devices,
-                                      DeviceListFormat format, const UserTextsOf& userTexts = {});
+                                      DeviceListFormat format, const UserTextsOf& userTexts = {},
+                                      AdapterColumn adapters = AdapterColumn::Without);
 
 }  // namespace zelk

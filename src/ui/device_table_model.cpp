@@ -9,6 +9,7 @@
 #include <numeric>
 
 #include "export/device_text.h"
+#include "net/adapter_set.h"
 #include "ui/ui_images.h"
 
 namespace zelk {
@@ -25,6 +26,7 @@ constexpr Column kColumns[] = {
     {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Product"), "Zelk Solo Plant Link"},
     {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Label"), "Rack 3, shelf 2"},
     {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Seen"), "last seen 2026-12-25 23:59"},
+    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Adapter"), "zelkadapter0"},
 };
 constexpr int kColumnCount = static_cast<int>(std::size(kColumns));
 
@@ -54,6 +56,8 @@ QString cellText(const DeviceRecord& device, int column, const RowAnnotations* a
             return annotations ? annotations->label(device) : QString();
         case ColumnSeen:
             return annotations ? annotations->seen(device) : QString();
+        case ColumnAdapter:
+            return DeviceTableModel::adapterText(device);
     }
     return {};
 }
@@ -83,7 +87,30 @@ int DeviceTableModel::rowCount(const QModelIndex& parent) const {
 }
 
 int DeviceTableModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : kColumnCount;
+    return parent.isValid() ? 0 : kColumnCount - (m_adapterColumn ? 0 : 1);
+}
+
+QString DeviceTableModel::adapterText(const DeviceRecord& device) {
+    QStringList names;
+    for (const std::string& name : searchAdapterNames(device.answeredOn))
+        names << QString::fromLocal8Bit(name.c_str());
+    if (names.size() < 2) return names.value(0);
+    const QString last = names.takeLast();
+    return tr("answered on %1 and %2").arg(names.join(QStringLiteral(", ")), last);
+}
+
+void DeviceTableModel::setAdapterColumnShown(bool shown) {
+    if (shown == m_adapterColumn) return;
+    if (shown) {
+        beginInsertColumns({}, ColumnAdapter, ColumnAdapter);
+        m_adapterColumn = true;
+        endInsertColumns();
+    } else {
+        if (m_sortColumn == ColumnAdapter) sort(ColumnAddress, Qt::AscendingOrder);
+        beginRemoveColumns({}, ColumnAdapter, ColumnAdapter);
+        m_adapterColumn = false;
+        endRemoveColumns();
+    }
 }
 
 QVariant DeviceTableModel::data(const QModelIndex& index, int role) const {
@@ -149,14 +176,14 @@ QString DeviceTableModel::labelAt(int row) const {
 
 void DeviceTableModel::annotationsChanged() {
     if (rowCount() == 0) return;
-    emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
+    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
 void DeviceTableModel::setRefreshing(bool refreshing) {
     if (refreshing == m_refreshing) return;
     m_refreshing = refreshing;
     if (rowCount() > 0)
-        emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1), {Qt::FontRole});
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::FontRole});
 }
 
 std::optional<RowImage> DeviceTableModel::imageAt(int row) const {
@@ -175,14 +202,14 @@ std::optional<RowImage> DeviceTableModel::imageAt(int row) const {
 }
 
 QVariant DeviceTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount) return {};
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
     if (role == Qt::DisplayRole) return tr(kColumns[section].heading);
     if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
     return {};
 }
 
 void DeviceTableModel::sort(int column, Qt::SortOrder order) {
-    if (column < 0 || column >= kColumnCount) return;
+    if (column < 0 || column >= columnCount()) return;
     beginResetModel();
     m_sortColumn = column;
     m_sortOrder = order;

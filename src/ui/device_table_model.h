@@ -36,7 +36,8 @@ class RowAnnotations {
 };
 
 // After the four columns of the record: the user's label and the live view's mark.
-enum AnnotationColumn : int { ColumnLabel = 4, ColumnSeen = 5 };
+// Last, shown while more than one adapter is in use: the adapter each device answered on.
+enum AnnotationColumn : int { ColumnLabel = 4, ColumnSeen = 5, ColumnAdapter = 6 };
 
 class DeviceTableModel : public QAbstractTableModel {
     Q_OBJECT
@@ -61,6 +62,11 @@ class DeviceTableModel : public QAbstractTableModel {
 
     void setAnnotations(const RowAnnotations* annotations) { m_annotations = annotations; }
     const RowAnnotations* annotations() const { return m_annotations; }
+    static constexpr int kAdapterColumn = ColumnAdapter;
+    void setAdapterColumnShown(bool shown);
+    bool adapterColumnShown() const { return m_adapterColumn; }
+    // The adapter cell's text: the interface's name, or "answered on A and B".
+    static QString adapterText(const DeviceRecord& device);
     // The annotations changed (a label, a note): every row is drawn again.
     void annotationsChanged();
     // While a search runs the rows stay, in italics (new and changed ones also in bold).
@@ -111,6 +117,7 @@ class DeviceTableModel : public QAbstractTableModel {
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     const RowAnnotations* m_annotations = nullptr;
     bool m_refreshing = false;
+    bool m_adapterColumn = false;
 };
 
 }  // namespace zelk

@@ -149,7 +149,7 @@ void DiscoveryBridge::showErrorBox(std::string_view text, std::string_view capti
 }
 
 void DiscoveryBridge::runAdapterDialog() {
-    runOnUiThread([this] { ::zelk::runAdapterDialog(m_window.load()); });
+    runOnUiThread([this] { chooseAdapterAtStart(m_window.load()); });
 }
 
 void DiscoveryBridge::exitProcess(int code) {

@@ -28,6 +28,8 @@
 #include <utility>
 
 #include "book/book_file.h"
+#include "net/adapter_set.h"
+#include "net/discovery_options.h"
 #include "net/discovery_worker.h"
 #include "net/local_adapters.h"
 #include "ui/about_dialog.h"
@@ -428,8 +430,7 @@ void MainWindow::showPassResult(const PassResult& result) {
     m_status.ignoredBeyondCap = result.stats.ignoredBeyondCap;
     m_status.malformed = result.stats.malformed;
     m_status.nothingFound = !result.devices || result.devices->empty();
-    const auto adapter = getChosenAdapter();
-    m_status.adapter = adapterInUseText(adapter);
+    showAdaptersOfPass(result.stats);
     updateStatus();
     // After this call: the box must not run inside the bridge's delivery.
     QTimer::singleShot(0, this, &MainWindow::showAdapterChangeFailure);
@@ -698,6 +699,40 @@ void MainWindow::updateStatus() {
     m_statusLine->showStatus(shown);
 }
 
+void MainWindow::showAdaptersOfPass(const DiscoveryPassStats& stats) {
+    m_status.perAdapter.clear();
+    QStringList names;
+    for (const AdapterPassStats& adapter : stats.adapters) {
+        if (adapter.name.empty()) continue;
+        names << QString::fromLocal8Bit(adapter.name.c_str());
+        m_status.perAdapter.emplace_back(names.back(), adapter.stored);
+    }
+    m_status.adapter =
+        searchingAllAdapters()
+            ? (names.isEmpty() ? tr("all adapters (none usable: the system's choice)")
+                               : tr("all adapters (%1)").arg(names.join(u", ")))
+            : adapterInUseText(getChosenAdapter());
+    m_status.stoppedAtBoundSeconds =
+        stats.endedByDeadline
+            ? static_cast<int>(
+                  std::chrono::duration_cast<std::chrono::seconds>(passBound()).count())
+            : 0;
+    const auto portFailure = replyPortFailure();
+    m_status.replyPortNotBound = portFailure ? portFailure->port : 0;
+    const bool adapterColumn = m_status.perAdapter.size() > 1;
+    if (adapterColumn != m_model->adapterColumnShown()) {
+        m_model->setAdapterColumnShown(adapterColumn);
+        if (adapterColumn) {
+            const QFontMetrics cells = m_view->fontMetrics();
+            m_view->horizontalHeader()->resizeSection(
+                DeviceTableModel::kAdapterColumn,
+                cells.horizontalAdvance(
+                    DeviceTableModel::longestUsualText(DeviceTableModel::kAdapterColumn)) +
+                    4 * cells.averageCharWidth());
+        }
+    }
+}
+
 void MainWindow::showAdapterChangeFailure() {
     const auto failure = takeAdapterChangeFailure();
     if (!failure) return;
@@ -812,10 +847,12 @@ void MainWindow::saveList() {
 
 bool MainWindow::saveListTo(const QString& path, DeviceListFormat format) {
     const DeviceBook& book = m_book->book();
-    const std::optional<QString> failure =
-        saveDeviceList(path, listedDevicesInShownOrder(), format, [&book](const MacAddress& mac) {
+    const std::optional<QString> failure = saveDeviceList(
+        path, listedDevicesInShownOrder(), format,
+        [&book](const MacAddress& mac) {
             return UserTexts{book.labelOf(mac), book.noteOf(mac)};
-        });
+        },
+        m_model->adapterColumnShown() ? AdapterColumn::With : AdapterColumn::Without);
     if (!failure) return true;
     showMessage(this,
                 tr("The list could not be saved as %1:\n%2\n\nAn existing file of that name "
@@ -866,7 +903,7 @@ void MainWindow::showBookProblem(const QString& text) {
 void MainWindow::changeAdapter() {
     if (!runAdapterDialog(this)) return;
     const auto chosen = getChosenAdapter();
-    requestAdapterChange(chosen ? ntohl(*chosen) : 0);
+    requestAdapterChange(searchingAllAdapters() ? kAllAdapters : chosen ? ntohl(*chosen) : 0);
     refresh();
 }
 

@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "net/address_assignment.h"
+#include "net/discovery_pass.h"
 #include "protocol/device_record.h"
 #include "ui/device_filter_model.h"
 #include "ui/device_list_file.h"
@@ -152,6 +153,7 @@ class MainWindow : public QMainWindow {
     void applyFilter(const QString& text);
     void updateStatus();
     void showAdapterChangeFailure();
+    void showAdaptersOfPass(const DiscoveryPassStats& stats);
     // Selected rows in the shown order.
     QList<int> selectedRows() const;
     std::vector<DeviceRecord> listedDevicesInShownOrder() const;

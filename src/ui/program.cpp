@@ -12,8 +12,10 @@
 #include <cstdlib>
 
 #include "net/device_password.h"
+#include "net/discovery_options.h"
 #include "net/discovery_worker.h"
 #include "net/ui_bridge.h"
+#include "ui/adapter_settings.h"
 #include "ui/device_actions.h"
 #include "ui/discovery_bridge.h"
 #include "ui/main_window.h"
@@ -107,6 +109,7 @@ MainWindow* startProgram() {
     g_window = window;
     window->show();
     restoreWindowState(*window);
+    setDiscoveryOptions(storedDiscoveryOptions());
     startDiscoveryWorker();
     return window;
 }

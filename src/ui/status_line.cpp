@@ -69,20 +69,37 @@ QString StatusLine::summaryText(const DiscoveryStatus& status) {
     if (status.malformed)
         parts << tr("malformed replies: %1")
                      .arg(locale.toString(static_cast<qulonglong>(status.malformed)));
+    if (status.perAdapter.size() > 1) {
+        QStringList counts;
+        for (const auto& [name, stored] : status.perAdapter)
+            counts << tr("%1: %2").arg(name, locale.toString(static_cast<qulonglong>(stored)));
+        parts << tr("per adapter: %1").arg(counts.join(QStringLiteral(", ")));
+    }
     return parts.join(QStringLiteral("; "));
 }
 
 QString StatusLine::hintText(const DiscoveryStatus& status) {
-    if (!status.nothingFound) return {};
-    const QString nobody =
-        status.adapter == adapterInUseText(std::nullopt)
-            ? tr("No device answered through the adapter chosen by the system.")
-            : tr("No device answered through the adapter %1.").arg(status.adapter);
-    return nobody + u' ' +
-           tr("A firewall on this computer must let in UDP from port %1; the section \"Running "
-              "it on a real network\" of the README (%2) gives the rules.")
-               .arg(kDiscoveryPort)
-               .arg(QString::fromUtf8(ZELK_README_PATH));
+    QStringList lines;
+    if (status.stoppedAtBoundSeconds)
+        lines << tr("The search stopped after %1 s while devices were still answering; press "
+                    "Refresh to search again.")
+                     .arg(status.stoppedAtBoundSeconds);
+    if (status.replyPortNotBound)
+        lines << tr("The reply port %1 could not be bound (another program may hold it); the "
+                    "search listens on any port.")
+                     .arg(status.replyPortNotBound);
+    if (status.nothingFound) {
+        const QString nobody =
+            status.adapter == adapterInUseText(std::nullopt)
+                ? tr("No device answered through the adapter chosen by the system.")
+                : tr("No device answered through the adapter %1.").arg(status.adapter);
+        lines << nobody + u' ' +
+                     tr("A firewall on this computer must let in UDP from port %1; the section "
+                        "\"Running it on a real network\" of the README (%2) gives the rules.")
+                         .arg(kDiscoveryPort)
+                         .arg(QString::fromUtf8(ZELK_README_PATH));
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 void StatusLine::showStatus(const DiscoveryStatus& status) {

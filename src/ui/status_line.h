@@ -10,6 +10,8 @@
 #include <QString>
 #include <QWidget>
 #include <cstddef>
+#include <utility>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -29,6 +31,10 @@ struct DiscoveryStatus {
     QDateTime lastSearchEnded;  // invalid before the first pass has ended
     std::size_t ignoredBeyondCap = 0;
     std::size_t malformed = 0;
+    // With several adapters in use: each one's name and the devices stored through it.
+    std::vector<std::pair<QString, std::size_t>> perAdapter;
+    int stoppedAtBoundSeconds = 0;  // the last pass ended at its bound of this many seconds
+    int replyPortNotBound = 0;      // the reply port that could not be bound, or 0
 };
 
 class StatusLine : public QWidget {

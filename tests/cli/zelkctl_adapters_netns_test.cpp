@@ -1,5 +1,7 @@
 // --adapter in a namespace with two extra adapters, 10.200.0.1 (zelkadapter0) and
 // 10.200.1.1 (zelkadapter1); the devices are found only through the second.
+#include <unistd.h>
+
 #include "cli/exit_codes.h"
 #include "fake_socket_api.h"
 #include "net/socket_api.h"
@@ -27,12 +29,45 @@ TEST_F(ZelkctlAdapters, AnAddressOrAnInterfaceNameBindsDiscoveryToThatAdapter) {
         EXPECT_EQ(json::parse(run.out).size(), 2u) << adapter;
         EXPECT_EQ(run.err.find("several adapters"), std::string::npos) << run.err;
     }
-    // Without it, routing sends the request elsewhere, and a hint says why nothing came.
-    const ZelkctlRun routed = runZelkctl({"list", "--format", "json"});
-    EXPECT_EQ(routed.code, ExitSuccess);
-    EXPECT_EQ(json::parse(routed.out).size(), 0u);
-    EXPECT_NE(routed.err.find("several adapters and no --adapter"), std::string::npos)
-        << routed.err;
+    // Without it (or with "all") every usable adapter is searched, and each device names the
+    // one it answered on.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"list", "--format", "json"},
+          std::vector<std::string>{"list", "--format", "json", "--adapter", "all"}}) {
+        const ZelkctlRun all = runZelkctl(args);
+        EXPECT_EQ(all.code, ExitSuccess) << all.err;
+        const json devices = json::parse(all.out);
+        ASSERT_EQ(devices.size(), 2u) << all.out;
+        for (const json& d : devices) EXPECT_EQ(d["adapter"], "zelkadapter1");
+    }
+    // The first adapter alone finds nothing, and says where to look.
+    const ZelkctlRun first = runZelkctl({"list", "--format", "json", "--adapter", "zelkadapter0"});
+    EXPECT_EQ(json::parse(first.out).size(), 0u);
+    EXPECT_NE(first.err.find("zelkctl doctor"), std::string::npos) << first.err;
+}
+
+TEST_F(ZelkctlAdapters, TheReplyPortIsUsedAndAPortHeldElsewhereExitsWithThree) {
+    startDevices();
+    const std::size_t from = m_sim.lineCount();
+    const ZelkctlRun run =
+        runZelkctl({"list", "--format", "json", "--reply-port", "40133", "--requests", "2"});
+    EXPECT_EQ(run.code, ExitSuccess) << run.err;
+    EXPECT_EQ(json::parse(run.out).size(), 2u);
+    EXPECT_TRUE(m_sim.waitForLine("recv 10.200.1.1:40133 DiscoveryRequest", 2s, from));
+    m_sim.deviceStates();
+    EXPECT_EQ(m_sim.linesContaining("recv 10.200.1.1:40133 DiscoveryRequest", from).size(), 2u);
+
+    const int holder = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(holder, 0);
+    const sockaddr_in any = makeAddress(htonl(INADDR_ANY), 40134);
+    ASSERT_EQ(::bind(holder, reinterpret_cast<const sockaddr*>(&any), sizeof any), 0);
+    const ZelkctlRun held = runZelkctl({"list", "--reply-port", "40134"});
+    ::close(holder);
+    EXPECT_EQ(held.code, ExitNetworkSetUp);
+    EXPECT_NE(held.err.find("cannot bind the reply port 40134: Address already in use"),
+              std::string::npos)
+        << held.err;
+    EXPECT_TRUE(held.out.empty());
 }
 
 TEST_F(ZelkctlAdapters, TheCheckAfterAnAssignmentConnectsFromTheAdapter) {

@@ -76,7 +76,9 @@ TEST_F(ZelkctlOverSockets, ListPrintsEveryDeviceInEachFormatAndReadsBack) {
     ASSERT_TRUE(rows) << asCsv.out;
     ASSERT_EQ(rows->size(), kNames.size() + 1);
     EXPECT_EQ((*rows)[0], (std::vector<std::string>{"ip", "mac", "name", "product", "mask",
-                                                    "gateway", "label", "warning"}));
+                                                    "gateway", "label", "warning", "adapter"}));
+    // Through the system's routing (only lo here) no adapter is named.
+    EXPECT_EQ((*rows)[1][8], "");
     // Byte order, as the window's name column: capitals before small letters.
     std::vector<std::string> names;
     for (std::size_t r = 1; r < rows->size(); ++r) names.push_back((*rows)[r][2]);
@@ -90,9 +92,9 @@ TEST_F(ZelkctlOverSockets, ListPrintsEveryDeviceInEachFormatAndReadsBack) {
 
     // Into a pipe CSV is the default; on a terminal the table is, and nothing in it is a raw
     // control character.
-    EXPECT_EQ(
-        runZelkctl({"list"}).out.rfind("ip,mac,name,product,mask,gateway,label,warning\r\n", 0),
-        0u);
+    EXPECT_EQ(runZelkctl({"list"}).out.rfind(
+                  "ip,mac,name,product,mask,gateway,label,warning,adapter\r\n", 0),
+              0u);
     const ZelkctlRun table = runZelkctl({"list"}, "", true);
     ASSERT_EQ(table.code, ExitSuccess);
     EXPECT_EQ(table.out.rfind("IP address", 0), 0u) << table.out;

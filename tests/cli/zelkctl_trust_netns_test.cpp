@@ -2,9 +2,12 @@
 // success, and a forged discovery reply is named in every output.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -85,10 +88,10 @@ TEST_F(ZelkctlTrust, AForgedDiscoveryReplyIsNamedInEveryOutput) {
     const auto rows = readCsvStrictly(csv.out);
     ASSERT_TRUE(rows) << csv.out;
     ASSERT_EQ(rows->size(), 2u) << csv.out;
-    EXPECT_EQ((*rows)[0].back(), "warning");
+    EXPECT_EQ((*rows)[0][7], "warning");
     EXPECT_EQ((*rows)[1][0], "127.1.0.1");  // the first reply is kept
     EXPECT_EQ((*rows)[1][2], "Real");
-    EXPECT_EQ((*rows)[1].back(), "two devices answered for this MAC");
+    EXPECT_EQ((*rows)[1][7], "two devices answered for this MAC");
 
     const ZelkctlRun asJson = runZelkctl({"list", "--format", "json"});
     const json devices = json::parse(asJson.out);
@@ -302,6 +305,44 @@ TEST_F(ZelkctlTrust, ASignalDuringProvisionReportsTheRowsDoneAndNotDone) {
         EXPECT_NE(text.find("; stopped by signal " + std::to_string(signal) + ": "),
                   std::string::npos)
             << text;
+    }
+}
+
+// Ctrl+C at the password prompt on a terminal: the terminal gets its echo back.
+TEST_F(ZelkctlTrust, ASignalAtThePasswordPromptRestoresTheEcho) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        int terminal = -1;
+        const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            execl(ZELKCTL_PATH, "zelkctl", "set-ip", "02:5A:00:00:00:01", "127.1.0.9",
+                  "--password-stdin", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        std::string shown;
+        char buffer[256];
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (shown.find("Device password: ") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline) {
+            pollfd entry{terminal, POLLIN, 0};
+            if (poll(&entry, 1, 100) <= 0) continue;
+            const ssize_t n = read(terminal, buffer, sizeof buffer);
+            if (n <= 0) break;
+            shown.append(buffer, static_cast<std::size_t>(n));
+        }
+        ASSERT_NE(shown.find("Device password: "), std::string::npos) << shown;
+        termios during{};
+        ASSERT_EQ(tcgetattr(terminal, &during), 0);
+        EXPECT_EQ(during.c_lflag & ECHO, 0u);  // the typing is not shown
+        kill(child, signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        termios after{};
+        ASSERT_EQ(tcgetattr(terminal, &after), 0);
+        EXPECT_NE(after.c_lflag & ECHO, 0u);
+        close(terminal);
     }
 }
 

@@ -30,6 +30,21 @@ inline std::vector<std::uint8_t> discoveryReply(std::uint8_t macLast, const char
         .bytes();
 }
 
+// Copies of the stored records, first to last (whatever the list holds them in).
+inline const DeviceRecord& recordOf(const DeviceRecord& record) {
+    return record;
+}
+template <typename Pointer>
+const DeviceRecord& recordOf(const Pointer& record) {
+    return *record;
+}
+inline std::vector<DeviceRecord> listedRecords() {
+    std::lock_guard lock(g_deviceLock);
+    std::vector<DeviceRecord> records;
+    for (const auto& entry : g_deviceList) records.push_back(recordOf(entry));
+    return records;
+}
+
 inline std::vector<std::uint8_t> statusReply(MessageType type, std::uint8_t status) {
     return ReplyWriter(type).status(status).bytes();
 }

@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QListWidget>
@@ -12,11 +13,13 @@
 #include <QPushButton>
 #include <cstdlib>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "program_fixture.h"
 #include "settings/settings_file.h"
 #include "settings/settings_path.h"
+#include "ui/adapter_settings.h"
 #include "ui/program_settings.h"
 #include "ui/status_line.h"
 
@@ -37,7 +40,8 @@ class AdapterDialogTest : public ProgramTest {
     void SetUp() override {
         ProgramTest::SetUp();
         ASSERT_EQ(getLocalAddressCount(), 3);
-        ASSERT_TRUE(storeAdapter(0));
+        // Every test starts as a first start: no settings file.
+        std::filesystem::remove(settingsFilePath());
     }
 
     static std::uint32_t chosen() {
@@ -62,21 +66,23 @@ class AdapterDialogTest : public ProgramTest {
 };
 
 TEST_F(AdapterDialogTest, ListsTheAddressesAndPreselectsTheStoredOne) {
+    // A settings file of the version before (LastAdapter alone) reads as that address.
     const std::pair<std::uint32_t, int> cases[] = {
-        {0, 0},           // first run: the first row
-        {0x0A000001, 0},  // no longer among the addresses: the first row
-        {kAdapter1, 1},
-        {kHighAddress, 2},  // above 2^31
+        {0, 0},           // first run: All adapters
+        {0x0A000001, 0},  // no longer among the addresses: All adapters
+        {kAdapter1, 2},
+        {kHighAddress, 3},  // above 2^31
     };
     for (const auto& [value, row] : cases) {
         ASSERT_TRUE(storeAdapter(value));
         run([&](AdapterDialog& dialog) {
             QListWidget* list = dialog.addressList();
-            ASSERT_EQ(list->count(), 3);
+            ASSERT_EQ(list->count(), 4);
+            EXPECT_EQ(list->item(0)->text().toStdString(), "All adapters");
             // Each address with its interface's name, in the system's order.
-            EXPECT_EQ(list->item(0)->text().toStdString(), "10.200.0.1  (zelkadapter0)");
-            EXPECT_EQ(list->item(1)->text().toStdString(), "10.200.1.1  (zelkadapter1)");
-            EXPECT_EQ(list->item(2)->text().toStdString(), "192.168.77.1  (zelkadapter1)");
+            EXPECT_EQ(list->item(1)->text().toStdString(), "10.200.0.1  (zelkadapter0)");
+            EXPECT_EQ(list->item(2)->text().toStdString(), "10.200.1.1  (zelkadapter1)");
+            EXPECT_EQ(list->item(3)->text().toStdString(), "192.168.77.1  (zelkadapter1)");
             EXPECT_EQ(list->currentRow(), row) << std::hex << value;
             EXPECT_EQ(dialog.focusWidget(), list);
             EXPECT_EQ(dialog.windowTitle().toStdString(), "Choose Adapter for Discovery");
@@ -93,7 +99,7 @@ TEST_F(AdapterDialogTest, OkChoosesAndStoresTheSelectedAddress) {
     EXPECT_EQ(storedAdapter(), kAdapter0);
 
     run([&](AdapterDialog& dialog) {
-        dialog.addressList()->setCurrentRow(2);
+        dialog.addressList()->setCurrentRow(3);
         QTest::keyClick(dialog.addressList(), Qt::Key_Return);  // the default button
     });
     EXPECT_EQ(chosen(), kHighAddress);
@@ -112,7 +118,7 @@ TEST_F(AdapterDialogTest, StoringTheChoiceLeavesTheRestOfTheSettingsFileAsWritte
     file.write("[Device]\nDefaultPassword=pa;ss,word\n");
     file.close();
     run([&](AdapterDialog& dialog) {
-        dialog.addressList()->setCurrentRow(1);
+        dialog.addressList()->setCurrentRow(2);
         standardButton(dialog, QDialogButtonBox::Ok)->click();
     });
     EXPECT_EQ(storedAdapter(), kAdapter1);
@@ -128,7 +134,7 @@ TEST_F(AdapterDialogTest, AChoiceThatCannotBeRememberedIsUsedAndReported) {
     QString shown;
     std::optional<ModalAnswer> box;  // armed once the dialog is answered: the box follows it
     run([&](AdapterDialog& dialog) {
-        dialog.addressList()->setCurrentRow(1);
+        dialog.addressList()->setCurrentRow(2);
         standardButton(dialog, QDialogButtonBox::Ok)->click();
         box.emplace([&](QWidget& widget) {
             if (auto* message = qobject_cast<QMessageBox*>(&widget)) shown = message->text();
@@ -169,7 +175,7 @@ TEST_F(AdapterDialogTest, CancelEscapeCloseBoxAndNoSelectionLeaveChoiceAndSettin
 TEST_F(AdapterDialogTest, DoubleClickOnARowActsAsOk) {
     run([&](AdapterDialog& dialog) {
         QListWidget* list = dialog.addressList();
-        const QPoint at = list->visualItemRect(list->item(1)).center();
+        const QPoint at = list->visualItemRect(list->item(2)).center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
         EXPECT_FALSE(dialog.isVisible());
@@ -188,7 +194,7 @@ TEST_F(AdapterDialogTest, TheWorkerAsksOnceAtItsStartAndDiscoversThroughTheChoic
         ++asked;
         // Owned by the main window, which is already on screen.
         EXPECT_EQ(dialog->parentWidget(), m_window);
-        dialog->addressList()->setCurrentRow(1);
+        dialog->addressList()->setCurrentRow(2);
         dialog->accept();
     });
     ASSERT_TRUE(startTheProgram());
@@ -217,7 +223,7 @@ TEST_F(AdapterDialogTest, ChangeAdapterMovesTheNextRequestToTheNewChoice) {
         };
     };
     {
-        ModalAnswer first(answerWithRow(0));
+        ModalAnswer first(answerWithRow(1));
         ASSERT_TRUE(startTheProgram());
         ASSERT_TRUE(waitUntil([&] { return rowsOf(window())[0].ip == "No devices found."; }));
     }
@@ -229,7 +235,7 @@ TEST_F(AdapterDialogTest, ChangeAdapterMovesTheNextRequestToTheNewChoice) {
 
     const std::size_t from = m_sim.lineCount();
     {
-        ModalAnswer second(answerWithRow(1));
+        ModalAnswer second(answerWithRow(2));
         window().statusLine()->changeAdapterButton()->click();
         EXPECT_TRUE(second.answered());
     }
@@ -262,7 +268,7 @@ TEST_F(AdapterDialogTest, AChangeTheWorkerCannotMakeIsShownAndDiscoveryStaysWher
     {
         ModalAnswer first([](QWidget& widget) {
             auto* dialog = qobject_cast<AdapterDialog*>(&widget);
-            dialog->addressList()->setCurrentRow(1);
+            dialog->addressList()->setCurrentRow(2);
             dialog->accept();
         });
         ASSERT_TRUE(startTheProgram());
@@ -284,6 +290,93 @@ TEST_F(AdapterDialogTest, AChangeTheWorkerCannotMakeIsShownAndDiscoveryStaysWher
     EXPECT_NE(box.find("It goes on through 10.200.1.1 (zelkadapter1)."), std::string::npos) << box;
     ASSERT_TRUE(waitForRows(2));
     EXPECT_EQ(chosen(), kAdapter1);
+}
+
+}  // namespace
+}  // namespace zelk::test
+
+namespace zelk::test {
+namespace {
+
+// A device config of its own per simulator, so that the two lists do not share MACs.
+nlohmann::json devicesBehind(int adapter) {
+    nlohmann::json devices = nlohmann::json::array();
+    for (int i = 1; i <= 2; ++i) {
+        char mac[18];
+        std::snprintf(mac, sizeof mac, "02:5A:00:00:0%d:%02X", adapter, i);
+        devices.push_back({{"mac", mac},
+                           {"ip", "127." + std::to_string(adapter + 1) + ".0." + std::to_string(i)},
+                           {"mask", "255.0.0.0"},
+                           {"gateway", "127.0.0.1"},
+                           {"name", "Behind " + std::to_string(adapter)}});
+    }
+    return {{"devices", devices}};
+}
+
+// A first start: Enter takes the preselected All adapters, and the devices behind both
+// adapters are listed with their interface's name; the choice is kept for every start.
+TEST_F(AdapterDialogTest, AtAFirstStartEnterSearchesEveryAdapterAndNamesEachDevicesOne) {
+    SimulatorProcess second;
+    ASSERT_TRUE(m_sim.startWithConfig(devicesBehind(0), {"--interface-address", "10.200.0.1"}));
+    ASSERT_TRUE(second.startWithConfig(devicesBehind(1), {"--interface-address", "10.200.1.1"}));
+    {
+        ModalAnswer enter([](QWidget& widget) {
+            auto* dialog = qobject_cast<AdapterDialog*>(&widget);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->addressList()->currentRow(), 0);
+            dialog->atEveryStartBox()->setChecked(true);
+            QTest::keyClick(dialog->addressList(), Qt::Key_Return);
+        });
+        ASSERT_TRUE(startTheProgram());
+        ASSERT_TRUE(waitForRows(4));
+        EXPECT_TRUE(enter.answered());
+    }
+    EXPECT_TRUE(searchingAllAdapters());
+    const DeviceTableModel& model = window().model();
+    ASSERT_TRUE(model.adapterColumnShown());
+    EXPECT_EQ(model.headerData(DeviceTableModel::kAdapterColumn, Qt::Horizontal, Qt::DisplayRole)
+                  .toString()
+                  .toStdString(),
+              "Adapter");
+    for (int row = 0; row < 4; ++row) {
+        const std::string name =
+            model.index(row, ColumnName).data(Qt::DisplayRole).toString().toStdString();
+        const std::string adapter = model.index(row, DeviceTableModel::kAdapterColumn)
+                                        .data(Qt::DisplayRole)
+                                        .toString()
+                                        .toStdString();
+        EXPECT_EQ(adapter, name == "Behind 0" ? "zelkadapter0" : "zelkadapter1") << name;
+    }
+    const std::string status = window().statusLine()->text().toStdString();
+    EXPECT_NE(status.find("per adapter: zelkadapter0: 2, zelkadapter1: 2"), std::string::npos)
+        << status;
+    // (and lo after them: the group's route in the test namespace)
+    EXPECT_NE(status.find("Adapter: all adapters (zelkadapter0, zelkadapter1"), std::string::npos)
+        << status;
+
+    // The address is not touched; the choice and the check box are stored beside it.
+    EXPECT_EQ(storedAdapter(), 0u);
+    const StoredAdapterChoice stored = storedAdapterChoice();
+    EXPECT_TRUE(stored.all);
+    EXPECT_TRUE(stored.atEveryStart);
+    // And so the next start asks nothing.
+    setChosenAdapter(0);
+    chooseAdapterAtStart(nullptr);
+    EXPECT_TRUE(searchingAllAdapters());
+}
+
+TEST_F(AdapterDialogTest, AnInterfaceThatCannotSendMulticastIsListedGreyedWithTheReason) {
+    ASSERT_EQ(std::system("ip link set zelkadapter0 multicast off"), 0);
+    run([&](AdapterDialog& dialog) {
+        QListWidget* list = dialog.addressList();
+        ASSERT_EQ(list->count(), 4);
+        EXPECT_EQ(list->item(1)->text().toStdString(),
+                  "10.200.0.1  (zelkadapter0) - not usable: no multicast");
+        EXPECT_FALSE(list->item(1)->flags() & Qt::ItemIsEnabled);
+        EXPECT_TRUE(list->item(2)->flags() & Qt::ItemIsEnabled);
+        standardButton(dialog, QDialogButtonBox::Cancel)->click();
+    });
+    ASSERT_EQ(std::system("ip link set zelkadapter0 multicast on"), 0);
 }
 
 }  // namespace

@@ -340,6 +340,8 @@ void applyRunJson(const json& root, RunConfig& run) {
             run.chatter = enumOf(value, key, kChatterNames);
         } else if (key == "chatter_every_ms") {
             run.chatterEveryMs = static_cast<int>(integerOf(value, key, 1, 3600000));
+        } else if (key == "drop_requests") {
+            run.dropRequests = static_cast<int>(integerOf(value, key, 0, 1000000));
         } else if (key == "chatter_batch") {
             run.chatterBatch = static_cast<int>(integerOf(value, key, 1, 100000));
         } else {

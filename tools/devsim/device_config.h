@@ -167,6 +167,8 @@ struct RunConfig {
     Chatter chatter = Chatter::None;
     int chatterEveryMs = 400;
     int chatterBatch = 1;
+    // The first this many discovery requests are dropped unanswered, as on a lossy link.
+    int dropRequests = 0;
 };
 
 // Fields of a discovery reply by name, in the order the reply carries them.

@@ -257,6 +257,11 @@ void DeviceSimulator::handleDiscovery(std::span<const std::uint8_t> payload, con
     const MacAddress& target = request.target;
     result.discoveryRequest = true;
     result.logLine += " mac=" + formatMacText(target);
+    if (m_requestsDropped < m_run.dropRequests) {
+        ++m_requestsDropped;
+        result.logLine += " dropped";
+        return;
+    }
     std::vector<std::size_t> answering;
     for (std::size_t i = 0; i < m_devices.size(); ++i) {
         const DeviceConfig& d = m_devices[i].config;

@@ -93,6 +93,7 @@ class DeviceSimulator {
                      HandleResult& result);
 
     RunConfig m_run;
+    int m_requestsDropped = 0;
     std::vector<DeviceState> m_devices;
     std::mt19937 m_random;
 };

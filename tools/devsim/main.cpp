@@ -26,6 +26,7 @@ struct Flags {
     std::vector<std::string> interfaces;
     int burstMs = 0, spacingMs = 0;
     int sendThreads = 0, sendRate = 0, floodReplies = 0, chatterEveryMs = 400, chatterBatch = 1;
+    int dropRequests = 0;
     std::string chatter = "none";
     std::uint32_t seed = 1;
     int webPort = 80;
@@ -96,6 +97,7 @@ RunConfig buildRun(const Flags& flags, CLI::App& app) {
     }
     if (app.count("--chatter-every-ms")) run.chatterEveryMs = flags.chatterEveryMs;
     if (app.count("--chatter-batch")) run.chatterBatch = flags.chatterBatch;
+    if (app.count("--drop-requests")) run.dropRequests = flags.dropRequests;
 
     std::set<zelk::MacAddress> macs;
     for (const DeviceConfig& d : run.devices) {
@@ -157,6 +159,9 @@ int main(int argc, char** argv) {
     app.add_option("--chatter-batch", flags.chatterBatch, "datagrams per chatter batch")
         ->capture_default_str()
         ->check(CLI::Range(1, 100000));
+    app.add_option("--drop-requests", flags.dropRequests,
+                   "drop the first N discovery requests unanswered (a lossy link)")
+        ->check(CLI::Range(0, 1000000));
     app.add_option("--web-port", flags.webPort, "TCP port of the web pages")
         ->capture_default_str()
         ->check(CLI::Range(1, 65535));

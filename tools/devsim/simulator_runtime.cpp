@@ -154,6 +154,10 @@ bool SimulatorRuntime::openDiscoverySocket(std::string& error) {
         error = "cannot bind UDP port " + std::to_string(kDiscoveryPort) + ": " + errorText(errno);
         return false;
     }
+    // Only the requests that reach the joined interfaces: another simulator in the same
+    // namespace may join the group on another adapter, and its devices are not these.
+    const int off = 0;
+    setsockopt(m_udp, IPPROTO_IP, IP_MULTICAST_ALL, &off, sizeof off);
     for (const std::string& local : m_simulator.run().interfaceAddresses) {
         ip_mreq membership{};
         inet_pton(AF_INET, kDiscoveryGroup, &membership.imr_multiaddr);

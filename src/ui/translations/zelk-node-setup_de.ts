@@ -83,6 +83,30 @@
         <source>The chosen adapter is used now, but it could not be remembered in %1: %2</source>
         <translation>Der gewählte Adapter wird jetzt verwendet, konnte aber nicht in %1 gespeichert werden: %2</translation>
     </message>
+    <message>
+        <source>down</source>
+        <translation>ausgeschaltet</translation>
+    </message>
+    <message>
+        <source>no carrier</source>
+        <translation>kein Link</translation>
+    </message>
+    <message>
+        <source>no multicast</source>
+        <translation>kein Multicast</translation>
+    </message>
+    <message>
+        <source>&amp;Use this choice at every start without asking</source>
+        <translation>Diese Wahl bei jedem Start ohne Nachfrage &amp;verwenden</translation>
+    </message>
+    <message>
+        <source>All adapters</source>
+        <translation>Alle Adapter</translation>
+    </message>
+    <message>
+        <source>%1 - not usable: %2</source>
+        <translation>%1 – nicht nutzbar: %2</translation>
+    </message>
 </context>
 <context>
     <name>zelk::AutoRefresh</name>
@@ -175,6 +199,14 @@ Die Datei blieb, wie sie war.</translation>
     <message>
         <source>two devices answered for this MAC</source>
         <translation>zwei Geräte haben für diese MAC geantwortet</translation>
+    </message>
+    <message>
+        <source>Adapter</source>
+        <translation>Adapter</translation>
+    </message>
+    <message>
+        <source>answered on %1 and %2</source>
+        <translation>antwortete über %1 und %2</translation>
     </message>
 </context>
 <context>
@@ -399,6 +431,14 @@ Eine vorhandene Datei dieses Namens blieb unverändert.</translation>
         <source>Device %1 is not listed. Search for it with Refresh, then undo the change again.</source>
         <translation>Gerät %1 ist nicht aufgeführt. Suchen Sie es mit Aktualisieren und machen Sie die Änderung dann erneut rückgängig.</translation>
     </message>
+    <message>
+        <source>all adapters (none usable: the system&apos;s choice)</source>
+        <translation>alle Adapter (keiner nutzbar: Wahl des Systems)</translation>
+    </message>
+    <message>
+        <source>all adapters (%1)</source>
+        <translation>alle Adapter (%1)</translation>
+    </message>
 </context>
 <context>
     <name>zelk::StatusLine</name>
@@ -469,6 +509,22 @@ Eine vorhandene Datei dieses Namens blieb unverändert.</translation>
     <message>
         <source>searching...</source>
         <translation>Suche läuft...</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>per adapter: %1</source>
+        <translation>je Adapter: %1</translation>
+    </message>
+    <message>
+        <source>The search stopped after %1 s while devices were still answering; press Refresh to search again.</source>
+        <translation>Die Suche endete nach %1 s, während noch Geräte antworteten; mit Aktualisieren erneut suchen.</translation>
+    </message>
+    <message>
+        <source>The reply port %1 could not be bound (another program may hold it); the search listens on any port.</source>
+        <translation>Der Antwort-Port %1 ließ sich nicht belegen (vielleicht belegt ihn ein anderes Programm); die Suche lauscht auf einem beliebigen Port.</translation>
     </message>
 </context>
 </TS>
