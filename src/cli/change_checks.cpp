@@ -51,7 +51,7 @@ void warnOfAddressConflicts(std::ostream& err, std::span<const PlannedChange> ch
 }
 
 std::string seenText(const ChangeVerdict& verdict, const AddressSettings& settings) {
-    if (!verdict.seen) return {};
+    if (verdict.outcome != ChangeVerdict::Outcome::AnswersOtherwise) return {};
     const DeviceRecord& seen = *verdict.seen;
     std::string text = dotted(seen.ip);
     if (seen.mask != settings.mask) text += ", mask " + dotted(seen.mask);

@@ -89,6 +89,7 @@ BulkAssignDialog::BulkAssignDialog(std::vector<DeviceRecord> devices, DeviceSnap
     m_preview->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_preview->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_preview->verticalHeader()->hide();
+    m_preview->setWordWrap(false);
     m_preview->horizontalHeader()->setStretchLastSection(true);
     m_preview->setMinimumSize(fontMetrics().averageCharWidth() * 110, fontMetrics().height() * 12);
 

@@ -126,6 +126,8 @@ class ProgressWindow : public QDialog {
         m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
         m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
         m_table->verticalHeader()->hide();
+        m_table->setWordWrap(false);
+        m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
         m_table->horizontalHeader()->setStretchLastSection(true);
         m_table->setMinimumSize(fontMetrics().averageCharWidth() * 100,
                                 fontMetrics().height() * 12);

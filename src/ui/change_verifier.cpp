@@ -58,7 +58,7 @@ struct SearchResult {
 
 std::string ChangeVerifier::seenText(const ChangeVerdict& verdict,
                                      const AddressSettings& settings) {
-    if (!verdict.seen) return {};
+    if (verdict.outcome != ChangeVerdict::Outcome::AnswersOtherwise) return {};
     const DeviceRecord& seen = *verdict.seen;
     std::string text = dotted(seen.ip);
     if (seen.mask != settings.mask) text += ", mask " + dotted(seen.mask);

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -82,8 +83,13 @@ HistoryDialog::HistoryDialog(QWidget* parent, std::string journalPath) : QDialog
                                         resultText(e)};
         for (int c = 0; c < Columns; ++c) m_table->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
+    m_table->setWordWrap(false);
     m_table->resizeColumnsToContents();
-    m_table->setMinimumSize(fontMetrics().averageCharWidth() * 120, fontMetrics().height() * 14);
+    // Wide enough for every column, within reason; a narrower screen scrolls.
+    const int wanted = m_table->horizontalHeader()->length() + 4 * m_table->frameWidth() +
+                       m_table->verticalScrollBar()->sizeHint().width() + 8;
+    m_table->setMinimumSize(std::clamp(wanted, fontMetrics().averageCharWidth() * 80, 1400),
+                            fontMetrics().height() * 14);
 
     m_problems = new QLabel;
     m_problems->setTextFormat(Qt::PlainText);

@@ -69,6 +69,7 @@ TEST_F(ZelkctlChanges, ADeviceThatKeepsItsOldAddressIsUnverified) {
     EXPECT_EQ(journal.entries[0].result, "unverified");
     EXPECT_EQ(journal.entries[0].seen, "127.1.0.1");
     EXPECT_EQ(journal.entries[2].result, "verified");
+    EXPECT_TRUE(journal.entries[2].seen.empty());
 }
 
 TEST_F(ZelkctlChanges, TheJournalRecordsEachChangeAndUndoRestoresIt) {

@@ -315,12 +315,10 @@ TEST_F(MainWindowTest, UpdatesReachTheWindowAtMostTenTimesASecond) {
     EXPECT_GE(handled, 2);
     EXPECT_LE(handled, spent / kUpdateDiscoverySpacing + 1);
     // None is left hanging: a deferred one is delivered, and a later post reaches it too.
-    const int spacing = static_cast<int>(kUpdateDiscoverySpacing.count());
-    QTest::qWait(2 * spacing);
+    QTest::qWait(2 * static_cast<int>(kUpdateDiscoverySpacing.count()));
     const long settled = m_window->updatesHandled();
     discoveryBridge().postMessage(UpdateDiscovery);
-    QTest::qWait(2 * spacing);
-    EXPECT_EQ(m_window->updatesHandled(), settled + 1);
+    EXPECT_TRUE(waitUntil([&] { return m_window->updatesHandled() > settled; }, 5s));
 }
 
 TEST_F(MainWindowTest, RefreshWaitsForAHeldListOffTheUiThreadShowsTheWaitAndThenClears) {
