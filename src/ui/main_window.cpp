@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <QAbstractItemDelegate>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -185,6 +186,12 @@ void MainWindow::buildWindow() {
             &MainWindow::updateButtons);
     connect(m_view, &QTableView::doubleClicked, this, &MainWindow::configureSelectedDevice);
     m_view->installEventFilter(this);
+    connect(m_view->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
+        // After the edit is committed and the editor gone.
+        QTimer::singleShot(0, this, [this] {
+            if (std::exchange(m_relistWhenEdited, false)) relist();
+        });
+    });
     layout->addWidget(m_view, 1);
     buildStatusLine(central);
     layout->addWidget(m_statusLine);
@@ -460,6 +467,11 @@ void MainWindow::showDevices(const PassResult& result) {
 }
 
 void MainWindow::relist() {
+    // Replacing the rows would close the label's editor and lose what is typed.
+    if (editingLabel()) {
+        m_relistWhenEdited = true;
+        return;
+    }
     const LiveViewMarks::Rows rows = m_marks.rows(m_rememberedBox && m_rememberedBox->isChecked());
     if (rows->empty()) {
         m_model->showPlaceholder(DeviceTableModel::Placeholder::NothingFound);
@@ -881,8 +893,16 @@ void MainWindow::editNoteOfSelectedDevice() {
     m_book->change([mac, kept](DeviceBook& book) { book.setNote(mac, kept); });
 }
 
+bool MainWindow::editingLabel() const {
+    return m_view->indexWidget(m_view->currentIndex()) != nullptr;
+}
+
 void MainWindow::onBookChanged() {
-    // Remembered rows come and go with the book; otherwise only texts changed.
+    // A change of the cells would put the book's text back into the editor.
+    if (editingLabel()) {
+        m_relistWhenEdited = true;
+        return;
+    }  // Remembered rows come and go with the book; otherwise only texts changed.
     if (m_rememberedBox->isChecked() &&
         m_model->placeholder() == DeviceTableModel::Placeholder::None)
         relist();
