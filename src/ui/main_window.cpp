@@ -17,12 +17,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -250,6 +252,7 @@ void MainWindow::buildWindow() {
     m_waitDialog->setLabelText(
         tr("Waiting for the network exchange under way to end before searching again."));
     m_waitDialog->setRange(0, 0);
+    if (auto* bar = m_waitDialog->findChild<QProgressBar*>()) bar->setAccessibleName(tr("Waiting"));
     m_waitDialog->setAutoReset(false);
     m_waitDialog->setAutoClose(false);
     // Not modal: the window stays usable and can be closed while Refresh waits.
@@ -342,7 +345,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             // Enter that ends the label's editing reaches the list too: it configures nothing.
             if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
-                !m_view->indexWidget(m_view->currentIndex())) {
+                !m_view->indexWidget(m_view->currentIndex()) &&
+                QApplication::focusWidget() == m_view) {
                 configureSelectedDevice();
                 return true;
             }
@@ -439,6 +443,8 @@ void MainWindow::showPassResult(const PassResult& result) {
     m_status.nothingFound = !result.devices || result.devices->empty();
     showAdaptersOfPass(result.stats);
     updateStatus();
+    // Once the rows and counts below are in: a search's end is said to assistive tools.
+    QTimer::singleShot(0, m_statusLine, &StatusLine::announceChange);
     // After this call: the box must not run inside the bridge's delivery.
     QTimer::singleShot(0, this, &MainWindow::showAdapterChangeFailure);
     if (m_refreshPending) {
@@ -633,6 +639,8 @@ void MainWindow::buildFilterField(QWidget* parent) {
         tr("Shows the devices whose IP address, MAC address, name, "
            "product or label contains this text (Ctrl+F; Esc clears it)"));
     m_filterField->setClearButtonEnabled(true);
+    for (QToolButton* clear : m_filterField->findChildren<QToolButton*>())
+        clear->setAccessibleName(tr("Clear filter"));
     // Wide enough for its placeholder in every language.
     m_filterField->setMinimumWidth(
         std::max(fontMetrics().averageCharWidth() * kFilterMinimumChars,
