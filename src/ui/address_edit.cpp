@@ -6,6 +6,7 @@
 #include <QFocusEvent>
 #include <QStyle>
 #include <QTimer>
+#include <QToolButton>
 #include <cstring>
 
 #include "protocol/address_text.h"
@@ -49,8 +50,7 @@ AddressEdit::AddressEdit(Prefix prefix, QWidget* parent)
       m_prefix(prefix),
       m_faultMark(
           new QAction(style()->standardIcon(QStyle::SP_MessageBoxWarning), QString(), this)) {
-    m_faultMark->setVisible(false);
-    addAction(m_faultMark, QLineEdit::TrailingPosition);
+    m_faultMark->setToolTip(QString());
     // Room for "255.255.255.255/32" and a little slack for pasted spaces.
     setMaxLength(40);
     connect(this, &QLineEdit::textChanged, this, &AddressEdit::onTextChanged);
@@ -63,7 +63,14 @@ void AddressEdit::setFault(const QString& reason) {
     if (faulty == property("invalid").toBool() && m_faultMark->toolTip() == reason) return;
     setProperty("invalid", faulty);
     m_faultMark->setToolTip(reason);
-    m_faultMark->setVisible(faulty);
+    // Qt 6.4 keeps drawing the icon of a hidden action: the mark comes and goes whole.
+    if (faulty && !actions().contains(m_faultMark)) {
+        addAction(m_faultMark, QLineEdit::TrailingPosition);
+        for (QToolButton* mark : findChildren<QToolButton*>())
+            mark->setAccessibleName(tr("Invalid entry"));
+    } else if (!faulty) {
+        removeAction(m_faultMark);
+    }
     // Qt 6.4 passes no "invalid entry" state on to the accessibility bus, so the mark is
     // said in the field's description.
     setAccessibleDescription(faulty ? tr("Invalid entry: %1").arg(reason) : QString());

@@ -3,6 +3,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
@@ -150,6 +151,7 @@ WaitEnd BackgroundWait::run(QWidget* owner,
         progress = new QProgressDialog(owner);
         progress->setWindowTitle(QString::fromUtf8(kProductTitle));
         progress->setAccessibleName(tr("Waiting"));
+        if (auto* bar = progress->findChild<QProgressBar*>()) bar->setAccessibleName(tr("Waiting"));
         progress->setAutoClose(false);
         progress->setAutoReset(false);
         progress->setMinimumDuration(0);

@@ -156,6 +156,8 @@ QVariant DeviceTableModel::data(const QModelIndex& index, int role) const {
 }
 
 Qt::ItemFlags DeviceTableModel::flags(const QModelIndex& index) const {
+    // A placeholder row is no device: nothing to select or act on.
+    if (index.isValid() && m_placeholder != Placeholder::None) return Qt::ItemIsEnabled;
     Qt::ItemFlags flags = QAbstractTableModel::flags(index);
     if (index.column() == ColumnLabel && deviceAt(index.row()) && m_annotations)
         flags |= Qt::ItemIsEditable;

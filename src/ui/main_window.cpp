@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <QAbstractItemDelegate>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -16,12 +17,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -185,6 +188,12 @@ void MainWindow::buildWindow() {
             &MainWindow::updateButtons);
     connect(m_view, &QTableView::doubleClicked, this, &MainWindow::configureSelectedDevice);
     m_view->installEventFilter(this);
+    connect(m_view->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
+        // After the edit is committed and the editor gone.
+        QTimer::singleShot(0, this, [this] {
+            if (std::exchange(m_relistWhenEdited, false)) relist();
+        });
+    });
     layout->addWidget(m_view, 1);
     buildStatusLine(central);
     layout->addWidget(m_statusLine);
@@ -243,6 +252,7 @@ void MainWindow::buildWindow() {
     m_waitDialog->setLabelText(
         tr("Waiting for the network exchange under way to end before searching again."));
     m_waitDialog->setRange(0, 0);
+    if (auto* bar = m_waitDialog->findChild<QProgressBar*>()) bar->setAccessibleName(tr("Waiting"));
     m_waitDialog->setAutoReset(false);
     m_waitDialog->setAutoClose(false);
     // Not modal: the window stays usable and can be closed while Refresh waits.
@@ -335,7 +345,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             // Enter that ends the label's editing reaches the list too: it configures nothing.
             if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
-                !m_view->indexWidget(m_view->currentIndex())) {
+                !m_view->indexWidget(m_view->currentIndex()) &&
+                QApplication::focusWidget() == m_view) {
                 configureSelectedDevice();
                 return true;
             }
@@ -432,6 +443,8 @@ void MainWindow::showPassResult(const PassResult& result) {
     m_status.nothingFound = !result.devices || result.devices->empty();
     showAdaptersOfPass(result.stats);
     updateStatus();
+    // Once the rows and counts below are in: a search's end is said to assistive tools.
+    QTimer::singleShot(0, m_statusLine, &StatusLine::announceChange);
     // After this call: the box must not run inside the bridge's delivery.
     QTimer::singleShot(0, this, &MainWindow::showAdapterChangeFailure);
     if (m_refreshPending) {
@@ -460,6 +473,11 @@ void MainWindow::showDevices(const PassResult& result) {
 }
 
 void MainWindow::relist() {
+    // Replacing the rows would close the label's editor and lose what is typed.
+    if (editingLabel()) {
+        m_relistWhenEdited = true;
+        return;
+    }
     const LiveViewMarks::Rows rows = m_marks.rows(m_rememberedBox && m_rememberedBox->isChecked());
     if (rows->empty()) {
         m_model->showPlaceholder(DeviceTableModel::Placeholder::NothingFound);
@@ -621,6 +639,8 @@ void MainWindow::buildFilterField(QWidget* parent) {
         tr("Shows the devices whose IP address, MAC address, name, "
            "product or label contains this text (Ctrl+F; Esc clears it)"));
     m_filterField->setClearButtonEnabled(true);
+    for (QToolButton* clear : m_filterField->findChildren<QToolButton*>())
+        clear->setAccessibleName(tr("Clear filter"));
     // Wide enough for its placeholder in every language.
     m_filterField->setMinimumWidth(
         std::max(fontMetrics().averageCharWidth() * kFilterMinimumChars,
@@ -881,8 +901,16 @@ void MainWindow::editNoteOfSelectedDevice() {
     m_book->change([mac, kept](DeviceBook& book) { book.setNote(mac, kept); });
 }
 
+bool MainWindow::editingLabel() const {
+    return m_view->indexWidget(m_view->currentIndex()) != nullptr;
+}
+
 void MainWindow::onBookChanged() {
-    // Remembered rows come and go with the book; otherwise only texts changed.
+    // A change of the cells would put the book's text back into the editor.
+    if (editingLabel()) {
+        m_relistWhenEdited = true;
+        return;
+    }  // Remembered rows come and go with the book; otherwise only texts changed.
     if (m_rememberedBox->isChecked() &&
         m_model->placeholder() == DeviceTableModel::Placeholder::None)
         relist();

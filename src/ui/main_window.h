@@ -138,6 +138,7 @@ class MainWindow : public QMainWindow {
     // The rows again from the marks and the book, the selection kept by MAC.
     void relist();
     void onBookChanged();
+    bool editingLabel() const;
     void showBookProblem(const QString& text);
     void onCleared(quint64 clears);
     void onClearCancelled();
@@ -163,6 +164,7 @@ class MainWindow : public QMainWindow {
     AutoRefresh* m_autoRefresh = nullptr;
     QCheckBox* m_rememberedBox = nullptr;
     SearchStart m_nextSearch = SearchStart::ByItself;  // the start of the search under way
+    bool m_relistWhenEdited = false;  // rows or the book changed while a label was edited
     DeviceTableModel* m_model;
     DeviceFilterModel* m_filter;
     QTableView* m_view = nullptr;

@@ -48,12 +48,15 @@ SetAddressDialog::SetAddressDialog(const DeviceRecord& device, DeviceSnapshot li
     auto* macValue = new QLabel(macOf(m_device));
     productValue->setTextInteractionFlags(Qt::TextSelectableByMouse);
     macValue->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    productValue->setAccessibleName(tr("Product"));
-    macValue->setAccessibleName(tr("MAC address"));
+    // A screen reader reads each value as its name, labelled by its caption (the buddy).
+    auto* productCaption = new QLabel(tr("Product: "));
+    auto* macCaption = new QLabel(tr("MAC Address:"));
+    productCaption->setBuddy(productValue);
+    macCaption->setBuddy(macValue);
     auto* identity = new QGridLayout;
-    identity->addWidget(new QLabel(tr("Product: ")), 0, 0);
+    identity->addWidget(productCaption, 0, 0);
     identity->addWidget(productValue, 0, 1);
-    identity->addWidget(new QLabel(tr("MAC Address:")), 1, 0);
+    identity->addWidget(macCaption, 1, 0);
     identity->addWidget(macValue, 1, 1);
     identity->setColumnStretch(1, 1);
 
@@ -84,7 +87,8 @@ SetAddressDialog::SetAddressDialog(const DeviceRecord& device, DeviceSnapshot li
 
     m_notes = new QLabel;
     m_notes->setObjectName(QStringLiteral("notes"));
-    m_notes->setAccessibleName(tr("Notes on the settings"));
+    // Its name is its text, so that a screen reader reads the notes themselves.
+    m_notes->setAccessibleDescription(tr("Notes on the settings"));
     m_notes->setWordWrap(true);
     m_notes->setTextFormat(Qt::PlainText);
 

@@ -1,5 +1,6 @@
 #include "ui/status_line.h"
 
+#include <QAccessible>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLocale>
@@ -30,9 +31,9 @@ StatusLine::StatusLine(QWidget* parent)
       m_change(new QPushButton(tr("Change &Adapter..."), this)),
       m_hint(plainLabel(QStringLiteral("statusHint"), this)) {
     m_adapter->setWordWrap(false);  // one line beside its button; the summary wraps instead
-    m_summary->setAccessibleName(tr("Discovery status"));
-    m_adapter->setAccessibleName(tr("Adapter in use"));
-    m_hint->setAccessibleName(tr("What to check"));
+    // Each label's name is its text; the line as a whole is named and described by all of it
+    // (announced when it changes, announceChange()).
+    setAccessibleName(tr("Discovery status"));
     m_change->setObjectName(QStringLiteral("changeAdapterButton"));
     m_change->setAutoDefault(true);  // Enter presses it when it has the focus
     m_change->setToolTip(tr("Choose the adapter the next search goes out through"));
@@ -109,6 +110,16 @@ void StatusLine::showStatus(const DiscoveryStatus& status) {
     const QString hint = hintText(status);
     m_hint->setText(hint);
     m_hint->setVisible(!hint.isEmpty());
+    setAccessibleDescription(text());
+}
+
+void StatusLine::announceChange() {
+    // Qt 6.4 has no announcement event: a change of the description is what an assistive
+    // tool hears of the new text.
+    QAccessibleEvent description(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&description);
+    QAccessibleEvent name(m_summary, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&name);
 }
 
 QString StatusLine::text() const {

@@ -44,6 +44,8 @@ class StatusLine : public QWidget {
     explicit StatusLine(QWidget* parent = nullptr);
 
     void showStatus(const DiscoveryStatus& status);
+    // Tells assistive tools that the line says something new (at the end of a search).
+    void announceChange();
     // What the line says, as one text (its labels joined by line feeds, hidden ones left out).
     QString text() const;
     QPushButton* changeAdapterButton() const { return m_change; }

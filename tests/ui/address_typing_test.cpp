@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QTranslator>
 #include <map>
 
@@ -283,16 +284,25 @@ TEST_F(SetAddressDialogAlone, NotesTakeTheirOwnRoomAndTheFaultyFieldIsMarked) {
         EXPECT_GE(notes->height(), notes->heightForWidth(notes->width()));
         EXPECT_TRUE(dialog.rect().contains(notes->geometry()));
         // The two faulty fields are marked and say why; the good one is not.
+        auto markShown = [](AddressEdit* edit) {
+            for (QToolButton* mark : edit->findChildren<QToolButton*>())
+                if (mark->isVisible() && mark->accessibleName() == "Invalid entry") return true;
+            return false;
+        };
         for (AddressEdit* edit : {dialog.ipAddressEdit(), dialog.gatewayEdit()}) {
             EXPECT_TRUE(edit->property("invalid").toBool());
+            EXPECT_TRUE(markShown(edit));
             EXPECT_THAT(edit->accessibleDescription().toStdString(), HasSubstr("Invalid entry"));
         }
+        EXPECT_FALSE(markShown(dialog.subnetMaskEdit()));
         EXPECT_FALSE(dialog.subnetMaskEdit()->property("invalid").toBool());
         EXPECT_TRUE(dialog.subnetMaskEdit()->accessibleDescription().isEmpty());
     }
     dialog.ipAddressEdit()->setText("192.168.1.21");
     dialog.gatewayEdit()->setText("192.168.1.1");
     EXPECT_FALSE(dialog.ipAddressEdit()->property("invalid").toBool());
+    EXPECT_TRUE(dialog.ipAddressEdit()->findChildren<QToolButton*>().empty() ||
+                !dialog.ipAddressEdit()->findChildren<QToolButton*>().front()->isVisible());
     EXPECT_TRUE(dialog.ipAddressEdit()->accessibleDescription().isEmpty());
 }
 

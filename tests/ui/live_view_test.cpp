@@ -191,6 +191,16 @@ TEST_F(LiveViewTest, ALabelTypedWithF2IsKeptByMacAndShownAfterARestart) {
         2s))
         << "F2 opened no editor";
     QTest::keyClicks(editor, "Rack 3");
+    // The book changes and a search ends while the user types: what is typed stays.
+    window().deviceBook().change([](DeviceBook& book) {
+        book.setNote({0x02, 0x5A, 0, 0, 0, 1}, "x");
+    });
+    ASSERT_TRUE(window().deviceBook().waitUntilWritten(5s));
+    deliverPass(window(),
+                {makeDevice(1, "127.1.0.1", "Hall", 1), makeDevice(2, "127.1.0.2", "Workshop", 1)});
+    drainEvents();
+    ASSERT_EQ(QApplication::focusWidget(), editor);
+    EXPECT_EQ(editor->text().toStdString(), "Rack 3");
     {
         // The Enter that ends the editing must not go on to configure the device (whose
         // browser launch would end in a box here).

@@ -268,8 +268,11 @@ TEST_F(MainWindowTest, PlaceholderRowsAreNoDeviceAndAnEmptyPassShowsNoDevicesFou
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].ip, "No devices found.");
     EXPECT_EQ(rows[0].image, RowImage::NothingFound);
+    // A placeholder cannot be selected (a screen reader offers nothing to do with it).
     clickRow(*m_window, 0);
-    EXPECT_TRUE(rowsOf(*m_window)[0].selected);
+    EXPECT_FALSE(rowsOf(*m_window)[0].selected);
+    EXPECT_FALSE(m_window->shownRows().flags(m_window->shownRows().index(0, 0)) &
+                 Qt::ItemIsSelectable);
     EXPECT_EQ(m_window->selectedDevice(), nullptr);
     EXPECT_FALSE(enabled("configureButton"));
     button(*m_window, "configureButton")->setEnabled(true);  // even if it were clicked

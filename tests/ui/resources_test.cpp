@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
+#include <cmath>
 
 #include "ui/ui_images.h"
 
@@ -23,6 +25,42 @@ TEST(Resources, RowIconsAreSixteenPixelsAndThirtyTwoForScaledScreensWithTranspar
         const QImage sharp = icon.pixmap(QSize(16, 16), 2.0).toImage();
         EXPECT_EQ(sharp.size(), QSize(32, 32));
         EXPECT_TRUE(sharp.hasAlphaChannel());
+    }
+}
+
+double luminance(QColor c) {
+    auto linear = [](double v) {
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+double contrast(QColor a, QColor b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A row icon stands out on a dark list (Fusion with a dark palette) as on a light one: some
+// part of it has at least the 3:1 contrast asked of graphics against the list's background.
+TEST(Resources, RowIconsStandOutOnADarkListAsOnALightOne) {
+    for (const QColor background :
+         {QColor(255, 255, 255), QColor(42, 42, 42), QColor(25, 25, 25)}) {
+        for (RowImage image :
+             {RowImage::Device, RowImage::NoAddress, RowImage::Searching, RowImage::NothingFound}) {
+            for (const int size : {16, 32}) {
+                QImage shown(size, size, QImage::Format_RGB32);
+                shown.fill(background);
+                QPainter painter(&shown);
+                painter.drawPixmap(0, 0, rowIcon(image).pixmap(size, size));
+                painter.end();
+                double best = 1;
+                for (int y = 0; y < size; ++y)
+                    for (int x = 0; x < size; ++x)
+                        best = std::max(best, contrast(shown.pixelColor(x, y), background));
+                EXPECT_GE(best, 3.0) << "image " << static_cast<int>(image) << " at " << size
+                                     << " on " << background.name().toStdString();
+            }
+        }
     }
 }
 

@@ -33,6 +33,10 @@
         <source>Invalid entry: %1</source>
         <translation>Ungültige Eingabe: %1</translation>
     </message>
+    <message>
+        <source>Invalid entry</source>
+        <translation>Ungültige Eingabe</translation>
+    </message>
 </context>
 <context>
     <name>zelk::BackgroundWait</name>
@@ -614,14 +618,6 @@ Fehlercode: %1</translation>
     <message>
         <source>Assign an IP address, subnet mask, and gateway to your Zelk device. Contact your network administrator if you do not know this information.</source>
         <translation>Weisen Sie Ihrem Zelk-Gerät eine IP-Adresse, eine Subnetzmaske und ein Gateway zu. Wenden Sie sich an Ihren Netzwerkadministrator, wenn Sie diese Angaben nicht kennen.</translation>
-    </message>
-    <message>
-        <source>Product</source>
-        <translation>Produkt</translation>
-    </message>
-    <message>
-        <source>MAC address</source>
-        <translation>MAC-Adresse</translation>
     </message>
     <message>
         <source>Product: </source>

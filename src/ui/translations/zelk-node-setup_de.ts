@@ -439,6 +439,14 @@ Eine vorhandene Datei dieses Namens blieb unverändert.</translation>
         <source>all adapters (%1)</source>
         <translation>alle Adapter (%1)</translation>
     </message>
+    <message>
+        <source>Waiting</source>
+        <translation>Warten</translation>
+    </message>
+    <message>
+        <source>Clear filter</source>
+        <translation>Filter leeren</translation>
+    </message>
 </context>
 <context>
     <name>zelk::StatusLine</name>
@@ -453,14 +461,6 @@ Eine vorhandene Datei dieses Namens blieb unverändert.</translation>
     <message>
         <source>Discovery status</source>
         <translation>Stand der Suche</translation>
-    </message>
-    <message>
-        <source>Adapter in use</source>
-        <translation>Verwendeter Adapter</translation>
-    </message>
-    <message>
-        <source>What to check</source>
-        <translation>Was zu prüfen ist</translation>
     </message>
     <message>
         <source>Choose the adapter the next search goes out through</source>

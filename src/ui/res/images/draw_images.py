@@ -192,9 +192,14 @@ def device(size):
 
 
 def exclamation(size):
-    """A red exclamation mark."""
+    """A red exclamation mark in a white outline, so that it stands out on a dark list as on
+    a light one."""
     s = size / 16.0
     c = Canvas(size, size)
+    o = 1.1 * s  # the outline's width
+    c.polygon([(5.6 * s - o, 1 * s - o), (10.4 * s + o, 1 * s - o), (9.2 * s + o, 10.5 * s + o),
+               (6.8 * s - o, 10.5 * s + o)], WHITE)
+    c.circle(8 * s, 13.6 * s, 1.8 * s + o, WHITE)
     c.polygon([(5.6 * s, 1 * s), (10.4 * s, 1 * s), (9.2 * s, 10.5 * s), (6.8 * s, 10.5 * s)],
               RED)
     c.circle(8 * s, 13.6 * s, 1.8 * s, RED)

@@ -1,0 +1,32 @@
+#!/bin/sh
+# The real zelk-node-setup read as a screen reader reads it: on an X server of its own (Xvfb,
+# no window manager), with Qt's accessibility on, over the accessibility bus of a private
+# D-Bus session, against the simulated devices, inside the private network namespace ctest
+# runs it in. Fails loudly when any part of that cannot be set up.
+#
+#   run_atspi_test.sh PROGRAM SIMULATOR DEVICES.json CHECK.py
+set -eu
+program=$1 simulator=$2 devices=$3 check=$4
+fail() { echo "atspi test: $*" >&2; exit 1; }
+for tool in dbus-run-session xvfb-run /usr/libexec/at-spi-bus-launcher /usr/bin/python3; do
+    command -v "$tool" >/dev/null || [ -x "$tool" ] || fail "needs $tool (scripts/install-deps)"
+done
+/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || fail "needs python3-pyatspi (scripts/install-deps)"
+config=$(mktemp -d)
+state=$(mktemp -d)
+trap 'rm -rf "$config" "$state"' EXIT
+export XDG_CONFIG_HOME="$config" XDG_STATE_HOME="$state" LANG=C.UTF-8 LC_ALL=C.UTF-8 LANGUAGE=
+exec dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1200x24" sh -c '
+    set -eu
+    program=$1 simulator=$2 devices=$3 check=$4
+    /usr/libexec/at-spi-bus-launcher --launch-immediately &
+    bus=$!
+    "$simulator" --config "$devices" >/dev/null 2>&1 &
+    sim=$!
+    trap "kill $bus $sim \$app 2>/dev/null || true" EXIT
+    sleep 0.5
+    app=
+    QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb QT_ACCESSIBILITY=1 "$program" &
+    app=$!
+    /usr/bin/python3 "$check"
+' sh "$program" "$simulator" "$devices" "$check"
