@@ -308,9 +308,6 @@ class DrainClock : public zelk::SocketApi {
                    const sockaddr_in& address) override {
         return m_posix.sendTo(fd, data, size, address);
     }
-    ssize_t receive(int fd, void* data, std::size_t size) override {
-        return m_posix.receive(fd, data, size);
-    }
     int receiveBatch(int fd, zelk::ReceiveSlot* slots, unsigned count) override {
         const int taken = m_posix.receiveBatch(fd, slots, count);
         if (taken > 0) m_received = true;

@@ -33,9 +33,6 @@ class PosixSocketApi final : public SocketApi {
         return ::sendto(fd, data, size, 0, reinterpret_cast<const sockaddr*>(&address),
                         sizeof address);
     }
-    ssize_t receive(int fd, void* data, std::size_t size) override {
-        return ::recv(fd, data, size, 0);
-    }
     int receiveBatch(int fd, ReceiveSlot* slots, unsigned count) override {
         // One system call for many datagrams: at the rate a burst arrives, a call per
         // datagram costs more than the datagrams' own handling.

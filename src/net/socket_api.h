@@ -46,7 +46,6 @@ class SocketApi {
     virtual int connectTo(int fd, const sockaddr_in& address) = 0;
     virtual ssize_t sendTo(int fd, const void* data, std::size_t size,
                            const sockaddr_in& address) = 0;
-    virtual ssize_t receive(int fd, void* data, std::size_t size) = 0;
     // Takes, without waiting, up to count queued datagrams, one per slot: the number taken,
     // or -1 with errno (EAGAIN or EWOULDBLOCK when none is queued).
     virtual int receiveBatch(int fd, ReceiveSlot* slots, unsigned count) = 0;

@@ -6,12 +6,11 @@
 #include <QLocale>
 #include <QPushButton>
 
+#include "protocol/packet_format.h"
 #include "ui/adapter_names.h"
 
 namespace zelk {
 namespace {
-
-constexpr int kDiscoveryPort = 2362;
 
 QLabel* plainLabel(const QString& objectName, QWidget* parent) {
     auto* label = new QLabel(parent);

@@ -161,11 +161,6 @@ ssize_t FakeSocketApi::sendTo(int fd, const void* data, std::size_t size, const 
     return static_cast<ssize_t>(size);
 }
 
-ssize_t FakeSocketApi::receive(int, void* data, std::size_t size) {
-    std::uint32_t source = 0;
-    return receiveFrom(data, size, source);
-}
-
 ssize_t FakeSocketApi::receiveFrom(void* data, std::size_t size, std::uint32_t& source) {
     std::lock_guard lock(m_lock);
     if (!m_receiveFailures.empty()) {

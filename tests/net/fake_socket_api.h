@@ -70,7 +70,6 @@ class FakeSocketApi : public SocketApi {
     int bindTo(int fd, const sockaddr_in& address) override;
     int connectTo(int fd, const sockaddr_in& address) override;
     ssize_t sendTo(int fd, const void* data, std::size_t size, const sockaddr_in& address) override;
-    ssize_t receive(int fd, void* data, std::size_t size) override;
     int receiveBatch(int fd, ReceiveSlot* slots, unsigned count) override;
     int pollFds(pollfd* fds, nfds_t count, int timeoutMs) override;
     Clock::time_point now() override;

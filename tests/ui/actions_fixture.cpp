@@ -101,10 +101,6 @@ void clickCancel(QDialog& dialog) {
     dialog.reject();
 }
 
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    return QTest::qWaitFor(condition, static_cast<int>(timeout.count()));
-}
-
 void ActionsOverSockets::SetUp() {
     requireNetworkNamespace();
     EngineTimings timings;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "protocol/device_record.h"
+#include "qt_wait.h"
 #include "recording_ui_bridge.h"
 #include "support/simulator_process.h"
 #include "ui/bulk_assign_dialog.h"
@@ -110,8 +111,5 @@ class ActionsOverSockets : public ::testing::Test {
 
 void clickOk(SetAddressDialog& dialog);
 void clickCancel(QDialog& dialog);
-// Waits (handling events) until the condition holds; false after the timeout.
-bool waitUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 }  // namespace zelk::test

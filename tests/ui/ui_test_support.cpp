@@ -107,10 +107,6 @@ void clickRow(MainWindow& window, int row) {
                       view->visualRect(view->model()->index(row, 1)).center());
 }
 
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    return QTest::qWaitFor(condition, static_cast<int>(timeout.count()));
-}
-
 void drainEvents() {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "protocol/device_record.h"
+#include "qt_wait.h"
 #include "ui/main_window.h"
 
 class QPushButton;
@@ -48,9 +49,6 @@ QPushButton* button(MainWindow& window, const char* objectName);
 void clickHeader(MainWindow& window, int column);
 void clickRow(MainWindow& window, int row);
 
-// Processes events until the condition holds or the time is up; returns the condition.
-bool waitUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds timeout = std::chrono::seconds(20));
 void drainEvents();
 // Shows the window and makes it the active one (keys and focus need it).
 bool activate(QWidget* window);

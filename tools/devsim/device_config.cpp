@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "protocol/address_text.h"
 #include "protocol/device_record.h"
 
 namespace zelk::devsim {
@@ -246,22 +247,17 @@ const std::map<std::string, Setter>& deviceSetters() {
 
 }  // namespace
 
+// The protocol's readers, so that the simulator takes the same spellings as zelkctl.
 bool parseMac(const std::string& text, MacAddress& mac) {
-    unsigned b[6];
-    char tail;
-    if (text.size() != 17 || std::sscanf(text.c_str(), "%2x:%2x:%2x:%2x:%2x:%2x%c", &b[0], &b[1],
-                                         &b[2], &b[3], &b[4], &b[5], &tail) != 6) {
-        return false;
-    }
-    for (int i = 0; i < 6; ++i) mac[i] = static_cast<std::uint8_t>(b[i]);
-    return true;
+    const std::optional<MacAddress> parsed = zelk::parseMac(text);
+    if (parsed) mac = *parsed;
+    return parsed.has_value();
 }
 
 bool parseIp(const std::string& text, std::uint32_t& networkOrder) {
-    in_addr address{};
-    if (inet_pton(AF_INET, text.c_str(), &address) != 1) return false;
-    networkOrder = address.s_addr;
-    return true;
+    const std::optional<std::uint32_t> parsed = parseIpv4(text);
+    if (parsed) networkOrder = *parsed;
+    return parsed.has_value();
 }
 
 std::string formatIp(std::uint32_t networkOrder) {
