@@ -208,7 +208,10 @@ TEST_F(ZelkctlTrust, BoundedInputAndClearErrorsExitWithTwoAndSendNothing) {
     }
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // The sanitizers keep freed memory aside, so the peak means something only without them.
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 50 * 1024) << "kB more at the peak";
+#endif
     unlink(fifo.c_str());
     unlink(big.c_str());
     rmdir(dir);
