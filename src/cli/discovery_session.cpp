@@ -156,7 +156,7 @@ bool DiscoverySession::open(const AdapterSelection& adapters, std::uint16_t repl
         if (opened.replyPortFailure) {
             m_err << "zelkctl: cannot bind the reply port " << opened.replyPortFailure->port << ": "
                   << std::strerror(opened.replyPortFailure->systemError)
-                  << " (another program may hold it; see zelkctl doctor)\n";
+                  << " (another program may hold it)\n";
             closeSearchSockets(m_sockets);
             return false;
         }

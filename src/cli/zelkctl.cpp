@@ -253,7 +253,9 @@ int Commands::list() {
                  m_options.rawCells ? CsvCells::Raw : CsvCells::FormulaGuarded, &book,
                  searchAdapterColumnText);
     m_io.out.flush();
-    if (devices.empty()) m_io.err << "zelkctl: no devices answered; zelkctl doctor tells why\n";
+    if (devices.empty())
+        m_io.err << "zelkctl: no devices answered; a firewall must let in UDP from port 2362 (see "
+                    "the README's firewall section)\n";
     return passed ? ExitSuccess : ExitNetworkSetUp;
 }
 

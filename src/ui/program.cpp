@@ -18,6 +18,7 @@
 #include "ui/adapter_settings.h"
 #include "ui/device_actions.h"
 #include "ui/discovery_bridge.h"
+#include "ui/focus_return.h"
 #include "ui/main_window.h"
 #include "ui/product_info.h"
 #include "ui/window_state.h"
@@ -100,6 +101,7 @@ MainWindow* startProgram() {
     }
     useDefaultPasswordSetting();
 
+    returnFocusWhenDialogsClose(qApp);
     auto* window = new MainWindow;  // lives until the process ends
     connectDeviceActions(window, new DeviceActions(window, window));
     window->setCloseHandler(&closeProgram);
