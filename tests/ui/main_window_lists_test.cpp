@@ -205,7 +205,8 @@ class SaveListTest : public MainWindowListsTest {
     // Ctrl+S, then the dialog is answered with this file name and filter, typed into its
     // name field: selectFile() leaves that field as it is once it has the focus, which it
     // gets when the dialog becomes active, so the answer would depend on how fast the window
-    // system is (an older name, already saved, asks to be replaced).
+    // system is (an older name, already saved, asks to be replaced). Nothing runs between the
+    // typing and the accept, so the folder's late reading cannot select a file meanwhile.
     void saveAs(const QString& name, const char* filter) {
         ModalAnswer answer([&](QWidget& w) {
             auto* dialog = qobject_cast<QFileDialog*>(&w);
@@ -215,6 +216,9 @@ class SaveListTest : public MainWindowListsTest {
             dialog->setDirectory(m_dir.path());
             auto* nameField = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             ASSERT_NE(nameField, nullptr);
+            // A file the dialog selected in its list by itself (the name it was opened
+            // with, once its folder is read) counts before the typed name.
+            for (auto* files : dialog->findChildren<QAbstractItemView*>()) files->clearSelection();
             nameField->setText(name);
             ASSERT_EQ(dialog->selectedFiles(), QStringList{m_dir.filePath(name)});
             static_cast<QDialog*>(dialog)->accept();
