@@ -67,7 +67,6 @@ class ScriptedSocketApi final : public SocketApi {
         m_sent = true;
         return static_cast<ssize_t>(size);
     }
-    ssize_t receive(int, void*, std::size_t) override { return -1; }
     int receiveBatch(int, ReceiveSlot* slots, unsigned count) override {
         if (!m_sent || script.empty() || count == 0) {
             errno = EAGAIN;

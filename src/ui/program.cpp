@@ -11,12 +11,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "book/device_book.h"
 #include "net/device_password.h"
 #include "net/discovery_options.h"
 #include "net/discovery_worker.h"
 #include "net/ui_bridge.h"
 #include "ui/adapter_settings.h"
 #include "ui/device_actions.h"
+#include "ui/device_book_keeper.h"
 #include "ui/discovery_bridge.h"
 #include "ui/focus_return.h"
 #include "ui/main_window.h"
@@ -82,6 +84,11 @@ void connectDeviceActions(MainWindow* window, DeviceActions* actions) {
     QObject::connect(window, &MainWindow::undoRequested, actions, &DeviceActions::undoChange);
     QObject::connect(window, &MainWindow::devicesListed, actions, [window, actions] {
         actions->setListedDevices(window->model().sharedDevices());
+    });
+    // The labels the user keeps in the window's book, for the bulk dialog's preview and results.
+    actions->setLabelLookup([window](const MacAddress& mac) {
+        const std::string_view label = window->deviceBook().book().labelOf(mac);
+        return QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()));
     });
     QObject::connect(actions, &DeviceActions::searchRestarted, window, &MainWindow::showSearching);
     QObject::connect(actions, &DeviceActions::busyChanged, window, &MainWindow::setActionsBusy);

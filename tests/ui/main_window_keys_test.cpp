@@ -5,10 +5,14 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <memory>
 
+#include "book/device_book.h"
 #include "ui/about_dialog.h"
+#include "ui/bulk_assign_dialog.h"
 #include "ui/device_actions.h"
+#include "ui/device_book_keeper.h"
 #include "ui/program.h"
 #include "ui/set_address_dialog.h"
 #include "ui_test_support.h"
@@ -111,6 +115,29 @@ TEST_F(MainWindowKeysTest, TheRealActionsTurnTheButtonsOffUntilTheyEnd) {
     EXPECT_TRUE(offDuringTheDialog);
     EXPECT_TRUE(configure()->isEnabled());
     EXPECT_TRUE(setIp()->isEnabled());
+}
+
+// With several rows selected, Set IP Address... opens the bulk dialog, whose preview shows
+// the labels the user keeps in the window's book.
+TEST_F(MainWindowKeysTest, TheBulkDialogShowsTheLabelsOfTheWindowsBook) {
+    DeviceActions actions(m_window.get());
+    connectDeviceActions(m_window.get(), &actions);
+    const MacAddress second = makeDevice(2, "0.0.0.0", "b", 1).mac;
+    m_window->deviceBook().change([&](DeviceBook& book) { book.setLabel(second, "Rack 3"); });
+    m_window->deviceView()->selectAll();
+    QStringList labels;
+    ModalAnswer answer([&](QWidget& w) {
+        auto* dialog = qobject_cast<BulkAssignDialog*>(&w);
+        ASSERT_NE(dialog, nullptr) << w.metaObject()->className();
+        auto* preview = dialog->findChild<QTableWidget*>();
+        ASSERT_NE(preview, nullptr);
+        for (int r = 0; r < preview->rowCount(); ++r)
+            if (QTableWidgetItem* item = preview->item(r, 1)) labels << item->text();
+        dialog->reject();
+    });
+    setIp()->click();
+    EXPECT_TRUE(answer.answered());
+    EXPECT_TRUE(labels.contains(QStringLiteral("Rack 3"))) << labels.join(u'|').toStdString();
 }
 
 TEST_F(MainWindowKeysTest, EnterPressesTheFocusedButtonAndConfiguresOnTheList) {
