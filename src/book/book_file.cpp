@@ -69,16 +69,6 @@ class Descriptor {
     int m_fd;
 };
 
-std::string dotted(std::uint32_t networkOrder) {
-    char text[kIpv4TextSize];
-    return formatIpv4(networkOrder, text);
-}
-
-std::string macText(const MacAddress& mac) {
-    char text[kMacTextSize];
-    return formatMac(mac, text);
-}
-
 // simdjson has checked that every text is valid UTF-8; a NUL is all that bookText would
 // still take out.
 std::string plainText(std::string_view text) {
@@ -254,14 +244,14 @@ std::string bookAsJson(const DeviceBook& book) {
     for (const auto& [mac, entry] : book.entries()) {
         out += first ? "\n" : ",\n";
         first = false;
-        out += "  {\"mac\": " + jsonString(macText(mac));
+        out += "  {\"mac\": " + jsonString(macString(mac));
         out += ", \"label\": " + jsonString(entry.label);
         out += ", \"note\": " + jsonString(entry.note);
         out += ", \"first_seen\": " + time(entry.firstSeen);
         out += ", \"last_seen\": " + time(entry.lastSeen);
-        out += ", \"ip\": " + jsonString(dotted(entry.ip));
-        out += ", \"mask\": " + jsonString(dotted(entry.mask));
-        out += ", \"gateway\": " + jsonString(dotted(entry.gateway));
+        out += ", \"ip\": " + jsonString(ipv4String(entry.ip));
+        out += ", \"mask\": " + jsonString(ipv4String(entry.mask));
+        out += ", \"gateway\": " + jsonString(ipv4String(entry.gateway));
         out += ", \"name\": " + jsonString(entry.name);
         out += ", \"product\": " + jsonString(entry.product);
         out += ", \"model_code\": " + std::to_string(entry.modelCode);

@@ -15,16 +15,6 @@
 namespace zelk::cli {
 namespace {
 
-std::string dotted(std::uint32_t networkOrder) {
-    char text[kIpv4TextSize];
-    return formatIpv4(networkOrder, text);
-}
-
-std::string macText(const MacAddress& mac) {
-    char text[kMacTextSize];
-    return formatMac(mac, text);
-}
-
 // The damage is told once, where it happens; the command goes on with an empty book.
 void reportRead(const BookRead& read, std::ostream& err) {
     if (read.result == BookRead::Result::Ok) return;
@@ -70,14 +60,14 @@ void writeBook(std::ostream& out, const DeviceBook& book, OutputFormat format) {
             out << "[\n";
             std::size_t left = book.size();
             for (const auto& [mac, e] : book.entries()) {
-                out << "  {\"mac\": " << jsonString(macText(mac))
+                out << "  {\"mac\": " << jsonString(macString(mac))
                     << ", \"label\": " << jsonString(e.label)
                     << ", \"note\": " << jsonString(e.note)
                     << ", \"first_seen\": " << jsonString(time(e.firstSeen))
                     << ", \"last_seen\": " << jsonString(time(e.lastSeen))
-                    << ", \"ip\": " << jsonString(dotted(e.ip))
-                    << ", \"mask\": " << jsonString(dotted(e.mask))
-                    << ", \"gateway\": " << jsonString(dotted(e.gateway))
+                    << ", \"ip\": " << jsonString(ipv4String(e.ip))
+                    << ", \"mask\": " << jsonString(ipv4String(e.mask))
+                    << ", \"gateway\": " << jsonString(ipv4String(e.gateway))
                     << ", \"name\": " << jsonString(e.name)
                     << ", \"product\": " << jsonString(e.product)
                     << ", \"adapter\": " << jsonString(e.adapter) << (--left ? "},\n" : "}\n");
@@ -88,18 +78,20 @@ void writeBook(std::ostream& out, const DeviceBook& book, OutputFormat format) {
         case OutputFormat::Csv:
             out << "mac,label,note,first_seen,last_seen,ip,mask,gateway,name,product,adapter\r\n";
             for (const auto& [mac, e] : book.entries())
-                out << macText(mac) << ',' << csvField(e.label) << ',' << csvField(e.note) << ','
-                    << time(e.firstSeen) << ',' << time(e.lastSeen) << ',' << dotted(e.ip) << ','
-                    << dotted(e.mask) << ',' << dotted(e.gateway) << ',' << csvField(e.name) << ','
-                    << csvField(e.product) << ',' << csvField(e.adapter) << "\r\n";
+                out << macString(mac) << ',' << csvField(e.label) << ',' << csvField(e.note) << ','
+                    << time(e.firstSeen) << ',' << time(e.lastSeen) << ',' << ipv4String(e.ip)
+                    << ',' << ipv4String(e.mask) << ',' << ipv4String(e.gateway) << ','
+                    << csvField(e.name) << ',' << csvField(e.product) << ',' << csvField(e.adapter)
+                    << "\r\n";
             return;
         case OutputFormat::Table: {
             std::vector<std::vector<std::string>> rows = {
                 {"MAC address", "Label", "Last seen", "IP address", "Name", "Product", "Note"}};
             for (const auto& [mac, e] : book.entries())
-                rows.push_back({macText(mac), visibleText(e.label),
-                                e.lastSeen ? time(e.lastSeen) : std::string("never"), dotted(e.ip),
-                                visibleText(e.name), visibleText(e.product), visibleText(e.note)});
+                rows.push_back({macString(mac), visibleText(e.label),
+                                e.lastSeen ? time(e.lastSeen) : std::string("never"),
+                                ipv4String(e.ip), visibleText(e.name), visibleText(e.product),
+                                visibleText(e.note)});
             writeAligned(out, rows);
             return;
         }
@@ -152,7 +144,7 @@ int BookCommands::run(CliStreams& io) const {
         return ExitUsage;
     }
     const std::string_view now = label ? book.labelOf(*mac) : book.noteOf(*mac);
-    io.out << macText(*mac) << ": " << (label ? "label" : "note") << ' '
+    io.out << macString(*mac) << ": " << (label ? "label" : "note") << ' '
            << (now.empty() ? std::string("removed") : visibleText(now)) << '\n';
     return ExitSuccess;
 }

@@ -10,16 +10,6 @@
 namespace zelk::cli {
 namespace {
 
-std::string dotted(std::uint32_t networkOrder) {
-    char text[kIpv4TextSize];
-    return formatIpv4(networkOrder, text);
-}
-
-std::string macText(const MacAddress& mac) {
-    char text[kMacTextSize];
-    return formatMac(mac, text);
-}
-
 std::string nameOf(const DeviceRecord& device) {
     return toValidUtf8(std::string_view(device.name, strnlen(device.name, sizeof device.name)));
 }
@@ -35,8 +25,8 @@ void warnOfAddressConflicts(std::ostream& err, std::span<const PlannedChange> ch
             if (device.ip != change.settings.ip || device.mac == change.settings.mac ||
                 change.settings.ip == 0)
                 continue;
-            err << "zelkctl: warning: " << change.line << dotted(change.settings.ip)
-                << " is the address of device " << macText(device.mac) << " ("
+            err << "zelkctl: warning: " << change.line << ipv4String(change.settings.ip)
+                << " is the address of device " << macString(device.mac) << " ("
                 << visibleText(nameOf(device)) << ")\n";
         }
     }
@@ -45,25 +35,25 @@ void warnOfAddressConflicts(std::ostream& err, std::span<const PlannedChange> ch
             return c.settings.ip == conflict.ip;
         });
         err << "zelkctl: warning: " << (change != changes.end() ? change->line : std::string())
-            << dotted(conflict.ip) << " is in use on the network by another host (MAC "
-            << macText(conflict.holder) << "); sending anyway\n";
+            << ipv4String(conflict.ip) << " is in use on the network by another host (MAC "
+            << macString(conflict.holder) << "); sending anyway\n";
     }
 }
 
 std::string seenText(const ChangeVerdict& verdict, const AddressSettings& settings) {
     if (verdict.outcome != ChangeVerdict::Outcome::AnswersOtherwise) return {};
     const DeviceRecord& seen = *verdict.seen;
-    std::string text = dotted(seen.ip);
-    if (seen.mask != settings.mask) text += ", mask " + dotted(seen.mask);
-    if (seen.gateway != settings.gateway) text += ", gateway " + dotted(seen.gateway);
+    std::string text = ipv4String(seen.ip);
+    if (seen.mask != settings.mask) text += ", mask " + ipv4String(seen.mask);
+    if (seen.gateway != settings.gateway) text += ", gateway " + ipv4String(seen.gateway);
     return text;
 }
 
 std::string verdictText(const ChangeVerdict& verdict, const AddressSettings& settings) {
     switch (verdict.outcome) {
         case ChangeVerdict::Outcome::Verified:
-            return "Device " + macText(settings.mac) + " now answers at " + dotted(settings.ip) +
-                   ".";
+            return "Device " + macString(settings.mac) + " now answers at " +
+                   ipv4String(settings.ip) + ".";
         case ChangeVerdict::Outcome::AnswersOtherwise:
             return "The device accepted the settings, but it answers with " +
                    seenText(verdict, settings) + ".";

@@ -11,18 +11,8 @@
 namespace zelk::cli {
 namespace {
 
-std::string dotted(std::uint32_t networkOrder) {
-    char text[kIpv4TextSize];
-    return formatIpv4(networkOrder, text);
-}
-
-std::string macText(const MacAddress& mac) {
-    char text[kMacTextSize];
-    return formatMac(mac, text);
-}
-
 std::string settingsText(const JournalAddresses& a) {
-    return dotted(a.ip) + " mask " + dotted(a.mask) + " gw " + dotted(a.gateway);
+    return ipv4String(a.ip) + " mask " + ipv4String(a.mask) + " gw " + ipv4String(a.gateway);
 }
 
 constexpr std::size_t kColumns = 6;
@@ -36,7 +26,7 @@ void writeTable(std::ostream& out, const std::vector<ChangeEntry>& entries) {
     for (const ChangeEntry& e : entries) {
         std::string result = visibleText(e.result);
         if (!e.seen.empty()) result += " (answers with " + visibleText(e.seen) + ")";
-        cells.push_back({visibleText(e.time), macText(e.mac), visibleText(e.name),
+        cells.push_back({visibleText(e.time), macString(e.mac), visibleText(e.name),
                          settingsText(e.before), settingsText(e.after), result});
         for (std::size_t c = 0; c < kColumns; ++c)
             width[c] = std::max(width[c], displayWidth(cells.back()[c]));
@@ -55,18 +45,18 @@ void writeTable(std::ostream& out, const std::vector<ChangeEntry>& entries) {
 
 void writeJson(std::ostream& out, const std::vector<ChangeEntry>& entries) {
     auto addresses = [](const JournalAddresses& a) {
-        return "{\"ip\": " + jsonString(dotted(a.ip)) +
-               ", \"mask\": " + jsonString(dotted(a.mask)) +
-               ", \"gateway\": " + jsonString(dotted(a.gateway)) + "}";
+        return "{\"ip\": " + jsonString(ipv4String(a.ip)) +
+               ", \"mask\": " + jsonString(ipv4String(a.mask)) +
+               ", \"gateway\": " + jsonString(ipv4String(a.gateway)) + "}";
     };
     out << "[\n";
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const ChangeEntry& e = entries[i];
-        out << "  {\"time\": " << jsonString(e.time) << ", \"mac\": " << jsonString(macText(e.mac))
-            << ", \"name\": " << jsonString(e.name) << ", \"before\": " << addresses(e.before)
-            << ", \"after\": " << addresses(e.after) << ", \"result\": " << jsonString(e.result)
-            << ", \"seen\": " << jsonString(e.seen) << ", \"via\": " << jsonString(e.via)
-            << (i + 1 < entries.size() ? "},\n" : "}\n");
+        out << "  {\"time\": " << jsonString(e.time)
+            << ", \"mac\": " << jsonString(macString(e.mac)) << ", \"name\": " << jsonString(e.name)
+            << ", \"before\": " << addresses(e.before) << ", \"after\": " << addresses(e.after)
+            << ", \"result\": " << jsonString(e.result) << ", \"seen\": " << jsonString(e.seen)
+            << ", \"via\": " << jsonString(e.via) << (i + 1 < entries.size() ? "},\n" : "}\n");
     }
     out << "]\n";
 }
@@ -74,11 +64,11 @@ void writeJson(std::ostream& out, const std::vector<ChangeEntry>& entries) {
 void writeCsv(std::ostream& out, const std::vector<ChangeEntry>& entries) {
     out << "time,mac,name,ip_before,mask_before,gateway_before,ip,mask,gateway,result,seen,via\r\n";
     for (const ChangeEntry& e : entries) {
-        out << csvField(e.time) << ',' << macText(e.mac) << ',' << csvField(e.name) << ','
-            << dotted(e.before.ip) << ',' << dotted(e.before.mask) << ','
-            << dotted(e.before.gateway) << ',' << dotted(e.after.ip) << ',' << dotted(e.after.mask)
-            << ',' << dotted(e.after.gateway) << ',' << csvField(e.result) << ','
-            << csvField(e.seen) << ',' << csvField(e.via) << "\r\n";
+        out << csvField(e.time) << ',' << macString(e.mac) << ',' << csvField(e.name) << ','
+            << ipv4String(e.before.ip) << ',' << ipv4String(e.before.mask) << ','
+            << ipv4String(e.before.gateway) << ',' << ipv4String(e.after.ip) << ','
+            << ipv4String(e.after.mask) << ',' << ipv4String(e.after.gateway) << ','
+            << csvField(e.result) << ',' << csvField(e.seen) << ',' << csvField(e.via) << "\r\n";
     }
 }
 

@@ -57,16 +57,6 @@ constexpr char kExitCodeHelp[] =
     "  3  network set-up failure (socket, bind, adapter)\n"
     "See zelkctl(1).\n";
 
-std::string dotted(std::uint32_t networkOrder) {
-    char text[kIpv4TextSize];
-    return formatIpv4(networkOrder, text);
-}
-
-std::string macText(const MacAddress& mac) {
-    char text[kMacTextSize];
-    return formatMac(mac, text);
-}
-
 // A device's own text (a refusal's message), for one line of output.
 std::string deviceMessage(const char* message) {
     return visibleText(
@@ -74,8 +64,8 @@ std::string deviceMessage(const char* message) {
 }
 
 std::string conflictText(const AnswerConflict& conflict) {
-    return "conflicting answers from " + dotted(conflict.first) + " and " +
-           dotted(conflict.second) + ": the device may not have taken the settings";
+    return "conflicting answers from " + ipv4String(conflict.first) + " and " +
+           ipv4String(conflict.second) + ": the device may not have taken the settings";
 }
 
 // Puts the engine's timings back as they were when the command ends.
@@ -192,10 +182,11 @@ class Commands {
     bool reachable(std::uint32_t address, std::uint32_t via = 0) {
         const auto deadline = engineTimings().probeDeadline;
         if (m_io.errIsTerminal)
-            m_io.err << "zelkctl: waiting for " << dotted(address) << " to accept a connection on"
+            m_io.err << "zelkctl: waiting for " << ipv4String(address)
+                     << " to accept a connection on"
                      << " port 80 (up to " << secondsText(deadline) << ")...\n";
         if (Pinger::rawPing(address, nullptr, via)) return true;
-        m_io.err << "zelkctl: " << dotted(address) << ": the device is not responding (no "
+        m_io.err << "zelkctl: " << ipv4String(address) << ": the device is not responding (no "
                  << "connection to port 80 within " << secondsText(deadline) << ")\n";
         return false;
     }
@@ -233,8 +224,9 @@ int Commands::list() {
     if (!adapterChoice(adapter)) return ExitNetworkSetUp;
     DiscoverySession session(m_io.err);
     if (!openSession(session, adapter)) return ExitNetworkSetUp;
-    const std::string adapterText =
-        adapter.addresses.size() == 1 ? dotted(htonl(adapter.addresses.front())) : std::string();
+    const std::string adapterText = adapter.addresses.size() == 1
+                                        ? ipv4String(htonl(adapter.addresses.front()))
+                                        : std::string();
     if (m_options.watch && !m_options.format.empty() && m_options.format != "json") {
         m_io.err << "zelkctl: --watch prints JSON lines; --format " << m_options.format
                  << " does not go with it\n";
@@ -319,7 +311,7 @@ int Commands::changeAddress(const MacAddress& mac, std::uint32_t ip,
     if (!openSession(session, adapter)) return ExitNetworkSetUp;
     std::vector<DeviceRecord> devices;
     if (!session.discover(devices)) return ExitNetworkSetUp;
-    const std::string name = macText(mac);
+    const std::string name = macString(mac);
     const auto found = std::find_if(devices.begin(), devices.end(),
                                     [&](const DeviceRecord& d) { return d.mac == mac; });
     if (found == devices.end()) {
@@ -350,8 +342,8 @@ int Commands::changeAddress(const MacAddress& mac, std::uint32_t ip,
                         "--password-file or --password-stdin\n";
         return ExitDeviceFailure;
     }
-    m_io.out << name << ": address " << dotted(settings.ip) << ", mask " << dotted(settings.mask)
-             << ", gateway " << dotted(settings.gateway) << '\n';
+    m_io.out << name << ": address " << ipv4String(settings.ip) << ", mask "
+             << ipv4String(settings.mask) << ", gateway " << ipv4String(settings.gateway) << '\n';
     m_io.out.flush();
 
     // The device's acceptance is its own word: one search must show it at the new address.
@@ -372,7 +364,7 @@ int Commands::changeAddress(const MacAddress& mac, std::uint32_t ip,
     if (m_options.noCheck) return ExitSuccess;
     if (!reachable(settings.ip, searchAdapterAddress(device.answeredOn).value_or(0)))
         return ExitDeviceFailure;
-    m_io.out << dotted(settings.ip) << ": reachable\n";
+    m_io.out << ipv4String(settings.ip) << ": reachable\n";
     return ExitSuccess;
 }
 
@@ -413,11 +405,11 @@ int Commands::undo() {
     }
     const auto last = lastAcceptedChange(journal.entries, *mac);
     if (!last) {
-        m_io.err << "zelkctl: " << macText(*mac) << ": the change journal " << changeJournalPath()
+        m_io.err << "zelkctl: " << macString(*mac) << ": the change journal " << changeJournalPath()
                  << " holds no change that the device accepted; nothing was sent\n";
         return ExitUsage;
     }
-    m_io.err << "zelkctl: " << macText(*mac) << ": back to the settings before the change of "
+    m_io.err << "zelkctl: " << macString(*mac) << ": back to the settings before the change of "
              << visibleText(last->time) << '\n';
     return changeAddress(*mac, last->before.ip, last->before.mask, last->before.gateway,
                          "zelkctl undo");
@@ -433,7 +425,7 @@ int Commands::check() {
     TimingsGuard timings;
     timings.setProbeDeadline(m_options.timeout);
     if (!reachable(*address)) return ExitDeviceFailure;
-    m_io.out << dotted(*address) << ": reachable\n";
+    m_io.out << ipv4String(*address) << ": reachable\n";
     return ExitSuccess;
 }
 
@@ -457,12 +449,13 @@ int Commands::open() {
         const auto device = std::find_if(devices.begin(), devices.end(),
                                          [&](const DeviceRecord& d) { return d.mac == *mac; });
         if (device == devices.end()) {
-            m_io.err << "zelkctl: " << macText(*mac) << ": no such device answered discovery\n";
+            m_io.err << "zelkctl: " << macString(*mac) << ": no such device answered discovery\n";
             return ExitDeviceFailure;
         }
         if (device->ip == 0) {
-            m_io.err << "zelkctl: " << macText(*mac) << ": the device has no address yet; give it "
-                     << "one with: zelkctl set-ip " << macText(*mac) << " ADDRESS\n";
+            m_io.err << "zelkctl: " << macString(*mac)
+                     << ": the device has no address yet; give it "
+                     << "one with: zelkctl set-ip " << macString(*mac) << " ADDRESS\n";
             return ExitDeviceFailure;
         }
         address = device->ip;
@@ -474,7 +467,7 @@ int Commands::open() {
         setChosenAdapter(0);
         if (!answers) return ExitDeviceFailure;
     }
-    const std::string url = "http://" + dotted(*address);
+    const std::string url = "http://" + ipv4String(*address);
     std::string error;
     if (!openInBrowser(url, error)) {
         m_io.err << "zelkctl: cannot open " << url << " in a browser: " << error
@@ -549,10 +542,11 @@ int Commands::provision() {
     if (m_options.dryRun) {
         for (const ProvisionRow& row : file.rows) {
             m_io.out << "line " << row.line << ": " << row.macText << " would get "
-                     << dotted(row.ip) << ", mask "
-                     << (row.mask ? dotted(*row.mask) : std::string("as the device has it"))
+                     << ipv4String(row.ip) << ", mask "
+                     << (row.mask ? ipv4String(*row.mask) : std::string("as the device has it"))
                      << ", gateway "
-                     << (row.gateway ? dotted(*row.gateway) : std::string("as the device has it"))
+                     << (row.gateway ? ipv4String(*row.gateway)
+                                     : std::string("as the device has it"))
                      << '\n';
         }
         m_io.out << file.rows.size() << " rows valid; nothing was sent (dry run)\n";
@@ -696,14 +690,14 @@ int Commands::provision() {
         case OutputFormat::Table:
             for (std::size_t r = 0; r < outcomes.size(); ++r)
                 m_io.out << "line " << file.rows[r].line << ": " << file.rows[r].macText << ' '
-                         << dotted(file.rows[r].ip) << ": " << resultLine(outcomes[r]) << '\n';
+                         << ipv4String(file.rows[r].ip) << ": " << resultLine(outcomes[r]) << '\n';
             break;
         case OutputFormat::Json:
             m_io.out << "[\n";
             for (std::size_t r = 0; r < outcomes.size(); ++r)
                 m_io.out << "  {\"line\": " << file.rows[r].line
                          << ", \"mac\": " << jsonString(file.rows[r].macText)
-                         << ", \"ip\": " << jsonString(dotted(file.rows[r].ip))
+                         << ", \"ip\": " << jsonString(ipv4String(file.rows[r].ip))
                          << ", \"result\": " << jsonString(outcomes[r].result)
                          << ", \"message\": " << jsonString(outcomes[r].message)
                          << (r + 1 < outcomes.size() ? "},\n" : "}\n");
@@ -713,7 +707,7 @@ int Commands::provision() {
             m_io.out << "line,mac,ip,result,message\r\n";
             for (std::size_t r = 0; r < outcomes.size(); ++r)
                 m_io.out << file.rows[r].line << ',' << file.rows[r].macText << ','
-                         << dotted(file.rows[r].ip) << ',' << outcomes[r].result << ','
+                         << ipv4String(file.rows[r].ip) << ',' << outcomes[r].result << ','
                          << csvField(outcomes[r].message) << "\r\n";
             break;
     }

@@ -8,11 +8,6 @@
 namespace zelk {
 namespace {
 
-std::string dotted(std::uint32_t networkOrder) {
-    char text[kIpv4TextSize];
-    return formatIpv4(networkOrder, text);
-}
-
 // Reserving a typical row's size up front keeps a list of thousands to one allocation.
 constexpr std::size_t kTypicalRowBytes = 128;
 
@@ -26,12 +21,12 @@ std::string_view nameOf(const DeviceRecord& record) {
 DeviceTexts deviceTexts(const DeviceRecord& record) {
     char mac[kMacTextSize];
     const char* product = modelName(record);
-    return {dotted(record.ip),
+    return {ipv4String(record.ip),
             formatMac(record.mac, mac),
             toValidUtf8(nameOf(record)),
             toValidUtf8(product ? product : ""),
-            dotted(record.mask),
-            dotted(record.gateway),
+            ipv4String(record.mask),
+            ipv4String(record.gateway),
             record.modelCode,
             warningOf(record)};
 }

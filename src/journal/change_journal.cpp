@@ -20,13 +20,9 @@ namespace {
 
 using nlohmann::json;
 
-std::string dotted(std::uint32_t networkOrder) {
-    char text[kIpv4TextSize];
-    return formatIpv4(networkOrder, text);
-}
-
 json addressesJson(const JournalAddresses& a) {
-    return {{"ip", dotted(a.ip)}, {"mask", dotted(a.mask)}, {"gateway", dotted(a.gateway)}};
+    return {
+        {"ip", ipv4String(a.ip)}, {"mask", ipv4String(a.mask)}, {"gateway", ipv4String(a.gateway)}};
 }
 
 bool readAddresses(const json& object, JournalAddresses& a) {

@@ -55,4 +55,14 @@ const char* modelName(const DeviceRecord& record) {
     return record.modelCode < kModelCount ? kModelNames[record.modelCode] : kModelNames[0];
 }
 
+std::string ipv4String(std::uint32_t networkOrder) {
+    char text[kIpv4TextSize];
+    return formatIpv4(networkOrder, text);
+}
+
+std::string macString(const MacAddress& mac) {
+    char text[kMacTextSize];
+    return formatMac(mac, text);
+}
+
 }  // namespace zelk

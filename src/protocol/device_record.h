@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <type_traits>
 
 #include "protocol/packet_format.h"
@@ -41,6 +42,10 @@ inline constexpr std::size_t kIpv4TextSize = 16;  // "255.255.255.255" and a NUL
 // Writes the dotted form of an address held in network order (first octet first in
 // memory), as inet_ntoa does, into text of at least kIpv4TextSize bytes; returns text.
 char* formatIpv4(std::uint32_t networkOrder, char* text);
+
+// The same texts as strings, for callers that keep them.
+std::string ipv4String(std::uint32_t networkOrder);
+std::string macString(const MacAddress& mac);
 bool isValidRecord(const DeviceRecord& record);
 // The model-name table's text for the record's code; null for a record that is not valid.
 const char* modelName(const DeviceRecord& record);

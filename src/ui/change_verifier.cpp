@@ -17,11 +17,6 @@ using namespace std::chrono_literals;
 
 enum Step { Settling = 1, Searching };
 
-std::string dotted(std::uint32_t networkOrder) {
-    char text[kIpv4TextSize];
-    return formatIpv4(networkOrder, text);
-}
-
 QString macOf(const MacAddress& mac) {
     char text[kMacTextSize];
     return QString::fromLatin1(formatMac(mac, text));
@@ -60,9 +55,9 @@ std::string ChangeVerifier::seenText(const ChangeVerdict& verdict,
                                      const AddressSettings& settings) {
     if (verdict.outcome != ChangeVerdict::Outcome::AnswersOtherwise) return {};
     const DeviceRecord& seen = *verdict.seen;
-    std::string text = dotted(seen.ip);
-    if (seen.mask != settings.mask) text += ", mask " + dotted(seen.mask);
-    if (seen.gateway != settings.gateway) text += ", gateway " + dotted(seen.gateway);
+    std::string text = ipv4String(seen.ip);
+    if (seen.mask != settings.mask) text += ", mask " + ipv4String(seen.mask);
+    if (seen.gateway != settings.gateway) text += ", gateway " + ipv4String(seen.gateway);
     return text;
 }
 
@@ -70,14 +65,15 @@ QString ChangeVerifier::verdictText(const ChangeVerdict& verdict, const AddressS
     switch (verdict.outcome) {
         case ChangeVerdict::Outcome::Verified:
             return tr("Device %1 now answers at %2.")
-                .arg(macOf(settings.mac), QString::fromStdString(dotted(settings.ip)));
+                .arg(macOf(settings.mac), QString::fromStdString(ipv4String(settings.ip)));
         case ChangeVerdict::Outcome::AnswersOtherwise: {
             const DeviceRecord& seen = *verdict.seen;
-            QString what = QString::fromStdString(dotted(seen.ip));
+            QString what = QString::fromStdString(ipv4String(seen.ip));
             if (seen.mask != settings.mask)
-                what = tr("%1, mask %2").arg(what, QString::fromStdString(dotted(seen.mask)));
+                what = tr("%1, mask %2").arg(what, QString::fromStdString(ipv4String(seen.mask)));
             if (seen.gateway != settings.gateway)
-                what = tr("%1, gateway %2").arg(what, QString::fromStdString(dotted(seen.gateway)));
+                what = tr("%1, gateway %2")
+                           .arg(what, QString::fromStdString(ipv4String(seen.gateway)));
             return tr("The device accepted the settings, but it answers with %1.").arg(what);
         }
         case ChangeVerdict::Outcome::NotAnswering:
@@ -100,7 +96,7 @@ std::optional<VerifiedChanges> ChangeVerifier::verify(QWidget* owner,
     const int count = static_cast<int>(changes.size());
     const QString first = changes.empty() ? QString() : macOf(changes.front().after.mac);
     const QString where =
-        changes.empty() ? QString() : QString::fromStdString(dotted(changes.front().after.ip));
+        changes.empty() ? QString() : QString::fromStdString(ipv4String(changes.front().after.ip));
     auto describe = [count, first, where](const WaitTicket::Status& status) {
         if (count == 1 && status.step == Settling)
             return tr("Giving device %1 time to move to %2.").arg(first, where);
