@@ -245,7 +245,7 @@ int Commands::list() {
                  m_options.rawCells ? CsvCells::Raw : CsvCells::FormulaGuarded, &book,
                  searchAdapterColumnText);
     m_io.out.flush();
-    if (devices.empty())
+    if (devices.empty() && passed)  // else what failed is said already
         m_io.err << "zelkctl: no devices answered; a firewall must let in UDP from port 2362 (see "
                     "the README's firewall section)\n";
     return passed ? ExitSuccess : ExitNetworkSetUp;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "net/adapter_loss.h"
 #include "net/cancel_flag.h"
 #include "protocol/packet_format.h"
 
@@ -42,9 +43,13 @@ struct AnswerConflict {
 // differs (another result, or an acceptance from another address) makes the result
 // Conflict, with both senders in conflict when one is given. Repeats of the first answer
 // from its own sender are no conflict.
+//
+// An adapter that went away, down or lost its address or link while the request went out
+// through it makes the result NetworkError, with the adapter in lost when one is given: a
+// request that cannot be sent for that reason fails at once, without the wait.
 int assignAddress(const AddressSettings& settings, const char* password, char* message,
                   std::uint8_t followUp, const CancelFlag* cancel = nullptr,
-                  AnswerConflict* conflict = nullptr);
+                  AnswerConflict* conflict = nullptr, LostAdapter* lost = nullptr);
 int sendFollowUp(int socket, const MacAddress& mac, const char* password, char* message,
                  const CancelFlag* cancel = nullptr, AnswerConflict* conflict = nullptr);
 

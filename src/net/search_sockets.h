@@ -64,6 +64,9 @@ void closePublishedSearchSockets();
 // The caller holds g_deviceLock. The socket of the first adapter in the mask, or
 // g_discoverySocket when the mask names none that is open.
 int discoverySocketFor(std::uint32_t answeredOn);
+// The caller holds g_deviceLock. The published socket with this descriptor (its adapter's
+// name and address); none when no published socket has it.
+std::optional<SearchSocket> publishedSearchSocket(int fd);
 
 // Any thread: what the last opened set left out and why, for the diagnosis.
 SearchSockets lastSearchSetUp();
