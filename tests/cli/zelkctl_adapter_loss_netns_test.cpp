@@ -26,8 +26,8 @@ class ZelkctlAdapterLoss : public ZelkctlOverSockets {
 TEST_F(ZelkctlAdapterLoss, AListWhoseAdapterWentExitsWithThreeAndNamesIt) {
     ASSERT_TRUE(m_adapter.ready());
     // 20 replies 50 ms apart: the adapter goes after the first.
-    ASSERT_TRUE(m_sim.start({"--devices", "20", "--spacing-ms", "50", "--interface-address",
-                             m_adapter.address()}));
+    ASSERT_TRUE(m_sim.start(
+        {"--devices", "20", "--spacing-ms", "50", "--interface-address", m_adapter.address()}));
     auto gone = applyAfter("DiscoveryReply", TemporaryAdapter::Change::Remove);
     const ZelkctlRun run = runZelkctl({"list", "--format", "json"});
     ASSERT_TRUE(gone.get());

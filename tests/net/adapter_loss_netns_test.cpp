@@ -47,8 +47,8 @@ TEST_F(AdapterLossOverSockets, APassNamesTheAdapterThatWentDuringIt) {
         TemporaryAdapter adapter(5);
         ASSERT_TRUE(adapter.ready());
         SimulatorProcess sim;
-        ASSERT_TRUE(sim.start({"--devices", "20", "--spacing-ms", "50", "--interface-address",
-                               adapter.address()}));
+        ASSERT_TRUE(sim.start(
+            {"--devices", "20", "--spacing-ms", "50", "--interface-address", adapter.address()}));
         openOn(adapter);
         const int updates = m_ui.postCount(UpdateDiscovery);
         auto takenAway = std::async(std::launch::async, [&] {
@@ -102,8 +102,8 @@ TEST_F(AdapterLossOverSockets, AnAssignmentWhoseAdapterWentIsANetworkErrorNaming
                        5s) &&
                    adapter.apply(change.change);
         });
-        const AddressSettings settings{netIp("127.9.0.9"), netIp("255.0.0.0"),
-                                       netIp("127.0.0.1"), found[0].mac, found[0].answeredOn};
+        const AddressSettings settings{netIp("127.9.0.9"), netIp("255.0.0.0"), netIp("127.0.0.1"),
+                                       found[0].mac, found[0].answeredOn};
         char message[kMessageBufferSize] = "";
         LostAdapter lost;
         EXPECT_EQ(assignAddress(settings, nullptr, message, 0, nullptr, nullptr, &lost),

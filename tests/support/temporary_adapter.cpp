@@ -17,7 +17,7 @@ bool run(const std::string& command) {
 
 TemporaryAdapter::TemporaryAdapter(int n)
     : m_name("zelkadapter" + std::to_string(n)), m_address("10.200." + std::to_string(n) + ".1") {
-    requireNetworkNamespace();  // never the machine's own interfaces
+    requireNetworkNamespace();     // never the machine's own interfaces
     run("ip link del " + m_name);  // left by a test that ended early
     m_ready = run("ip link add " + m_name + " type bridge") &&
               run("ip addr add " + m_address + "/24 dev " + m_name) &&
