@@ -47,9 +47,9 @@ bool sendToGroup(int socket, std::size_t length) {
 
 // The caller holds g_deviceLock. The adapter of the socket, when it is no longer as it was.
 std::optional<LostAdapter> lostAdapterOf(int socket) {
-    const auto published = publishedSearchSocket(socket);
-    if (!published) return std::nullopt;
-    return lostAdapter(published->name, published->hostOrder);
+    for (const SearchSocket& published : publishedSearchSockets())
+        if (published.fd == socket) return lostAdapter(published.name, published.hostOrder);
+    return std::nullopt;
 }
 
 // Only a reply of the expected type counts, and only when it names this device or no

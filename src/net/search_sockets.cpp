@@ -22,6 +22,7 @@ std::array<int, kMaxSearchAdapters> g_adapterSockets = [] {
     return sockets;
 }();
 
+std::vector<int> g_publishedFds;        // guarded by g_deviceLock
 std::vector<SearchSocket> g_published;  // guarded by g_deviceLock
 
 std::mutex g_setUpLock;
@@ -155,14 +156,24 @@ void publishSearchSockets(const SearchSockets& sockets) {
     g_discoverySocket = sockets.sockets.empty() ? -1 : sockets.sockets.front().fd;
     for (const SearchSocket& socket : sockets.sockets)
         if (socket.adapterIndex < 0) g_discoverySocket = socket.fd;
+    g_publishedFds.clear();
+    for (const SearchSocket& socket : sockets.sockets) g_publishedFds.push_back(socket.fd);
     g_published = sockets.sockets;
+}
+
+std::vector<SearchSocket> publishedSearchSockets() {
+    if (!g_published.empty()) return g_published;
+    // Before the worker's set is up (the adapter dialog is open): its first socket alone.
+    if (g_discoverySocket >= 0) return {{g_discoverySocket, -1, "", 0}};
+    return {};
 }
 
 void closePublishedSearchSockets() {
     // The worker's first socket is published before its set-up has a set.
-    if (g_discoverySocket >= 0 && !publishedSearchSocket(g_discoverySocket))
-        g_published.push_back({g_discoverySocket, -1, "", 0});
-    for (const SearchSocket& socket : g_published) socketApi().closeSocket(socket.fd);
+    if (g_discoverySocket >= 0 && std::find(g_publishedFds.begin(), g_publishedFds.end(),
+                                            g_discoverySocket) == g_publishedFds.end())
+        g_publishedFds.push_back(g_discoverySocket);
+    for (const int fd : g_publishedFds) socketApi().closeSocket(fd);
     publishSearchSockets(SearchSockets{});
 }
 
@@ -172,12 +183,6 @@ int discoverySocketFor(std::uint32_t answeredOn) {
         if (fd >= 0) return fd;
     }
     return g_discoverySocket;
-}
-
-std::optional<SearchSocket> publishedSearchSocket(int fd) {
-    for (const SearchSocket& socket : g_published)
-        if (socket.fd == fd) return socket;
-    return std::nullopt;
 }
 
 SearchSockets lastSearchSetUp() {

@@ -59,14 +59,14 @@ void closeSearchSockets(SearchSockets& sockets);
 // The caller holds g_deviceLock. The set the address assignment picks its socket from;
 // g_discoverySocket is set to its first socket.
 void publishSearchSockets(const SearchSockets& sockets);
+// The caller holds g_deviceLock. The sockets a discovery pass goes out through now: the
+// published set, or the worker's first socket before it has one; none before that.
+std::vector<SearchSocket> publishedSearchSockets();
 // Tests only, the caller holds g_deviceLock: closes the published sockets and publishes none.
 void closePublishedSearchSockets();
 // The caller holds g_deviceLock. The socket of the first adapter in the mask, or
 // g_discoverySocket when the mask names none that is open.
 int discoverySocketFor(std::uint32_t answeredOn);
-// The caller holds g_deviceLock. The published socket with this descriptor (its adapter's
-// name and address); none when no published socket has it.
-std::optional<SearchSocket> publishedSearchSocket(int fd);
 
 // Any thread: what the last opened set left out and why, for the diagnosis.
 SearchSockets lastSearchSetUp();
