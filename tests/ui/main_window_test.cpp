@@ -294,6 +294,19 @@ TEST_F(MainWindowTest, APassRebuildsTheRowsOnceFromTheNewestCopy) {
     EXPECT_EQ(rowsOf(*m_window).size(), 3u);
 }
 
+// A window closed with an update still queued to it: the next window gets the updates.
+TEST_F(MainWindowTest, AnUpdateLeftQueuedForAClosedWindowDoesNotStopTheNextOnesUpdates) {
+    discoveryBridge().setWindow(m_window.get());
+    discoveryBridge().postMessage(UpdateDiscovery);  // queued, never run: the window goes
+    discoveryBridge().setWindow(nullptr);
+    m_window = std::make_unique<MainWindow>();
+    m_window->show();
+    drainEvents();
+    discoveryBridge().setWindow(m_window.get());
+    discoveryBridge().postMessage(UpdateDiscovery);
+    EXPECT_TRUE(waitUntil([&] { return m_window->updatesHandled() > 0; }, 5s));
+}
+
 // A pass that stores replies without pause: the window takes about ten UpdateDiscovery a
 // second, however fast the worker posts, and each one reaches it.
 TEST_F(MainWindowTest, UpdatesReachTheWindowAtMostTenTimesASecond) {
