@@ -32,8 +32,9 @@ ChangeVerdict judgeChange(std::span<const DeviceRecord> devices, const AddressSe
 // device answered with instead; empty unless it answers otherwise.
 std::string seenText(const ChangeVerdict& verdict, const AddressSettings& expected);
 
-// Empties the device list and runs one discovery pass on the discovery socket; the devices
-// it found. Empty when there is no socket yet. A pass's failure is reported by the pass.
+// Empties the device list and runs one discovery pass through every socket the worker
+// searches with (publishedSearchSockets); the devices it found. Empty when there is no
+// socket yet. A pass's failure is reported by the pass.
 std::vector<DeviceRecord> searchForVerification();
 
 }  // namespace zelk
