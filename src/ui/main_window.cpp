@@ -41,6 +41,7 @@
 #include "ui/auto_refresh.h"
 #include "ui/device_book_keeper.h"
 #include "ui/device_list_clearer.h"
+#include "ui/device_table_view.h"
 #include "ui/discovery_bridge.h"
 #include "ui/history_dialog.h"
 #include "ui/label_editing.h"
@@ -160,7 +161,7 @@ void MainWindow::buildWindow() {
     buildFilterField(central);
     layout->addWidget(m_filterField->parentWidget());
 
-    m_view = new QTableView(central);
+    m_view = new DeviceTableView(central);
     m_view->setModel(m_filter);
     m_view->setAccessibleName(tr("Devices"));
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
