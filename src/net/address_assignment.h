@@ -6,6 +6,7 @@
 
 #include "net/adapter_loss.h"
 #include "net/cancel_flag.h"
+#include "protocol/device_record.h"
 #include "protocol/packet_format.h"
 
 namespace zelk {
@@ -26,6 +27,10 @@ struct AnswerConflict {
     std::uint32_t first = 0;
     std::uint32_t second = 0;
 };
+
+// The followUp argument for a device as the search found it: one that had an address takes
+// the follow-up request after it accepts; one without (0.0.0.0) does not.
+std::uint8_t followUpFor(const DeviceRecord& before);
 
 // password: null for the default device password. message: at least 256 bytes, written only
 // when a refusing reply carries a message. followUp: a follow-up request is sent only when
