@@ -218,8 +218,8 @@ bool DiscoverySession::discover(std::vector<const DeviceRecord*>& sorted, Device
 }
 
 std::string lostAdapterText(const std::string& name, std::uint32_t hostOrder, AdapterLoss loss) {
-    return "the adapter " + visibleText(toValidUtf8(name)) + " (" + dottedHost(hostOrder) + ") " +
-           adapterLossText(loss);
+    return "the adapter " + visibleText(toValidUtf8(name)) + " (" + ipv4String(htonl(hostOrder)) +
+           ") " + adapterLossText(loss);
 }
 
 }  // namespace zelk::cli
