@@ -22,6 +22,7 @@
 #include "cli/default_password.h"
 #include "cli/device_output.h"
 #include "cli/discovery_session.h"
+#include "cli/doctor_command.h"
 #include "cli/exit_codes.h"
 #include "cli/interruption.h"
 #include "cli/password_input.h"
@@ -246,8 +247,8 @@ int Commands::list() {
                  searchAdapterColumnText);
     m_io.out.flush();
     if (devices.empty())
-        m_io.err << "zelkctl: no devices answered; a firewall must let in UDP from port 2362 (see "
-                    "the README's firewall section)\n";
+        m_io.err << "zelkctl: no devices answered; a firewall must let in UDP from port 2362: "
+                    "zelkctl doctor says what stops them\n";
     return passed ? ExitSuccess : ExitNetworkSetUp;
 }
 
@@ -853,6 +854,8 @@ int runZelkctl(const std::vector<std::string>& args, CliStreams& io) {
 
     BookCommands book;
     book.addTo(app);
+    DoctorCommand doctor;
+    doctor.addTo(app);
 
     std::vector<std::string> reversed(args.size() > 1 ? args.begin() + 1 : args.end(), args.end());
     std::reverse(reversed.begin(), reversed.end());
@@ -869,6 +872,7 @@ int runZelkctl(const std::vector<std::string>& args, CliStreams& io) {
     Commands commands(io, options);
     if (list->parsed()) return commands.list();
     if (book.parsed()) return book.run(io);
+    if (doctor.parsed()) return doctor.run(io);
     if (setIp->parsed()) return commands.setIp();
     if (check->parsed()) return commands.check();
     if (open->parsed()) return commands.open();
