@@ -186,8 +186,9 @@ std::vector<AllowCommand> allowCommands(const InterfaceAddress& address, std::ui
         subnet + "\" " +
         (replyPort != 0 ? "port port=\"" + dport + "\"" : "source-port port=\"" + sport + "\"") +
         " protocol=\"udp\" accept' && firewall-cmd --reload";
-    std::string ufw = "ufw allow proto udp from " + subnet + " port " + sport;
-    if (replyPort != 0) ufw += " to any port " + dport;
+    // ufw takes the first rule that matches: the allow goes before any deny.
+    std::string ufw = "ufw insert 1 allow proto udp from " + subnet + " port " + sport + " to any";
+    if (replyPort != 0) ufw += " port " + dport;
     return {{"nft", nft}, {"firewalld", firewalld}, {"ufw", ufw}};
 }
 

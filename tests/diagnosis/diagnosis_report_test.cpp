@@ -195,7 +195,7 @@ TEST(DiagnosisReport, AllowCommandsUseTheDroppingChainAndTheReplyPort) {
               "address=\"10.200.0.0/24\" port port=\"5000\" protocol=\"udp\" accept' && "
               "firewall-cmd --reload");
     EXPECT_EQ(first.allow[2].command,
-              "ufw allow proto udp from 10.200.0.0/24 port 2362 to any port 5000");
+              "ufw insert 1 allow proto udp from 10.200.0.0/24 port 2362 to any port 5000");
 
     // A name that is not plain never reaches a command line.
     input.firewall.dropping = {{"inet", "x'; rm -rf ~; '", "input", "input", "drop", 1}};
