@@ -14,38 +14,44 @@
 #include "settings/settings_file.h"
 
 namespace zelk::cli {
+namespace {
 
-void DoctorCommand::addTo(CLI::App& app) {
-    m_command = app.add_subcommand(
-        "doctor",
-        "search, then say why a device may be missing: every interface, the route, "
-        "the firewall, the commands that let the replies in");
-    m_command->add_option("--adapter", m_adapters,
-                          "local address or interface name to search through; repeatable "
-                          "(default: all, every usable adapter)");
-    m_command
-        ->add_option("--requests", m_requests,
-                     "send the discovery request N times per adapter, 250 ms apart (default 1)")
+class DoctorCommand final : public Command {
+  public:
+    void addOptions(CLI::App& command) override;
+    int run(CliStreams& io) override;
+
+  private:
+    std::vector<std::string> m_adapters;
+    int m_requests = 1;
+    int m_replyPort = -1;  // -1: the window's setting Discovery/ReplyPort
+    int m_waitSeconds = 0;
+    std::string m_format = "text";
+};
+
+void DoctorCommand::addOptions(CLI::App& command) {
+    command.add_option("--adapter", m_adapters,
+                       "local address or interface name to search through; repeatable "
+                       "(default: all, every usable adapter)");
+    command
+        .add_option("--requests", m_requests,
+                    "send the discovery request N times per adapter, 250 ms apart (default 1)")
         ->check(CLI::Range(1, kMaxDiscoveryRequests));
-    m_command
-        ->add_option("--reply-port", m_replyPort,
-                     "local UDP port the replies come back to (default: the window's setting "
-                     "Discovery/ReplyPort, 0 for any)")
+    command
+        .add_option("--reply-port", m_replyPort,
+                    "local UDP port the replies come back to (default: the window's setting "
+                    "Discovery/ReplyPort, 0 for any)")
         ->check(CLI::Range(0, 65535));
-    m_command
-        ->add_option("--wait", m_waitSeconds,
-                     "let the search last up to SECONDS while devices keep answering (10 to "
-                     "120; default 10)")
+    command
+        .add_option("--wait", m_waitSeconds,
+                    "let the search last up to SECONDS while devices keep answering (10 to 120; "
+                    "default 10)")
         ->check(CLI::Range(kMinPassSeconds, kMaxPassSeconds));
-    m_command->add_option("--format", m_format, "text or json (default text)")
+    command.add_option("--format", m_format, "text or json (default text)")
         ->check(CLI::IsMember({"text", "json"}));
 }
 
-bool DoctorCommand::parsed() const {
-    return m_command && m_command->parsed();
-}
-
-int DoctorCommand::run(CliStreams& io) const {
+int DoctorCommand::run(CliStreams& io) {
     // The port the window listens on, so that the report speaks of the rule the window needs.
     const auto replyPort = static_cast<std::uint16_t>(
         m_replyPort >= 0 ? m_replyPort : readIntegerSetting(kDiscoveryReplyPortSetting, 0, 65535));
@@ -67,6 +73,12 @@ int DoctorCommand::run(CliStreams& io) const {
     io.out << (m_format == "json" ? diagnosis::reportJson(report) : diagnosis::reportText(report));
     io.out.flush();
     return devices.empty() ? ExitDeviceFailure : ExitSuccess;
+}
+
+}  // namespace
+
+std::unique_ptr<Command> makeDoctorCommand() {
+    return std::make_unique<DoctorCommand>();
 }
 
 }  // namespace zelk::cli
