@@ -114,7 +114,7 @@ void LiveViewMarks::takeSearch(const std::vector<DeviceRecord>& devices, const Q
 }
 
 LiveViewMarks::Rows LiveViewMarks::rows(bool remembered) const {
-    const DeviceBook* book = m_book;
+    const DeviceBook* book = this->book();
     auto rows = std::make_shared<std::vector<DeviceRecord>>();
     rows->reserve(m_current.size() + m_gone.size() + (remembered && book ? book->size() : 0));
     rows->insert(rows->end(), m_current.begin(), m_current.end());
@@ -123,8 +123,9 @@ LiveViewMarks::Rows LiveViewMarks::rows(bool remembered) const {
         std::unordered_set<MacAddress, MacHash> listed;
         listed.reserve(rows->size());
         for (const DeviceRecord& row : *rows) listed.insert(row.mac);
-        for (const auto& [mac, entry] : book->entries())
-            if (!listed.count(mac) && entry.lastSeen != 0) rows->push_back(rowOfBookEntry(entry));
+        for (const BookEntryView entry : book->entries())
+            if (!listed.count(entry.mac) && entry.lastSeen != 0)
+                rows->push_back(rowOfBookEntry(entry));
     }
     return rows;
 }
@@ -146,13 +147,14 @@ bool LiveViewMarks::marked(const DeviceRecord& device) const {
 }
 
 QString LiveViewMarks::label(const DeviceRecord& device) const {
-    if (!m_book) return {};
-    const std::string_view label = m_book->labelOf(device.mac);
+    const DeviceBook* book = this->book();
+    if (!book) return {};
+    const std::string_view label = book->labelOf(device.mac);
     return QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()));
 }
 
 QString LiveViewMarks::seen(const DeviceRecord& device) const {
-    const DeviceBook* book = m_book;
+    const DeviceBook* book = this->book();
     if (const Mark* mark = markOf(device.mac)) {
         switch (mark->kind) {
             case Kind::New:
@@ -164,14 +166,15 @@ QString LiveViewMarks::seen(const DeviceRecord& device) const {
         }
     }
     if (answering(device.mac)) return {};
-    const BookEntry* entry = book ? book->find(device.mac) : nullptr;
+    const std::optional<BookEntryView> entry =
+        book ? book->find(device.mac) : std::optional<BookEntryView>();
     if (!entry || entry->lastSeen == 0) return tr("not answering");
     const QDateTime seen = QDateTime::fromSecsSinceEpoch(entry->lastSeen);
     return tr("last seen %1").arg(seen.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
 }
 
 QString LiveViewMarks::toolTip(const DeviceRecord& device) const {
-    const DeviceBook* book = m_book;
+    const DeviceBook* book = this->book();
     QStringList lines;
     if (const Mark* mark = markOf(device.mac)) {
         if (mark->kind == Kind::New) lines << tr("New since the search before.");
@@ -191,7 +194,7 @@ QString LiveViewMarks::toolTip(const DeviceRecord& device) const {
     return lines.join(QLatin1Char('\n'));
 }
 
-DeviceRecord rowOfBookEntry(const BookEntry& entry) {
+DeviceRecord rowOfBookEntry(const BookEntryView& entry) {
     DeviceRecord record{};
     record.magic = kMagic;
     record.messageType = 2;

@@ -98,7 +98,7 @@ MainWindow::MainWindow(QWidget* parent)
     setWindowTitle(QString::fromUtf8(kProductTitle));
     setWindowIcon(applicationIcon());
     m_filter->setSourceModel(m_model);
-    m_marks.setBook(&m_book->book());
+    m_marks.setBook([book = m_book] { return &book->book(); });
     m_model->setAnnotations(&m_marks);
     connect(m_model, &DeviceTableModel::labelEdited, this,
             [this](const MacAddress& mac, const QString& text) {
@@ -463,11 +463,7 @@ void MainWindow::showDevices(const PassResult& result) {
     m_marks.takeSearch(found, ended, std::exchange(m_nextSearch, SearchStart::ByItself));
     if (!found.empty()) {
         const std::int64_t seconds = ended.toSecsSinceEpoch();
-        const std::string adapter = chosenAdapterText();
-        const auto devices = result.devices;
-        m_book->change([devices, seconds, adapter](DeviceBook& book) {
-            for (const DeviceRecord& device : *devices) book.recordSeen(device, seconds, adapter);
-        });
+        m_book->recordSearch(result.devices, seconds, chosenAdapterText());
     }
     relist();
 }

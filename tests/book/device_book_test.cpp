@@ -26,8 +26,8 @@ TEST(DeviceBook, KeepsFirstSeenAndTheLabelWhileTheDeviceMoves) {
     book.setLabel({0x02, 0x5A, 0, 0, 0, 1}, "Rack 3");
     book.recordSeen(device(1, "127.1.0.1", "Hall"), 1000, "10.200.1.1");
     book.recordSeen(device(1, "127.1.0.9", "Hall moved"), 2000, "");
-    const BookEntry* entry = book.find({0x02, 0x5A, 0, 0, 0, 1});
-    ASSERT_NE(entry, nullptr);
+    const std::optional<BookEntryView> entry = book.find({0x02, 0x5A, 0, 0, 0, 1});
+    ASSERT_TRUE(entry);
     EXPECT_EQ(entry->label, "Rack 3");
     EXPECT_EQ(entry->firstSeen, 1000);
     EXPECT_EQ(entry->lastSeen, 2000);
@@ -44,7 +44,7 @@ TEST(DeviceBook, TextsAreValidUtf8WithoutNul) {
     book.setNote(mac, std::string("a\0b\xff", 4));
     EXPECT_EQ(book.noteOf(mac), "ab\xEF\xBF\xBD");
     EXPECT_EQ(book.labelOf({0x02, 0x5A, 0, 0, 0, 3}), "");
-    EXPECT_EQ(book.find({0x02, 0x5A, 0, 0, 0, 3}), nullptr);
+    EXPECT_FALSE(book.find({0x02, 0x5A, 0, 0, 0, 3}));
 }
 
 }  // namespace
