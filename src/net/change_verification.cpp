@@ -5,6 +5,7 @@
 
 #include "net/discovery_pass.h"
 #include "net/discovery_worker.h"
+#include "net/search_sockets.h"
 #include "registry/device_list.h"
 
 namespace zelk {
@@ -23,17 +24,19 @@ ChangeVerdict judgeChange(std::span<const DeviceRecord> devices, const AddressSe
 }
 
 std::vector<DeviceRecord> searchForVerification() {
-    int socket = -1;
+    std::vector<SearchSocket> sockets;
     {
         std::lock_guard lock(g_deviceLock);
-        socket = g_discoverySocket;
+        // Every adapter the worker searches: a device may answer on any of them, and the
+        // pass's figures name them as the worker's do.
+        sockets = publishedSearchSockets();
         // A device that answered an earlier pass must not count as answering this one.
         g_deviceList.clear();
     }
     std::vector<DeviceRecord> devices;
-    if (socket < 0) return devices;
+    if (sockets.empty()) return devices;
     // Not under the lock: a failed pass shows its box only once the lock is free.
-    runDiscoveryPass(socket);
+    runDiscoveryPass(sockets);
     std::lock_guard lock(g_deviceLock);
     devices.reserve(g_deviceList.count());
     for (const DeviceRecord& record : g_deviceList) devices.push_back(record);

@@ -28,8 +28,9 @@ struct ChangeVerdict {
 // What one search's devices say about the change to expected (by its MAC).
 ChangeVerdict judgeChange(std::span<const DeviceRecord> devices, const AddressSettings& expected);
 
-// Empties the device list and runs one discovery pass on the discovery socket; the devices
-// it found. Empty when there is no socket yet. A pass's failure is reported by the pass.
+// Empties the device list and runs one discovery pass through every socket the worker
+// searches with (publishedSearchSockets); the devices it found. Empty when there is no
+// socket yet. A pass's failure is reported by the pass.
 std::vector<DeviceRecord> searchForVerification();
 
 }  // namespace zelk
