@@ -74,6 +74,7 @@ void DeviceBookKeeper::run() {
         runJobs(jobs, result);
         {
             std::lock_guard lock(m_lock);
+            m_resultJobs += result.jobs;
             m_results.push_back(std::move(result));
         }
         m_wake.notify_all();
@@ -130,6 +131,7 @@ void DeviceBookKeeper::takeResults() {
     {
         std::lock_guard lock(m_lock);
         results.swap(m_results);
+        m_resultJobs = 0;
         for (const Result& result : results) m_unfinished -= result.jobs;
         settled = m_unfinished == 0;
     }
@@ -185,7 +187,7 @@ bool DeviceBookKeeper::waitUntilWritten(std::chrono::milliseconds timeout) {
     bool done = false;
     {
         std::unique_lock lock(m_lock);
-        done = m_wake.wait_for(lock, timeout, [this] { return m_results.size() == m_unfinished; });
+        done = m_wake.wait_for(lock, timeout, [this] { return m_resultJobs == m_unfinished; });
     }
     takeResults();
     return done;
