@@ -74,7 +74,6 @@ void DeviceBookKeeper::run() {
         runJobs(jobs, result);
         {
             std::lock_guard lock(m_lock);
-            m_resultJobs += result.jobs;
             m_results.push_back(std::move(result));
         }
         m_wake.notify_all();
@@ -131,7 +130,6 @@ void DeviceBookKeeper::takeResults() {
     {
         std::lock_guard lock(m_lock);
         results.swap(m_results);
-        m_resultJobs = 0;
         for (const Result& result : results) m_unfinished -= result.jobs;
         settled = m_unfinished == 0;
     }
@@ -187,7 +185,12 @@ bool DeviceBookKeeper::waitUntilWritten(std::chrono::milliseconds timeout) {
     bool done = false;
     {
         std::unique_lock lock(m_lock);
-        done = m_wake.wait_for(lock, timeout, [this] { return m_resultJobs == m_unfinished; });
+        // A result may hold several changes: the writer takes all that wait into one write.
+        done = m_wake.wait_for(lock, timeout, [this] {
+            std::size_t written = 0;
+            for (const Result& result : m_results) written += result.jobs;
+            return written == m_unfinished;
+        });
     }
     takeResults();
     return done;

@@ -91,7 +91,6 @@ class DeviceBookKeeper : public QObject {
     std::deque<Job> m_jobs;        // behind m_lock
     std::deque<Result> m_results;  // behind m_lock
     std::size_t m_unfinished = 0;  // jobs queued and not yet taken back; behind m_lock
-    std::size_t m_resultJobs = 0;  // the jobs m_results stand for; behind m_lock
     bool m_stop = false;           // behind m_lock
     std::thread m_writer;
 };

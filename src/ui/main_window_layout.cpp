@@ -20,6 +20,7 @@
 #include "ui/adapter_names.h"
 #include "ui/auto_refresh.h"
 #include "ui/device_list_clearer.h"
+#include "ui/device_table_view.h"
 #include "ui/main_window.h"
 #include "ui/product_info.h"
 #include "ui/ui_images.h"
@@ -88,7 +89,7 @@ QLayout* MainWindow::buildIntroduction(QWidget* central) {
 }
 
 void MainWindow::buildDeviceView(QWidget* central) {
-    m_view = new QTableView(central);
+    m_view = new DeviceTableView(central);
     m_view->setModel(m_filter);
     m_view->setAccessibleName(tr("Devices"));
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
