@@ -61,7 +61,7 @@ void MainWindow::showDevices(const PassResult& result) {
     static const std::vector<DeviceRecord> none;
     const QDateTime ended = QDateTime::currentDateTime();
     const std::vector<DeviceRecord>& found = result.devices ? *result.devices : none;
-    m_marks.takeSearch(found, ended, std::exchange(m_nextSearch, SearchStart::ByItself));
+    m_marks.takeSearch(result.devices, ended, std::exchange(m_nextSearch, SearchStart::ByItself));
     if (!found.empty()) {
         m_book->recordSearch(result.devices, ended.toSecsSinceEpoch(), chosenAdapterText());
     }
