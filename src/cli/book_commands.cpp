@@ -98,28 +98,54 @@ void writeBook(std::ostream& out, const DeviceBook& book, OutputFormat format) {
     }
 }
 
-}  // namespace
+// label and note: one text of the book's entry for a MAC.
+class EntryTextCommand final : public Command {
+  public:
+    explicit EntryTextCommand(bool label) : m_label(label) {}
 
-void BookCommands::addTo(CLI::App& app) {
-    m_label = app.add_subcommand("label", "give the device with this MAC a label of your own");
-    m_note = app.add_subcommand("note", "keep a note on the device with this MAC");
-    for (CLI::App* command : {m_label, m_note}) {
-        command->add_option("MAC", m_mac, "the device's MAC address")->required();
-        command->add_option("TEXT", m_text, "the text; an empty one (\"\") removes it")->required();
+    void addOptions(CLI::App& command) override {
+        command.add_option("MAC", m_mac, "the device's MAC address")->required();
+        command.add_option("TEXT", m_text, "the text; an empty one (\"\") removes it")->required();
     }
-    m_book = app.add_subcommand("book", "print the device book: every device remembered");
-    m_book->add_option("--format", m_format, "table, json or csv")
-        ->check(CLI::IsMember({"table", "json", "csv"}));
-}
 
-bool BookCommands::parsed() const {
-    return m_label->parsed() || m_note->parsed() || m_book->parsed();
-}
+    int run(CliStreams& io) override {
+        const std::optional<BookFile> file = bookFile(io.err);
+        if (!file) return ExitUsage;
+        const auto mac = parseMac(m_mac);
+        if (!mac) {
+            io.err << "zelkctl: not a MAC address: " << visibleText(toValidUtf8(m_mac)) << '\n';
+            return ExitUsage;
+        }
+        DeviceBook book;
+        const BookUpdate update = file->update(
+            [&](DeviceBook& b) { m_label ? b.setLabel(*mac, m_text) : b.setNote(*mac, m_text); },
+            book);
+        reportRead(update.read, io.err);
+        if (!update.written) {
+            io.err << "zelkctl: " << visibleText(update.writeFailure) << '\n';
+            return ExitUsage;
+        }
+        const std::string_view now = m_label ? book.labelOf(*mac) : book.noteOf(*mac);
+        io.out << macString(*mac) << ": " << (m_label ? "label" : "note") << ' '
+               << (now.empty() ? std::string("removed") : visibleText(now)) << '\n';
+        return ExitSuccess;
+    }
 
-int BookCommands::run(CliStreams& io) const {
-    const std::optional<BookFile> file = bookFile(io.err);
-    if (!file) return ExitUsage;
-    if (m_book->parsed()) {
+  private:
+    bool m_label;
+    std::string m_mac, m_text;
+};
+
+class BookCommand final : public Command {
+  public:
+    void addOptions(CLI::App& command) override {
+        command.add_option("--format", m_format, "table, json or csv")
+            ->check(CLI::IsMember({"table", "json", "csv"}));
+    }
+
+    int run(CliStreams& io) override {
+        const std::optional<BookFile> file = bookFile(io.err);
+        if (!file) return ExitUsage;
         DeviceBook book;
         const BookRead read = file->read(book);
         reportRead(read, io.err);
@@ -129,24 +155,23 @@ int BookCommands::run(CliStreams& io) const {
         writeBook(io.out, book, format);
         return ExitSuccess;
     }
-    const auto mac = parseMac(m_mac);
-    if (!mac) {
-        io.err << "zelkctl: not a MAC address: " << visibleText(toValidUtf8(m_mac)) << '\n';
-        return ExitUsage;
-    }
-    const bool label = m_label->parsed();
-    DeviceBook book;
-    const BookUpdate update = file->update(
-        [&](DeviceBook& b) { label ? b.setLabel(*mac, m_text) : b.setNote(*mac, m_text); }, book);
-    reportRead(update.read, io.err);
-    if (!update.written) {
-        io.err << "zelkctl: " << visibleText(update.writeFailure) << '\n';
-        return ExitUsage;
-    }
-    const std::string_view now = label ? book.labelOf(*mac) : book.noteOf(*mac);
-    io.out << macString(*mac) << ": " << (label ? "label" : "note") << ' '
-           << (now.empty() ? std::string("removed") : visibleText(now)) << '\n';
-    return ExitSuccess;
+
+  private:
+    std::string m_format;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makeLabelCommand() {
+    return std::make_unique<EntryTextCommand>(true);
+}
+
+std::unique_ptr<Command> makeNoteCommand() {
+    return std::make_unique<EntryTextCommand>(false);
+}
+
+std::unique_ptr<Command> makeBookCommand() {
+    return std::make_unique<BookCommand>();
 }
 
 DeviceBook rememberSearch(const std::vector<DeviceRecord>& devices, const std::string& adapter,

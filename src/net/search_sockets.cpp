@@ -22,7 +22,8 @@ std::array<int, kMaxSearchAdapters> g_adapterSockets = [] {
     return sockets;
 }();
 
-std::vector<int> g_publishedFds;  // guarded by g_deviceLock
+std::vector<int> g_publishedFds;        // guarded by g_deviceLock
+std::vector<SearchSocket> g_published;  // guarded by g_deviceLock
 
 std::mutex g_setUpLock;
 SearchSockets g_lastSetUp;
@@ -157,6 +158,14 @@ void publishSearchSockets(const SearchSockets& sockets) {
         if (socket.adapterIndex < 0) g_discoverySocket = socket.fd;
     g_publishedFds.clear();
     for (const SearchSocket& socket : sockets.sockets) g_publishedFds.push_back(socket.fd);
+    g_published = sockets.sockets;
+}
+
+std::vector<SearchSocket> publishedSearchSockets() {
+    if (!g_published.empty()) return g_published;
+    // Before the worker's set is up (the adapter dialog is open): its first socket alone.
+    if (g_discoverySocket >= 0) return {{g_discoverySocket, -1, "", 0}};
+    return {};
 }
 
 void closePublishedSearchSockets() {

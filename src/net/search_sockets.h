@@ -59,6 +59,9 @@ void closeSearchSockets(SearchSockets& sockets);
 // The caller holds g_deviceLock. The set the address assignment picks its socket from;
 // g_discoverySocket is set to its first socket.
 void publishSearchSockets(const SearchSockets& sockets);
+// The caller holds g_deviceLock. The sockets a discovery pass goes out through now: the
+// published set, or the worker's first socket before it has one; none before that.
+std::vector<SearchSocket> publishedSearchSockets();
 // Tests only, the caller holds g_deviceLock: closes the published sockets and publishes none.
 void closePublishedSearchSockets();
 // The caller holds g_deviceLock. The socket of the first adapter in the mask, or

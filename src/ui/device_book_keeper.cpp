@@ -128,7 +128,12 @@ bool DeviceBookKeeper::waitUntilWritten(std::chrono::milliseconds timeout) {
     bool done = false;
     {
         std::unique_lock lock(m_lock);
-        done = m_wake.wait_for(lock, timeout, [this] { return m_results.size() == m_unfinished; });
+        // A result may hold several changes: the writer takes all that wait into one write.
+        done = m_wake.wait_for(lock, timeout, [this] {
+            std::size_t written = 0;
+            for (const Result& result : m_results) written += result.jobs;
+            return written == m_unfinished;
+        });
     }
     takeResults();
     return done;

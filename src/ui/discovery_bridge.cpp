@@ -89,6 +89,9 @@ void DiscoveryBridge::setWindow(MainWindow* window) {
     // The receiver goes with its window; a call queued to it before then is dropped by Qt.
     m_receiver.store(window ? new BridgeReceiver(*this, *window) : nullptr);
     m_window.store(window);
+    // An update queued to the old receiver (or waiting on its timer) went with it: left
+    // pending, no later post would ever reach the new window.
+    if (m_updateQueued.exchange(false)) updateDiscoveryHandled();
 }
 
 PassResult DiscoveryBridge::shareDeviceList() {

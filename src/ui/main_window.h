@@ -30,6 +30,7 @@
 
 class QCheckBox;
 class QLabel;
+class QLayout;
 class QKeyEvent;
 class QLineEdit;
 class QProgressDialog;
@@ -124,7 +125,16 @@ class MainWindow : public QMainWindow {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // main_window_layout.cpp
     void buildWindow();
+    QLayout* buildIntroduction(QWidget* central);
+    void buildDeviceView(QWidget* central);
+    QLayout* buildButtons(QWidget* central);
+    void setTabOrders();
+    void buildWaitDialog();
+    QSize firstSize() const;
+    // Every column wide enough for its heading and its longest usual text.
+    void sizeColumns();
     void addShortcuts();
     void updateMinimumSize();
     void updateButtons();
@@ -155,6 +165,7 @@ class MainWindow : public QMainWindow {
     void updateStatus();
     void showAdapterChangeFailure();
     void showAdaptersOfPass(const DiscoveryPassStats& stats);
+    void showAdapterColumn(bool shown);
     // Selected rows in the shown order.
     QList<int> selectedRows() const;
     std::vector<DeviceRecord> listedDevicesInShownOrder() const;

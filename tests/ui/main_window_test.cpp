@@ -280,6 +280,38 @@ TEST_F(MainWindowTest, PlaceholderRowsAreNoDeviceAndAnEmptyPassShowsNoDevicesFou
     EXPECT_TRUE(m_configured.empty());
 }
 
+// As an assistive tool sees the list: a placeholder's cell is neither selectable nor offers
+// any action; a device row's cell selects its row by Qt's Toggle action. (Offscreen, Qt
+// tells its accessible table of no model change, so each cell is asked for once.)
+TEST_F(MainWindowTest, AssistiveToolsAreOfferedNothingOnAPlaceholderAndSelectADeviceRow) {
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(m_window->deviceView());
+    ASSERT_NE(table, nullptr);
+    ASSERT_NE(table->tableInterface(), nullptr);
+    EXPECT_EQ(table->text(QAccessible::Name).toStdString(), "Devices");
+    deliverPass(*m_window, {});
+    QAccessibleInterface* placeholder = table->tableInterface()->cellAt(0, 0);
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->text(QAccessible::Name).toStdString(), "No devices found.");
+    EXPECT_EQ(placeholder->actionInterface(), nullptr);
+    EXPECT_FALSE(placeholder->state().selectable);
+    EXPECT_FALSE(placeholder->state().focusable);
+
+    deliverPass(*m_window,
+                {makeDevice(1, "127.0.0.1", "a", 1), makeDevice(2, "127.0.0.2", "b", 1)});
+    QAccessibleInterface* cell = table->tableInterface()->cellAt(1, ColumnName);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->text(QAccessible::Name).toStdString(), "b");
+    EXPECT_EQ(cell->parent(), table);
+    EXPECT_EQ(table->child(table->indexOfChild(cell)), cell);
+    ASSERT_NE(cell->tableCellInterface(), nullptr);
+    EXPECT_EQ(cell->tableCellInterface()->rowIndex(), 1);
+    EXPECT_TRUE(cell->state().selectable);
+    ASSERT_NE(cell->actionInterface(), nullptr);
+    cell->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(m_window->deviceView()->selectionModel()->isRowSelected(1, {}));
+    EXPECT_TRUE(cell->tableCellInterface()->isSelected());
+}
+
 TEST_F(MainWindowTest, APassRebuildsTheRowsOnceFromTheNewestCopy) {
     discoveryBridge().setWindow(m_window.get());
     store({makeDevice(1, "127.0.0.1", "a", 1), makeDevice(2, "127.0.0.2", "b", 1)});
@@ -292,6 +324,19 @@ TEST_F(MainWindowTest, APassRebuildsTheRowsOnceFromTheNewestCopy) {
     EXPECT_EQ(m_window->rebuildCount(), before + 1);
     EXPECT_EQ(m_window->updatesHandled(), 1);
     EXPECT_EQ(rowsOf(*m_window).size(), 3u);
+}
+
+// A window closed with an update still queued to it: the next window gets the updates.
+TEST_F(MainWindowTest, AnUpdateLeftQueuedForAClosedWindowDoesNotStopTheNextOnesUpdates) {
+    discoveryBridge().setWindow(m_window.get());
+    discoveryBridge().postMessage(UpdateDiscovery);  // queued, never run: the window goes
+    discoveryBridge().setWindow(nullptr);
+    m_window = std::make_unique<MainWindow>();
+    m_window->show();
+    drainEvents();
+    discoveryBridge().setWindow(m_window.get());
+    discoveryBridge().postMessage(UpdateDiscovery);
+    EXPECT_TRUE(waitUntil([&] { return m_window->updatesHandled() > 0; }, 5s));
 }
 
 // A pass that stores replies without pause: the window takes about ten UpdateDiscovery a

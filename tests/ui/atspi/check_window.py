@@ -1,8 +1,13 @@
 """Reads the running zelk-node-setup through AT-SPI as a screen reader does and checks the
-names, texts and states its windows expose: every control named, the status line as one
-text, the Set IP Address dialog's values and notes, the buttons off while an action runs,
-the password prompt naming the device. Exits 1 with what failed."""
+names, texts and states its windows expose: the placeholder row offering nothing, every
+control named, the status line as one text, the Set IP Address dialog's values and notes,
+the buttons off while an action runs, the password prompt naming the device. Exits 1 with
+what failed.
+
+    check_window.py SIMULATOR DEVICES.json   (started once the first search found nothing)"""
+import atexit
 import fnmatch
+import subprocess
 import sys
 import time
 
@@ -83,12 +88,42 @@ def press(node):
             return
 
 
+def actions(node):
+    try:
+        action = node.queryAction()
+    except NotImplementedError:
+        return []
+    return [action.getName(i) for i in range(action.nActions)]
+
+
+def cell_named(table, name):
+    for node in walk(table):
+        if node.getRoleName() == "table cell" and node.name == name:
+            return node
+    return None
+
+
 app = wait_for(program, "program on the accessibility bus")
 main = wait_for(lambda: window(app, "Zelk Node Setup"), "main window")
-# The first search ends: the status line says how many devices.
+# No device answers the first search: its placeholder row is nothing to select or act on.
+table = wait_for(lambda: find(main, role="table", name="Devices"), "device list")
+placeholder = wait_for(lambda: cell_named(table, "No devices found."), "No devices found. row")
+check(actions(placeholder) == [], "the placeholder row offers actions: %s" % actions(placeholder))
+check(not placeholder.getState().contains(pyatspi.STATE_SELECTABLE), "the placeholder row is selectable")
+
+# The devices come: a Refresh lists them.
+devices = subprocess.Popen([sys.argv[1], "--config", sys.argv[2]], stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+atexit.register(devices.kill)
+time.sleep(0.5)
+press(find(main, role="push button", name="Refresh"))
 status = wait_for(lambda: (lambda s: s if s is not None and "Devices listed: 6" in s.description else None)(
     find(main, name="Discovery status")), "status line with six devices")
 check("last search ended" in status.description, "status line: " + status.description)
+row = cell_named(table, "Locked")
+if check(row is not None, "a device row"):
+    check("Toggle" in actions(row), "a device row is selected by its Toggle action: %s" % actions(row))
+    check(row.getState().contains(pyatspi.STATE_SELECTABLE), "a device row is selectable")
 summary = find(main, role="label", start="Devices listed: 6")
 check(summary is not None, "the status line's summary label is named by its text")
 check(find(main, role="label", start="Adapter: ") is not None, "the adapter label is named by its text")
@@ -131,7 +166,6 @@ for name in ("Configure...", "Set IP Address..."):
     check(enabled(find(main, role="push button", name=name)), name + " on again after the action")
 
 # The device Locked refuses the default password: the prompt names it and says so.
-table = find(main, role="table", name="Devices")
 cells = [n for n in walk(table) if n.getRoleName() == "table cell" and n.name == "Locked"]
 if check(cells, "the row of Locked"):
     grid = table.queryTable()

@@ -21,12 +21,11 @@ exec dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1200x24" sh -c '
     program=$1 simulator=$2 devices=$3 check=$4
     /usr/libexec/at-spi-bus-launcher --launch-immediately &
     bus=$!
-    "$simulator" --config "$devices" >/dev/null 2>&1 &
-    sim=$!
-    trap "kill $bus $sim \$app 2>/dev/null || true" EXIT
+    trap "kill $bus \$app 2>/dev/null || true" EXIT
     sleep 0.5
     app=
+    # No device answers at first: the check starts the simulator itself.
     QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb QT_ACCESSIBILITY=1 "$program" &
     app=$!
-    /usr/bin/python3 "$check"
+    /usr/bin/python3 "$check" "$simulator" "$devices"
 ' sh "$program" "$simulator" "$devices" "$check"

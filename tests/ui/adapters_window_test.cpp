@@ -1,0 +1,129 @@
+// The window while discovery searches two adapters (10.200.0.1 and 10.200.1.1, each with a
+// simulator behind it, and lo, the group's route in the test namespace): a verified address
+// change and the status line.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "net/adapter_set.h"
+#include "net/engine_timings.h"
+#include "program_fixture.h"
+#include "settings/settings_path.h"
+#include "ui/adapter_dialog.h"
+#include "ui/address_edit.h"
+#include "ui/set_address_dialog.h"
+#include "ui/status_line.h"
+
+namespace zelk::test {
+namespace {
+
+// Two devices on each adapter: 02:5A:00:00:0A:01 at 127.(A+1).0.1, named "Behind A".
+nlohmann::json devicesBehind(int adapter) {
+    nlohmann::json devices = nlohmann::json::array();
+    for (int i = 1; i <= 2; ++i) {
+        char mac[18];
+        std::snprintf(mac, sizeof mac, "02:5A:00:00:0%d:%02X", adapter, i);
+        devices.push_back({{"mac", mac},
+                           {"ip", "127." + std::to_string(adapter + 1) + ".0." + std::to_string(i)},
+                           {"mask", "255.0.0.0"},
+                           {"gateway", "127.0.0.1"},
+                           {"name", "Behind " + std::to_string(adapter)}});
+    }
+    return {{"devices", devices}};
+}
+
+class AdaptersWindowTest : public ProgramTest {
+  protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        std::filesystem::remove(settingsFilePath());
+        EngineTimings timings = engineTimings();
+        timings.settlePause = std::chrono::milliseconds(100);
+        setEngineTimings(timings);
+    }
+    void TearDown() override {
+        EngineTimings timings = engineTimings();
+        timings.settlePause = EngineTimings{}.settlePause;
+        setEngineTimings(timings);
+        ProgramTest::TearDown();
+    }
+
+    // The program searching every adapter, its first search listing all four devices.
+    void startOnAllAdapters() {
+        ASSERT_TRUE(m_sim.startWithConfig(devicesBehind(0), {"--interface-address", "10.200.0.1"}));
+        ASSERT_TRUE(
+            m_second.startWithConfig(devicesBehind(1), {"--interface-address", "10.200.1.1"}));
+        ModalAnswer allAdapters([](QWidget& widget) {
+            auto* dialog = qobject_cast<AdapterDialog*>(&widget);
+            ASSERT_NE(dialog, nullptr);
+            dialog->accept();  // All adapters is preselected at a first start
+        });
+        ASSERT_TRUE(startTheProgram());
+        ASSERT_TRUE(waitForRows(4));
+        ASSERT_TRUE(allAdapters.answered());
+        ASSERT_TRUE(searchingAllAdapters());
+    }
+
+    int rowNamed(const char* mac) const {
+        for (int row = 0; row < m_window->model().rowCount(); ++row)
+            if (m_window->model().index(row, ColumnMac).data().toString() == QLatin1String(mac))
+                return row;
+        return -1;
+    }
+
+    SimulatorProcess m_second;
+};
+
+// The search that checks a change goes out through every adapter, as the worker's do: the
+// device behind the second adapter is found at its new address, the others stay listed,
+// and the status line names the adapters searched.
+TEST_F(AdaptersWindowTest, AVerifiedChangeSearchesEveryAdapterAndTheStatusLineNamesThem) {
+    startOnAllAdapters();
+    const int row = rowNamed("02:5A:00:00:01:01");
+    ASSERT_GE(row, 0);
+    clickRow(window(), row);
+
+    QStringList boxes;
+    QTimer answerer;
+    answerer.setInterval(10);
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible()) return;
+        if (auto* dialog = qobject_cast<SetAddressDialog*>(modal)) {
+            dialog->ipAddressEdit()->setText(QStringLiteral("127.2.0.9"));
+            dialog->okButton()->click();
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            boxes << box->text();
+            box->accept();
+        } else if (auto* other = qobject_cast<QDialog*>(modal);
+                   other && other->findChild<QLineEdit*>()) {
+            boxes << QStringLiteral("unexpected: ") + other->windowTitle();
+            other->reject();
+        }
+    });
+    answerer.start();
+    window().setIpAddressOfSelectedDevice();
+    answerer.stop();
+
+    EXPECT_EQ(boxes.join(u'|').toStdString(), "Device 02:5A:00:00:01:01 now answers at 127.2.0.9.");
+    ASSERT_TRUE(waitForRows(4));
+    EXPECT_EQ(window()
+                  .model()
+                  .index(rowNamed("02:5A:00:00:01:01"), ColumnAddress)
+                  .data()
+                  .toString()
+                  .toStdString(),
+              "127.2.0.9");
+    const std::string status = window().statusLine()->text().toStdString();
+    EXPECT_NE(status.find("Adapter: all adapters (zelkadapter0, zelkadapter1"), std::string::npos)
+        << status;
+    EXPECT_EQ(status.find("none usable"), std::string::npos) << status;
+}
+
+}  // namespace
+}  // namespace zelk::test
