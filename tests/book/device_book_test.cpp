@@ -5,27 +5,18 @@
 
 #include <cstring>
 
+#include "support/test_devices.h"
+
 namespace zelk {
 namespace {
 
-DeviceRecord device(std::uint8_t last, const char* ip, const char* name) {
-    DeviceRecord record{};
-    std::memcpy(record.magic.data(), "ZELK", 4);
-    record.messageType = 2;
-    record.mac = {0x02, 0x5A, 0, 0, 0, last};
-    record.modelCode = 1;
-    record.ip = inet_addr(ip);
-    std::snprintf(record.name, sizeof record.name, "%s", name);
-    record.mask = inet_addr("255.0.0.0");
-    record.gateway = inet_addr("127.0.0.1");
-    return record;
-}
+using test::testDevice;
 
 TEST(DeviceBook, KeepsFirstSeenAndTheLabelWhileTheDeviceMoves) {
     DeviceBook book;
     book.setLabel({0x02, 0x5A, 0, 0, 0, 1}, "Rack 3");
-    book.recordSeen(device(1, "127.1.0.1", "Hall"), 1000, "10.200.1.1");
-    book.recordSeen(device(1, "127.1.0.9", "Hall moved"), 2000, "");
+    book.recordSeen(testDevice(1, "127.1.0.1", "Hall"), 1000, "10.200.1.1");
+    book.recordSeen(testDevice(1, "127.1.0.9", "Hall moved"), 2000, "");
     const BookEntry* entry = book.find({0x02, 0x5A, 0, 0, 0, 1});
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->label, "Rack 3");
