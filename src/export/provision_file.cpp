@@ -6,6 +6,7 @@
 #include <map>
 
 #include "protocol/address_text.h"
+#include "protocol/device_address_check.h"
 #include "protocol/device_record.h"
 
 namespace zelk {
@@ -150,42 +151,20 @@ ProvisionFile parseProvisionFile(std::string_view text) {
         const std::string macText = cell(Mac);
         if (const auto mac = parseMac(macText)) {
             row.mac = *mac;
-            char text[kMacTextSize];
-            row.macText = formatMac(*mac, text);
+            row.macText = macString(*mac);
         } else {
-            file.errors.push_back(where + "not a MAC address: \"" + macText + "\"");
+            file.errors.push_back(where + macFaultMessage(macText));
         }
 
-        const std::string ipText = cell(Ip);
-        std::string_view problem;
-        if (const auto address = parseAddressWithPrefix(ipText, problem)) {
-            row.ip = address->ip;
-            row.mask = address->mask;
-        } else {
-            file.errors.push_back(where + "ip \"" + ipText + "\": " + std::string(problem));
-        }
-
-        if (const std::string maskText = cell(Mask); !maskText.empty()) {
-            const auto mask = parseMask(maskText);
-            if (!mask)
-                file.errors.push_back(where + "not a subnet mask: \"" + maskText + "\"");
-            else if (row.mask && *row.mask != *mask)
-                file.errors.push_back(where + "the mask " + maskText +
-                                      " differs from the prefix of " + ipText);
-            else
-                row.mask = mask;
-        }
-        if (const std::string gatewayText = cell(Gateway); !gatewayText.empty()) {
-            const auto gateway = parseIpv4(gatewayText);
-            const char* unusable = gateway ? unusableDeviceAddress(*gateway) : nullptr;
-            if (!gateway)
-                file.errors.push_back(where + "not a gateway address: \"" + gatewayText + "\"");
-            else if (unusable)
-                file.errors.push_back(where + "not a gateway address: " + unusable);
-            else
-                row.gateway = gateway;
-        }
+        const std::string ipText = cell(Ip), maskText = cell(Mask), gatewayText = cell(Gateway);
+        const DeviceAddressTexts texts{ipText, maskText, gatewayText};
+        const CheckedDeviceAddresses addresses = checkDeviceAddresses(texts, AddressEntry::Command);
+        for (const AddressFault& fault : addresses.faults)
+            file.errors.push_back(where + addressFaultMessage(fault, texts));
         if (file.errors.size() != before) continue;
+        row.ip = addresses.ip;
+        row.mask = addresses.mask;
+        row.gateway = addresses.gateway;
 
         if (const auto [seen, fresh] = lineOfMac.emplace(row.macText, row.line); !fresh) {
             file.errors.push_back(where + row.macText + " is already on line " +
