@@ -126,7 +126,8 @@ bool DiscoverySession::open(std::optional<std::uint32_t> adapter) {
     return open(selection);
 }
 
-bool DiscoverySession::open(const AdapterSelection& adapters, std::uint16_t replyPort) {
+bool DiscoverySession::open(const AdapterSelection& adapters, std::uint16_t replyPort,
+                            TakenPort taken) {
     std::vector<std::uint32_t> choices = adapters.addresses;
     if (adapters.all) choices = {kAllAdapters};
     for (const std::uint32_t choice : choices) {
@@ -148,7 +149,9 @@ bool DiscoverySession::open(const AdapterSelection& adapters, std::uint16_t repl
                   << " it: " << std::strerror(failed.failure.systemError) << '\n';
             m_sockets.failed.push_back(std::move(failed));
         }
-        if (opened.replyPortFailure) {
+        if (opened.replyPortFailure && taken == TakenPort::ListenOnAny) {
+            m_sockets.replyPortFailure = opened.replyPortFailure;
+        } else if (opened.replyPortFailure) {
             m_err << "zelkctl: cannot bind the reply port " << opened.replyPortFailure->port << ": "
                   << std::strerror(opened.replyPortFailure->systemError)
                   << " (another program may hold it)\n";

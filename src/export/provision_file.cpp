@@ -17,6 +17,25 @@ struct CsvRecord {
     std::vector<std::string> fields;
 };
 
+// The rest of a quoted field from just after its opening quote: doubled quotes are one,
+// line breaks are kept (and counted). False when the quote is never closed.
+bool readQuotedField(std::string_view text, std::size_t& i, int& line, std::string& field) {
+    while (i < text.size()) {
+        const char c = text[i++];
+        if (c == '"') {
+            if (i < text.size() && text[i] == '"') {
+                field += '"';
+                ++i;
+                continue;
+            }
+            return true;
+        }
+        if (c == '\n') ++line;
+        field += c;
+    }
+    return false;
+}
+
 // RFC 4180 records; a quoted field may hold commas, doubled quotes and line breaks. Lines
 // end in LF or CRLF; empty lines are skipped. A quote that is never closed is an error.
 std::vector<CsvRecord> readCsv(std::string_view text, std::vector<std::string>& errors) {
@@ -32,22 +51,7 @@ std::vector<CsvRecord> readCsv(std::string_view text, std::vector<std::string>& 
                 quotedField = true;
                 const int opened = line;
                 ++i;
-                bool closed = false;
-                while (i < text.size()) {
-                    const char c = text[i++];
-                    if (c == '"') {
-                        if (i < text.size() && text[i] == '"') {
-                            field += '"';
-                            ++i;
-                            continue;
-                        }
-                        closed = true;
-                        break;
-                    }
-                    if (c == '\n') ++line;
-                    field += c;
-                }
-                if (!closed) {
+                if (!readQuotedField(text, i, line, field)) {
                     errors.push_back("line " + std::to_string(opened) +
                                      ": a quoted field is never closed");
                     return records;
@@ -90,6 +94,86 @@ std::string lowered(std::string text) {
 
 enum Column { Mac, Ip, Mask, Gateway, ColumnCount };
 constexpr std::array<const char*, ColumnCount> kColumnNames = {"mac", "ip", "mask", "gateway"};
+// Where each known column is in a row; -1 when the heading leaves it out.
+using ColumnPlaces = std::array<int, ColumnCount>;
+
+ColumnPlaces readHeading(const CsvRecord& heading, std::vector<std::string>& errors) {
+    ColumnPlaces at;
+    at.fill(-1);
+    for (std::size_t k = 0; k < heading.fields.size(); ++k) {
+        const std::string name = lowered(trimmed(heading.fields[k]));
+        const auto known = std::find(kColumnNames.begin(), kColumnNames.end(), name);
+        if (known == kColumnNames.end()) {
+            errors.push_back("line " + std::to_string(heading.line) + ": unknown column \"" + name +
+                             "\" (the heading is mac,ip,mask,gateway)");
+        } else if (at[known - kColumnNames.begin()] >= 0) {
+            errors.push_back("line " + std::to_string(heading.line) + ": column " + name +
+                             " named twice");
+        } else {
+            at[known - kColumnNames.begin()] = static_cast<int>(k);
+        }
+    }
+    if (at[Mac] < 0 || at[Ip] < 0)
+        errors.push_back("line " + std::to_string(heading.line) +
+                         ": the heading needs the columns mac and ip (mac,ip,mask,gateway)");
+    return at;
+}
+
+// One row's cells; false (with the errors added) when any of them is wrong.
+bool readRow(const CsvRecord& record, const ColumnPlaces& at, std::size_t headingFields,
+             ProvisionRow& row, std::vector<std::string>& errors) {
+    const std::string where = "line " + std::to_string(record.line) + ": ";
+    if (record.fields.size() != headingFields) {
+        errors.push_back(where + std::to_string(record.fields.size()) +
+                         " fields where the heading has " + std::to_string(headingFields));
+        return false;
+    }
+    auto cell = [&](Column column) {
+        return at[column] < 0 ? std::string() : trimmed(record.fields[at[column]]);
+    };
+    const std::size_t before = errors.size();
+    row = {record.line, {}, {}, 0, std::nullopt, std::nullopt};
+    const std::string macText = cell(Mac);
+    if (const auto mac = parseMac(macText)) {
+        row.mac = *mac;
+        row.macText = macString(*mac);
+    } else {
+        errors.push_back(where + macFaultMessage(macText));
+    }
+    const std::string ipText = cell(Ip), maskText = cell(Mask), gatewayText = cell(Gateway);
+    const DeviceAddressTexts texts{ipText, maskText, gatewayText};
+    const CheckedDeviceAddresses addresses = checkDeviceAddresses(texts, AddressEntry::Command);
+    for (const AddressFault& fault : addresses.faults)
+        errors.push_back(where + addressFaultMessage(fault, texts));
+    row.ip = addresses.ip;
+    row.mask = addresses.mask;
+    row.gateway = addresses.gateway;
+    return errors.size() == before;
+}
+
+// Each MAC and each address once in the file.
+class DuplicateCheck {
+  public:
+    bool fresh(const ProvisionRow& row, const std::string& ipCell,
+               std::vector<std::string>& errors) {
+        const std::string where = "line " + std::to_string(row.line) + ": ";
+        if (const auto [seen, fresh] = m_lineOfMac.emplace(row.macText, row.line); !fresh) {
+            errors.push_back(where + row.macText + " is already on line " +
+                             std::to_string(seen->second));
+            return false;
+        }
+        if (const auto [seen, fresh] = m_lineOfIp.emplace(row.ip, row.line); !fresh) {
+            errors.push_back(where + "the address " + ipCell.substr(0, ipCell.find('/')) +
+                             " is already given on line " + std::to_string(seen->second));
+            return false;
+        }
+        return true;
+    }
+
+  private:
+    std::map<std::string, int> m_lineOfMac;
+    std::map<std::uint32_t, int> m_lineOfIp;
+};
 
 }  // namespace
 
@@ -108,75 +192,16 @@ ProvisionFile parseProvisionFile(std::string_view text) {
         if (file.errors.empty()) file.errors.push_back("line 1: the file has no heading line");
         return file;
     }
-
-    // Where each known column is in a row; -1 when the heading leaves it out.
-    std::array<int, ColumnCount> at;
-    at.fill(-1);
     const CsvRecord& heading = records.front();
-    for (std::size_t k = 0; k < heading.fields.size(); ++k) {
-        const std::string name = lowered(trimmed(heading.fields[k]));
-        const auto known = std::find(kColumnNames.begin(), kColumnNames.end(), name);
-        if (known == kColumnNames.end()) {
-            file.errors.push_back("line " + std::to_string(heading.line) + ": unknown column \"" +
-                                  name + "\" (the heading is mac,ip,mask,gateway)");
-        } else if (at[known - kColumnNames.begin()] >= 0) {
-            file.errors.push_back("line " + std::to_string(heading.line) + ": column " + name +
-                                  " named twice");
-        } else {
-            at[known - kColumnNames.begin()] = static_cast<int>(k);
-        }
-    }
-    if (at[Mac] < 0 || at[Ip] < 0)
-        file.errors.push_back("line " + std::to_string(heading.line) +
-                              ": the heading needs the columns mac and ip (mac,ip,mask,gateway)");
+    const ColumnPlaces at = readHeading(heading, file.errors);
     if (!file.errors.empty()) return file;
 
-    std::map<std::string, int> lineOfMac;
-    std::map<std::uint32_t, int> lineOfIp;
+    DuplicateCheck duplicates;
     for (std::size_t r = 1; r < records.size(); ++r) {
-        const CsvRecord& record = records[r];
-        const std::string where = "line " + std::to_string(record.line) + ": ";
-        if (record.fields.size() != heading.fields.size()) {
-            file.errors.push_back(where + std::to_string(record.fields.size()) +
-                                  " fields where the heading has " +
-                                  std::to_string(heading.fields.size()));
-            continue;
-        }
-        auto cell = [&](Column column) {
-            return at[column] < 0 ? std::string() : trimmed(record.fields[at[column]]);
-        };
-        const std::size_t before = file.errors.size();
-        ProvisionRow row{record.line, {}, {}, 0, std::nullopt, std::nullopt};
-
-        const std::string macText = cell(Mac);
-        if (const auto mac = parseMac(macText)) {
-            row.mac = *mac;
-            row.macText = macString(*mac);
-        } else {
-            file.errors.push_back(where + macFaultMessage(macText));
-        }
-
-        const std::string ipText = cell(Ip), maskText = cell(Mask), gatewayText = cell(Gateway);
-        const DeviceAddressTexts texts{ipText, maskText, gatewayText};
-        const CheckedDeviceAddresses addresses = checkDeviceAddresses(texts, AddressEntry::Command);
-        for (const AddressFault& fault : addresses.faults)
-            file.errors.push_back(where + addressFaultMessage(fault, texts));
-        if (file.errors.size() != before) continue;
-        row.ip = addresses.ip;
-        row.mask = addresses.mask;
-        row.gateway = addresses.gateway;
-
-        if (const auto [seen, fresh] = lineOfMac.emplace(row.macText, row.line); !fresh) {
-            file.errors.push_back(where + row.macText + " is already on line " +
-                                  std::to_string(seen->second));
-            continue;
-        }
-        if (const auto [seen, fresh] = lineOfIp.emplace(row.ip, row.line); !fresh) {
-            file.errors.push_back(where + "the address " + ipText.substr(0, ipText.find('/')) +
-                                  " is already given on line " + std::to_string(seen->second));
-            continue;
-        }
-        file.rows.push_back(row);
+        ProvisionRow row;
+        if (!readRow(records[r], at, heading.fields.size(), row, file.errors)) continue;
+        if (duplicates.fresh(row, trimmed(records[r].fields[at[Ip]]), file.errors))
+            file.rows.push_back(row);
     }
     if (file.errors.empty() && file.rows.empty())
         file.errors.push_back("line " + std::to_string(heading.line) +
