@@ -95,12 +95,11 @@ class ZelkctlOverSockets : public ::testing::Test {
         timings.confirmWait = 200ms;
         timings.probeDeadline = 1500ms;
         timings.probeSpacing = 100ms;
+        timings.settlePause = 0ms;
         setEngineTimings(timings);
-        cli::setSettlePauseForTest(0ms);
     }
     void TearDown() override {
         setEngineTimings(EngineTimings{});
-        cli::setSettlePauseForTest(2000ms);
     }
 
     // The simulator's log from fromLine on, once it has handled all it received.
