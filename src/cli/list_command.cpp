@@ -83,8 +83,7 @@ class ListCommand final : public Command {
         io.out.flush();
         if (devices.empty() && passed)  // else what failed is said already
             io.err << "zelkctl: no devices answered; a firewall must let in UDP from port "
-                   << kDiscoveryPort << ": zelkctl doctor says what stops them
-";
+                   << kDiscoveryPort << ": zelkctl doctor says what stops them\n";
         return passed ? ExitSuccess : ExitNetworkSetUp;
     }
 

@@ -98,9 +98,7 @@ class ZelkctlOverSockets : public ::testing::Test {
         timings.settlePause = 0ms;
         setEngineTimings(timings);
     }
-    void TearDown() override {
-        setEngineTimings(EngineTimings{});
-    }
+    void TearDown() override { setEngineTimings(EngineTimings{}); }
 
     // The simulator's log from fromLine on, once it has handled all it received.
     std::vector<std::string> logged(std::string_view what, std::size_t fromLine = 0) {
