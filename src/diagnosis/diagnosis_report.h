@@ -95,6 +95,8 @@ struct DiagnosisInput {
     int passSeconds = 10;
     std::optional<std::string> groupRoute;
     FirewallState firewall;
+    // Who holds the reply port, when it could not be bound: "name (pid N)" each.
+    std::vector<std::string> replyPortHolders;
 };
 
 DiagnosisReport buildDiagnosis(const DiagnosisInput& input);

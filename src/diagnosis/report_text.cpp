@@ -268,6 +268,12 @@ std::string findingText(const Finding& finding, const Translate& tr) {
                         {v[0].empty() ? fill(tr, QT_TRANSLATE_NOOP("zelk::Diagnosis", "none found"))
                                       : v[0]});
         case FindingKind::ReplyPortTaken:
+            if (!v[2].empty())
+                return fill(tr,
+                            QT_TRANSLATE_NOOP("zelk::Diagnosis",
+                                              "Another program holds the reply port %1 (%2): "
+                                              "%3; the search listened on any port instead."),
+                            {v[0], v[1], v[2]});
             return fill(tr,
                         QT_TRANSLATE_NOOP("zelk::Diagnosis",
                                           "Another program holds the reply port %1 (%2); the "

@@ -175,6 +175,10 @@ TEST_F(ZelkctlDoctor, AReplyPortHeldElsewhereIsAFindingAndTheSearchGoesOn) {
     ::close(holder);
     EXPECT_EQ(report["replyPort"], 40135);
     EXPECT_TRUE(has(findingKinds(report), "reply-port-taken")) << report["findings"].dump();
+    // The holder is this test's own process.
+    EXPECT_NE(report["findings"].dump().find("(pid " + std::to_string(::getpid()) + ")"),
+              std::string::npos)
+        << report["findings"].dump();
     EXPECT_EQ(report["devicesFound"], 2);
     EXPECT_NE(
         interfaceNamed(report, "zelkadapter1")["allowCommands"]["ufw"].get<std::string>().find(

@@ -694,6 +694,10 @@ Fehlercode: %1</translation>
         <source>Findings:</source>
         <translation>Befunde:</translation>
     </message>
+    <message>
+        <source>Another program holds the reply port %1 (%2): %3; the search listened on any port instead.</source>
+        <translation>Ein anderes Programm belegt den Antwort-Port %1 (%2): %3; die Suche hat stattdessen auf einem beliebigen Port empfangen.</translation>
+    </message>
 </context>
 <context>
     <name>zelk::DiagnosisDialog</name>
