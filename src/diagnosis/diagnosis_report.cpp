@@ -88,8 +88,10 @@ void addPass(const DiagnosisInput& input, std::vector<InterfaceReport>& sections
         InterfaceReport& section = sectionOf(sections, stats.name);
         section.notSearched = NotSearched::No;
         section.pass = stats;
+        section.loss = stats.lost;
         section.disappeared =
-            !stats.name.empty() && (stats.socketLost || !stillThere(input, stats));
+            !stats.name.empty() &&
+            (stats.socketLost || stats.lost != AdapterLoss::None || !stillThere(input, stats));
     }
     for (InterfaceReport& section : sections)
         if (section.notSearched == NotSearched::No && !section.pass)
@@ -132,7 +134,9 @@ void addFindings(const DiagnosisInput& input, DiagnosisReport& report) {
                              std::strerror(input.setUp.replyPortFailure->systemError), holders}});
     }
     for (const InterfaceReport& section : report.interfaces) {
-        if (section.disappeared) findings.push_back({FindingKind::AdapterGone, {section.name}});
+        if (section.disappeared)
+            findings.push_back(
+                {FindingKind::AdapterGone, {section.name, adapterLossText(section.loss)}});
         if (section.pass && section.pass->sendError != 0 && section.pass->requestsSent == 0)
             findings.push_back(
                 {FindingKind::SendFailed, {section.name, std::strerror(section.pass->sendError)}});

@@ -163,6 +163,11 @@ TEST_F(ZelkctlDoctor, AnAdapterRemovedDuringTheSearchIsAFinding) {
     remover.join();
     EXPECT_TRUE(has(findingKinds(report), "adapter-gone")) << report["findings"].dump();
     EXPECT_EQ(interfaceNamed(report, "zelkadapter1")["disappeared"], true);
+    EXPECT_EQ(interfaceNamed(report, "zelkadapter1")["lost"], "went away");
+    EXPECT_NE(
+        report["findings"].dump().find("The adapter zelkadapter1 went away during the search."),
+        std::string::npos)
+        << report["findings"].dump();
 }
 
 TEST_F(ZelkctlDoctor, AReplyPortHeldElsewhereIsAFindingAndTheSearchGoesOn) {
