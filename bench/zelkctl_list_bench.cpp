@@ -200,6 +200,7 @@ int main(int argc, char** argv) {
                 options.book ? "" : " (no folder for its device book)");
     bool ok = true;
     std::vector<double> tails, loopTails, perDevice;
+    int keptAsMany = 0;  // runs in which zelkctl printed at least as many as the loop took
     for (int run = 1; run <= options.runs; ++run) {
         // The baseline first, in the same run: the plain loop against the same devices.
         watcher.start();
@@ -245,6 +246,7 @@ int main(int argc, char** argv) {
             run, WIFEXITED(status) ? WEXITSTATUS(status) : -1, printed, macs.size(),
             options.devices, watcher.replies(), ended - started, tail, rss / 1e6, bytesPerDevice,
             loopReplies, loopTail);
+        if (macs.size() >= std::size_t(loopReplies)) ++keptAsMany;
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
             macs.size() != std::size_t(options.devices) || printed != macs.size() ||
             tail > options.target)
@@ -255,6 +257,9 @@ int main(int argc, char** argv) {
         "  after the last reply (min-median-max): zelkctl %.3f-%.3f-%.3f s (target %.2f s), "
         "plain loop %.3f-%.3f-%.3f s\n",
         tail.min, tail.median, tail.max, options.target, loop.min, loop.median, loop.max);
+    std::printf(
+        "  printed at least as many devices as the plain loop took replies: %d of %d runs\n",
+        keptAsMany, options.runs);
     std::printf(
         "  memory per device (peak RSS at %d less at 1, min-median-max): %.0f-%.0f-%.0f bytes "
         "(a record is %zu)\n",

@@ -7,6 +7,7 @@
 #include "book/device_book.h"
 #include "export/device_export.h"
 #include "export/device_text.h"
+#include "registry/device_ordering.h"
 
 namespace zelk::cli {
 namespace {
@@ -64,6 +65,34 @@ void writeBuffered(std::ostream& out, std::string& buffer, std::size_t count, Ap
     }
 }
 
+// The labels and notes of the book's devices that have either, by MAC number. Most devices
+// have neither; a search of these few costs a row far less than the book's own look-up
+// (a tree of every device it has seen, compared byte by byte).
+class BookTexts {
+  public:
+    explicit BookTexts(const DeviceBook* book) {
+        if (!book) return;
+        for (const auto& [mac, entry] : book->entries())
+            if (!entry.label.empty() || !entry.note.empty())
+                m_texts.push_back({macNumber(mac), {entry.label, entry.note}});
+        std::sort(m_texts.begin(), m_texts.end(),
+                  [](const Texts& a, const Texts& b) { return a.mac < b.mac; });
+    }
+    UserTexts of(const MacAddress& mac) const {
+        const std::uint64_t key = macNumber(mac);
+        const auto at = std::lower_bound(m_texts.begin(), m_texts.end(), key,
+                                         [](const Texts& t, std::uint64_t k) { return t.mac < k; });
+        return at != m_texts.end() && at->mac == key ? at->texts : UserTexts{};
+    }
+
+  private:
+    struct Texts {
+        std::uint64_t mac;
+        UserTexts texts;
+    };
+    std::vector<Texts> m_texts;
+};
+
 }  // namespace
 
 std::optional<OutputFormat> parseOutputFormat(std::string_view name) {
@@ -91,20 +120,25 @@ void writeDevices(std::ostream& out, std::span<const DeviceRecord* const> device
         writeTable(out, devices, book, adapters);
         return;
     }
-    const UserTextsOf userTexts = book ? userTextsIn(*book) : UserTextsOf();
+    const BookTexts bookTexts(book);
     std::string buffer;
     buffer.reserve(kFlushBytes + 4096);
     const std::size_t count = devices.size();
+    // Devices that answered on the same adapters share one text, made once.
     std::string adapter;
+    std::optional<std::uint32_t> adapterFor;
     const auto adapterOf = [&](std::size_t i) -> const std::string* {
         if (!adapters) return nullptr;
-        adapter = adapters(devices[i]->answeredOn);
+        if (adapterFor != devices[i]->answeredOn) {
+            adapter = adapters(devices[i]->answeredOn);
+            adapterFor = devices[i]->answeredOn;
+        }
         return &adapter;
     };
     if (format == OutputFormat::Json) {
         appendJsonOpening(buffer, count);
         writeBuffered(out, buffer, count, [&](std::size_t i) {
-            const UserTexts texts = book ? userTexts(devices[i]->mac) : UserTexts{};
+            const UserTexts texts = bookTexts.of(devices[i]->mac);
             appendJsonRow(buffer, *devices[i], JsonFields::WithModelCode, book ? &texts : nullptr,
                           i + 1 == count, adapterOf(i));
         });
@@ -112,7 +146,7 @@ void writeDevices(std::ostream& out, std::span<const DeviceRecord* const> device
     } else {
         appendCsvHeading(buffer, book != nullptr, static_cast<bool>(adapters));
         writeBuffered(out, buffer, count, [&](std::size_t i) {
-            const UserTexts texts = book ? userTexts(devices[i]->mac) : UserTexts{};
+            const UserTexts texts = bookTexts.of(devices[i]->mac);
             appendCsvRow(buffer, *devices[i], cells, book ? &texts : nullptr, adapterOf(i));
         });
     }
