@@ -4,6 +4,10 @@
 // socket and the kernel's receive times, so the figure does not depend on when the
 // simulator flushes its log. Exits non-zero when a target is missed. Run it inside
 // scripts/netns-run.
+//
+// With --adapters N (inside scripts/netns-run --adapters N): a simulator of --devices behind
+// each test adapter, searched on all adapters at once, beside one simulator of all N times
+// as many behind one adapter, each with its tail and memory per device.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <linux/if_packet.h>
@@ -54,6 +58,9 @@ struct Options {
     double target = 1.05;                // seconds from the last reply to the program's end
     std::string program = ZELKCTL_PATH;  // another build's zelkctl, to compare two
     bool book = true;  // --no-book: no folder for the device book, to time the rest alone
+    // --adapters N: N simulators of --devices each, one behind each test adapter, searched
+    // on all adapters at once, beside one simulator of them all behind one adapter.
+    int adapters = 0;
 };
 
 Options parse(int argc, char** argv) {
@@ -67,6 +74,7 @@ Options parse(int argc, char** argv) {
         if (flag == "--reply-bytes") options.replyBytes = std::atoi(argv[i + 1]);
         if (flag == "--runs") options.runs = std::atoi(argv[i + 1]);
         if (flag == "--program") options.program = argv[i + 1];
+        if (flag == "--adapters") options.adapters = std::atoi(argv[i + 1]);
     }
     return options;
 }
@@ -124,11 +132,21 @@ Spread spreadOf(std::vector<double> values) {
     return {values.front(), values[values.size() / 2], values.back()};
 }
 
-pid_t startSimulator(int devices, const Options& options, const std::string& log) {
-    const pid_t simulator = spawn({ZELK_DEVSIM_PATH, "--devices", std::to_string(devices),
-                                   "--burst-ms", std::to_string(options.burstMs), "--web", "refuse",
-                                   "--pad-to", std::to_string(options.replyBytes), "--log", log},
-                                  nullptr);
+pid_t startSimulator(int devices, const Options& options, const std::string& log,
+                     const std::vector<std::string>& more = {}) {
+    std::vector<std::string> args = {ZELK_DEVSIM_PATH,
+                                     "--devices",
+                                     std::to_string(devices),
+                                     "--burst-ms",
+                                     std::to_string(options.burstMs),
+                                     "--web",
+                                     "refuse",
+                                     "--pad-to",
+                                     std::to_string(options.replyBytes),
+                                     "--log",
+                                     log};
+    args.insert(args.end(), more.begin(), more.end());
+    const pid_t simulator = spawn(args, nullptr);
     for (int i = 0; i < 600 && simulator > 0; ++i) {
         std::ifstream in(log);
         for (std::string line; std::getline(in, line);)
@@ -144,12 +162,159 @@ void stopSimulator(pid_t simulator) {
 }
 
 // The program's peak resident memory in bytes (wait4's ru_maxrss), and its exit status.
-std::pair<long, int> runProgram(const std::string& program, const char* outPath) {
-    const pid_t pid = spawn({program, "list", "--format", "json"}, outPath);
+std::pair<long, int> runProgram(const std::string& program, const char* outPath,
+                                const std::vector<std::string>& more = {}) {
+    std::vector<std::string> args = {program, "list", "--format", "json"};
+    args.insert(args.end(), more.begin(), more.end());
+    const pid_t pid = spawn(args, outPath);
     int status = -1;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     return {usage.ru_maxrss * 1024L, status};
+}
+
+// The MACs of the JSON list the program wrote, and how many objects it held; read an object
+// (a line) at a time: a child's peak memory as the kernel reports it includes this
+// process's at the spawn, which must stay below the program's.
+std::pair<std::set<std::string>, std::size_t> printedMacs(const std::string& path) {
+    std::ifstream in(path);
+    std::set<std::string> macs;
+    std::size_t printed = 0;
+    try {
+        std::string line;
+        std::getline(in, line);
+        if (line != "[") throw std::runtime_error("no opening bracket");
+        while (std::getline(in, line) && line != "]") {
+            if (!line.empty() && line.back() == ',') line.pop_back();
+            macs.insert(nlohmann::json::parse(line).at("mac").get<std::string>());
+            ++printed;
+        }
+        if (line != "]") throw std::runtime_error("no closing bracket");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "  the output is not the expected JSON: %s\n", e.what());
+    }
+    return {macs, printed};
+}
+
+// Searches through one adapter or all: simulators (their extra arguments each) for the
+// devices, another set with one device for the memory baseline, zelkctl's arguments.
+struct AdapterCase {
+    const char* what;
+    std::vector<std::vector<std::string>> simulators, oneDeviceSimulators;
+    std::vector<std::string> programArgs;
+};
+
+struct CaseFigures {
+    std::vector<double> tails, perDevice;
+    bool ok = true;
+};
+
+std::vector<pid_t> startSimulators(const std::vector<std::vector<std::string>>& sets, int devices,
+                                   const Options& options) {
+    std::vector<pid_t> started;
+    for (std::size_t k = 0; k < sets.size(); ++k) {
+        const pid_t pid = startSimulator(
+            devices, options, "/tmp/zelkctl-bench-devsim-" + std::to_string(k) + ".log", sets[k]);
+        if (pid < 0) std::fprintf(stderr, "zelkctl_list_bench: zelk-devsim did not start\n");
+        started.push_back(pid);
+    }
+    return started;
+}
+
+void stopSimulators(const std::vector<pid_t>& pids) {
+    for (pid_t pid : pids)
+        if (pid > 0) stopSimulator(pid);
+}
+
+// The program's peak with one device. Taken before any large output is read here: the peak
+// a spawned child reports includes this process's own.
+long oneDevicePeak(const AdapterCase& c, const Options& options, const std::string& out) {
+    const std::vector<pid_t> simulators = startSimulators(c.oneDeviceSimulators, 1, options);
+    const long rss = runProgram(options.program, out.c_str(), c.programArgs).first;
+    stopSimulators(simulators);
+    std::printf("  %s: peak %.1f MB with one device\n", c.what, rss / 1e6);
+    return rss;
+}
+
+CaseFigures runAdapterCase(const AdapterCase& c, long oneDeviceRss, int devicesEach,
+                           const Options& options, ReplyWatcher& watcher, const std::string& out) {
+    CaseFigures figures;
+    const std::vector<pid_t> simulators = startSimulators(c.simulators, devicesEach, options);
+    const std::size_t expected = c.simulators.size() * std::size_t(devicesEach);
+    runProgram(options.program, out.c_str(), c.programArgs);  // the simulators' first answer
+    for (int run = 1; run <= options.runs; ++run) {
+        watcher.start();
+        const auto [rss, status] = runProgram(options.program, out.c_str(), c.programArgs);
+        const double ended = realtimeNow();
+        watcher.stop();
+        const auto [macs, printed] = printedMacs(out);
+        const double tail = ended - watcher.lastReply();
+        const double bytesPerDevice =
+            double(rss - oneDeviceRss) / double(std::max<std::size_t>(1, expected - 1));
+        figures.tails.push_back(tail);
+        figures.perDevice.push_back(bytesPerDevice);
+        std::printf(
+            "  %s, run %d: exit %d, printed %zu (%zu distinct) of %zu, %d replies seen, ended "
+            "%.3f s after the last reply, peak %.1f MB (%.0f bytes per device)\n",
+            c.what, run, WIFEXITED(status) ? WEXITSTATUS(status) : -1, printed, macs.size(),
+            expected, watcher.replies(), tail, rss / 1e6, bytesPerDevice);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || macs.size() != expected ||
+            printed != expected || tail > 1.1)
+            figures.ok = false;
+    }
+    stopSimulators(simulators);
+    return figures;
+}
+
+std::string adapterAddress(int k) {
+    return "10.200." + std::to_string(k) + ".1";
+}
+
+// N adapters with --devices each, beside one adapter with all N times as many, in one run.
+bool adaptersBench(const Options& options, ReplyWatcher& watcher, const std::string& out) {
+    for (int k = 0; k < options.adapters; ++k)
+        if (if_nametoindex(("zelkadapter" + std::to_string(k)).c_str()) == 0) {
+            std::fprintf(stderr,
+                         "zelkctl_list_bench: no zelkadapter%d: run it inside "
+                         "scripts/netns-run --adapters %d\n",
+                         k, options.adapters);
+            return false;
+        }
+    const int total = options.devices * options.adapters;
+    std::printf(
+        "zelkctl list --format json: %d adapters with %d simulated devices each (%d-byte "
+        "replies within %d ms), beside one adapter with all %d, %d runs each\n",
+        options.adapters, options.devices, options.replyBytes, options.burstMs, total,
+        options.runs);
+    AdapterCase one{"one adapter",
+                    {{"--interface-address", adapterAddress(0)}},
+                    {{"--interface-address", adapterAddress(0)}},
+                    {"--adapter", "zelkadapter0"}};
+    AdapterCase all{"all adapters", {}, {{"--interface-address", adapterAddress(0)}}, {}};
+    for (int k = 0; k < options.adapters; ++k) {
+        char mac[24];
+        std::snprintf(mac, sizeof mac, "02:5A:%02X:00:00:01", static_cast<unsigned>(k + 1) & 0xFFu);
+        all.simulators.push_back({"--interface-address", adapterAddress(k), "--first-mac", mac,
+                                  "--first-ip", "127." + std::to_string(k + 1) + ".0.1"});
+    }
+    const long onePeak = oneDevicePeak(one, options, out),
+               allPeak = oneDevicePeak(all, options, out);
+    const CaseFigures oneFigures = runAdapterCase(one, onePeak, total, options, watcher, out);
+    const CaseFigures allFigures =
+        runAdapterCase(all, allPeak, options.devices, options, watcher, out);
+    const Spread oneTail = spreadOf(oneFigures.tails), allTail = spreadOf(allFigures.tails);
+    const Spread oneBytes = spreadOf(oneFigures.perDevice),
+                 allBytes = spreadOf(allFigures.perDevice);
+    std::printf(
+        "  after the last reply (min-median-max): all adapters %.3f-%.3f-%.3f s (target 1.1 s), "
+        "one adapter %.3f-%.3f-%.3f s\n",
+        allTail.min, allTail.median, allTail.max, oneTail.min, oneTail.median, oneTail.max);
+    std::printf(
+        "  memory per device (min-median-max): all adapters %.0f-%.0f-%.0f bytes, one adapter "
+        "%.0f-%.0f-%.0f bytes\n",
+        allBytes.min, allBytes.median, allBytes.max, oneBytes.min, oneBytes.median, oneBytes.max);
+    // No worse within the spread of the runs themselves (about 1 %).
+    return oneFigures.ok && allFigures.ok && allBytes.median <= oneBytes.median * 1.01;
 }
 
 }  // namespace
@@ -176,6 +341,13 @@ int main(int argc, char** argv) {
     setenv("XDG_DATA_HOME", book, 1);
     // A folder below a file cannot be made: the program then reads and writes no book.
     if (!options.book) setenv("XDG_DATA_HOME", "/dev/null/no-book", 1);
+
+    if (options.adapters > 0) {
+        const bool met = adaptersBench(options, watcher, out);
+        std::system((std::string("rm -rf ") + book).c_str());
+        std::printf("%s\n", met ? "all targets met" : "TARGET MISSED");
+        return met ? 0 : 1;
+    }
 
     // The program's memory with one device, the baseline of the memory per device.
     pid_t simulator = startSimulator(1, options, log);
@@ -215,25 +387,7 @@ int main(int argc, char** argv) {
         const double ended = realtimeNow();
         watcher.stop();
 
-        // Read an object (a line) at a time: a child's peak memory as the kernel reports it
-        // includes this process's at the spawn, which must stay below the program's.
-        std::ifstream in(out);
-        std::set<std::string> macs;
-        std::size_t printed = 0;
-        try {
-            std::string line;
-            std::getline(in, line);
-            if (line != "[") throw std::runtime_error("no opening bracket");
-            while (std::getline(in, line) && line != "]") {
-                if (!line.empty() && line.back() == ',') line.pop_back();
-                macs.insert(nlohmann::json::parse(line).at("mac").get<std::string>());
-                ++printed;
-            }
-            if (line != "]") throw std::runtime_error("no closing bracket");
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "  run %d: the output is not the expected JSON: %s\n", run,
-                         e.what());
-        }
+        const auto [macs, printed] = printedMacs(out);
         const double tail = ended - watcher.lastReply();
         tails.push_back(tail);
         const double bytesPerDevice =
