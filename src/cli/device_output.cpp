@@ -7,7 +7,6 @@
 #include "book/device_book.h"
 #include "export/device_export.h"
 #include "export/device_text.h"
-#include "registry/device_ordering.h"
 
 namespace zelk::cli {
 namespace {
@@ -65,33 +64,13 @@ void writeBuffered(std::ostream& out, std::string& buffer, std::size_t count, Ap
     }
 }
 
-// The labels and notes of the book's devices that have either, by MAC number. Most devices
-// have neither; a search of these few costs a row far less than the book's own look-up
-// (a tree of every device it has seen, compared byte by byte).
-class BookTexts {
-  public:
-    explicit BookTexts(const DeviceBook* book) {
-        if (!book) return;
-        for (const auto& [mac, entry] : book->entries())
-            if (!entry.label.empty() || !entry.note.empty())
-                m_texts.push_back({macNumber(mac), {entry.label, entry.note}});
-        std::sort(m_texts.begin(), m_texts.end(),
-                  [](const Texts& a, const Texts& b) { return a.mac < b.mac; });
-    }
-    UserTexts of(const MacAddress& mac) const {
-        const std::uint64_t key = macNumber(mac);
-        const auto at = std::lower_bound(m_texts.begin(), m_texts.end(), key,
-                                         [](const Texts& t, std::uint64_t k) { return t.mac < k; });
-        return at != m_texts.end() && at->mac == key ? at->texts : UserTexts{};
-    }
-
-  private:
-    struct Texts {
-        std::uint64_t mac;
-        UserTexts texts;
-    };
-    std::vector<Texts> m_texts;
-};
+// The label and note of a device, straight from the book (no call through a function
+// object per row).
+UserTexts textsIn(const DeviceBook* book, const MacAddress& mac) {
+    if (!book) return {};
+    const std::optional<BookEntryView> entry = book->find(mac);
+    return entry ? UserTexts{entry->label, entry->note} : UserTexts{};
+}
 
 }  // namespace
 
@@ -120,7 +99,6 @@ void writeDevices(std::ostream& out, std::span<const DeviceRecord* const> device
         writeTable(out, devices, book, adapters);
         return;
     }
-    const BookTexts bookTexts(book);
     std::string buffer;
     buffer.reserve(kFlushBytes + 4096);
     const std::size_t count = devices.size();
@@ -138,7 +116,7 @@ void writeDevices(std::ostream& out, std::span<const DeviceRecord* const> device
     if (format == OutputFormat::Json) {
         appendJsonOpening(buffer, count);
         writeBuffered(out, buffer, count, [&](std::size_t i) {
-            const UserTexts texts = bookTexts.of(devices[i]->mac);
+            const UserTexts texts = textsIn(book, devices[i]->mac);
             appendJsonRow(buffer, *devices[i], JsonFields::WithModelCode, book ? &texts : nullptr,
                           i + 1 == count, adapterOf(i));
         });
@@ -146,7 +124,7 @@ void writeDevices(std::ostream& out, std::span<const DeviceRecord* const> device
     } else {
         appendCsvHeading(buffer, book != nullptr, static_cast<bool>(adapters));
         writeBuffered(out, buffer, count, [&](std::size_t i) {
-            const UserTexts texts = bookTexts.of(devices[i]->mac);
+            const UserTexts texts = textsIn(book, devices[i]->mac);
             appendCsvRow(buffer, *devices[i], cells, book ? &texts : nullptr, adapterOf(i));
         });
     }
