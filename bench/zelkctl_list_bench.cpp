@@ -31,6 +31,7 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <stdexcept>
@@ -41,6 +42,7 @@
 #include "protocol/device_record.h"
 #include "protocol/packet_format.h"
 #include "reply_watcher.h"
+#include "support/simulator_child.h"
 
 extern char** environ;
 
@@ -132,33 +134,13 @@ Spread spreadOf(std::vector<double> values) {
     return {values.front(), values[values.size() / 2], values.back()};
 }
 
-pid_t startSimulator(int devices, const Options& options, const std::string& log,
-                     const std::vector<std::string>& more = {}) {
-    std::vector<std::string> args = {ZELK_DEVSIM_PATH,
-                                     "--devices",
-                                     std::to_string(devices),
-                                     "--burst-ms",
-                                     std::to_string(options.burstMs),
-                                     "--web",
-                                     "refuse",
-                                     "--pad-to",
-                                     std::to_string(options.replyBytes),
-                                     "--log",
-                                     log};
+bool startSimulator(zelk::bench::SimulatorChild& simulator, int devices, const Options& options,
+                    const std::vector<std::string>& more = {}) {
+    std::vector<std::string> args = {"--devices",  std::to_string(devices),
+                                     "--burst-ms", std::to_string(options.burstMs),
+                                     "--pad-to",   std::to_string(options.replyBytes)};
     args.insert(args.end(), more.begin(), more.end());
-    const pid_t simulator = spawn(args, nullptr);
-    for (int i = 0; i < 600 && simulator > 0; ++i) {
-        std::ifstream in(log);
-        for (std::string line; std::getline(in, line);)
-            if (line == "ready") return simulator;
-        std::this_thread::sleep_for(50ms);
-    }
-    return -1;
-}
-
-void stopSimulator(pid_t simulator) {
-    kill(simulator, SIGTERM);
-    waitpid(simulator, nullptr, 0);
+    return simulator.start(args);
 }
 
 // The program's peak resident memory in bytes (wait4's ru_maxrss), and its exit status.
@@ -209,29 +191,28 @@ struct CaseFigures {
     bool ok = true;
 };
 
-std::vector<pid_t> startSimulators(const std::vector<std::vector<std::string>>& sets, int devices,
-                                   const Options& options) {
-    std::vector<pid_t> started;
-    for (std::size_t k = 0; k < sets.size(); ++k) {
-        const pid_t pid = startSimulator(
-            devices, options, "/tmp/zelkctl-bench-devsim-" + std::to_string(k) + ".log", sets[k]);
-        if (pid < 0) std::fprintf(stderr, "zelkctl_list_bench: zelk-devsim did not start\n");
-        started.push_back(pid);
+using Simulators = std::vector<std::unique_ptr<zelk::bench::SimulatorChild>>;
+
+// Each set of extra arguments is one simulator of that many devices; they stop when the
+// result goes.
+Simulators startSimulators(const std::vector<std::vector<std::string>>& sets, int devices,
+                           const Options& options) {
+    Simulators started;
+    for (const std::vector<std::string>& more : sets) {
+        started.push_back(std::make_unique<zelk::bench::SimulatorChild>());
+        if (!startSimulator(*started.back(), devices, options, more))
+            std::fprintf(stderr, "zelkctl_list_bench: zelk-devsim did not become ready\n");
     }
     return started;
-}
-
-void stopSimulators(const std::vector<pid_t>& pids) {
-    for (pid_t pid : pids)
-        if (pid > 0) stopSimulator(pid);
 }
 
 // The program's peak with one device. Taken before any large output is read here: the peak
 // a spawned child reports includes this process's own.
 long oneDevicePeak(const AdapterCase& c, const Options& options, const std::string& out) {
-    const std::vector<pid_t> simulators = startSimulators(c.oneDeviceSimulators, 1, options);
-    const long rss = runProgram(options.program, out.c_str(), c.programArgs).first;
-    stopSimulators(simulators);
+    const long rss = [&] {
+        const Simulators simulators = startSimulators(c.oneDeviceSimulators, 1, options);
+        return runProgram(options.program, out.c_str(), c.programArgs).first;
+    }();
     std::printf("  %s: peak %.1f MB with one device\n", c.what, rss / 1e6);
     return rss;
 }
@@ -239,7 +220,7 @@ long oneDevicePeak(const AdapterCase& c, const Options& options, const std::stri
 CaseFigures runAdapterCase(const AdapterCase& c, long oneDeviceRss, int devicesEach,
                            const Options& options, ReplyWatcher& watcher, const std::string& out) {
     CaseFigures figures;
-    const std::vector<pid_t> simulators = startSimulators(c.simulators, devicesEach, options);
+    const Simulators simulators = startSimulators(c.simulators, devicesEach, options);
     const std::size_t expected = c.simulators.size() * std::size_t(devicesEach);
     runProgram(options.program, out.c_str(), c.programArgs);  // the simulators' first answer
     for (int run = 1; run <= options.runs; ++run) {
@@ -262,7 +243,6 @@ CaseFigures runAdapterCase(const AdapterCase& c, long oneDeviceRss, int devicesE
             printed != expected || tail > 1.1)
             figures.ok = false;
     }
-    stopSimulators(simulators);
     return figures;
 }
 
@@ -334,7 +314,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const std::string log = "/tmp/zelkctl-bench-devsim.log", out = "/tmp/zelkctl-bench-out.json";
+    const std::string out = "/tmp/zelkctl-bench-out.json";
     // The device book zelkctl keeps goes to a folder of this run's own.
     char book[] = "/tmp/zelkctl-bench-book-XXXXXX";
     if (!mkdtemp(book)) return 1;
@@ -350,15 +330,14 @@ int main(int argc, char** argv) {
     }
 
     // The program's memory with one device, the baseline of the memory per device.
-    pid_t simulator = startSimulator(1, options, log);
-    if (simulator < 0) {
+    zelk::bench::SimulatorChild simulator;
+    if (!startSimulator(simulator, 1, options)) {
         std::fprintf(stderr, "zelkctl_list_bench: zelk-devsim did not become ready\n");
         return 1;
     }
     const long oneDeviceRss = runProgram(options.program, out.c_str()).first;
-    stopSimulator(simulator);
-    simulator = startSimulator(options.devices, options, log);
-    if (simulator < 0) {
+    simulator.stop();
+    if (!startSimulator(simulator, options.devices, options)) {
         std::fprintf(stderr, "zelkctl_list_bench: zelk-devsim did not become ready\n");
         return 1;
     }
@@ -419,8 +398,7 @@ int main(int argc, char** argv) {
         "(a record is %zu)\n",
         options.devices, bytes.min, bytes.median, bytes.max, sizeof(zelk::DeviceRecord));
 
-    stopSimulator(simulator);
-    unlink(log.c_str());
+    simulator.stop();
     unlink(out.c_str());
     std::system((std::string("rm -rf ") + book).c_str());
     std::printf("%s\n", ok ? "all targets met" : "TARGET MISSED");
