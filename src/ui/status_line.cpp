@@ -28,6 +28,7 @@ StatusLine::StatusLine(QWidget* parent)
       m_summary(plainLabel(QStringLiteral("statusSummary"), this)),
       m_adapter(plainLabel(QStringLiteral("statusAdapter"), this)),
       m_change(new QPushButton(tr("Change &Adapter..."), this)),
+      m_diagnosis(new QPushButton(tr("&Why is a device missing?"), this)),
       m_hint(plainLabel(QStringLiteral("statusHint"), this)) {
     m_adapter->setWordWrap(false);  // one line beside its button; the summary wraps instead
     // Each label's name is its text; the line as a whole is named and described by all of it
@@ -37,13 +38,20 @@ StatusLine::StatusLine(QWidget* parent)
     m_change->setAutoDefault(true);  // Enter presses it when it has the focus
     m_change->setToolTip(tr("Choose the adapter the next search goes out through"));
     connect(m_change, &QPushButton::clicked, this, &StatusLine::changeAdapterRequested);
+    m_diagnosis->setObjectName(QStringLiteral("diagnosisButton"));
+    m_diagnosis->setAutoDefault(true);
+    m_diagnosis->setToolTip(
+        tr("A report on every adapter, the route and the firewall: what "
+           "may stop the devices' replies"));
+    connect(m_diagnosis, &QPushButton::clicked, this, &StatusLine::diagnosisRequested);
 
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_summary, 0, 0);
     layout->addWidget(m_adapter, 0, 1, Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(m_change, 0, 2);
-    layout->addWidget(m_hint, 1, 0, 1, 3);
+    layout->addWidget(m_diagnosis, 0, 3);
+    layout->addWidget(m_hint, 1, 0, 1, 4);
     layout->setColumnStretch(0, 1);
     m_hint->hide();
     showStatus({});
@@ -95,7 +103,8 @@ QString StatusLine::hintText(const DiscoveryStatus& status) {
                 ? tr("No device answered through the adapter chosen by the system.")
                 : tr("No device answered through the adapter %1.").arg(status.adapter);
         lines << nobody + u' ' +
-                     tr("A firewall on this computer must let in UDP from port %1; the section "
+                     tr("A firewall on this computer must let in UDP from port %1; \"Why is a "
+                        "device missing?\" says what stops the replies, and the section "
                         "\"Running it on a real network\" of the README (%2) gives the rules.")
                          .arg(kDiscoveryPort)
                          .arg(QString::fromUtf8(ZELK_README_PATH));

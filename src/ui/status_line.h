@@ -49,17 +49,20 @@ class StatusLine : public QWidget {
     // What the line says, as one text (its labels joined by line feeds, hidden ones left out).
     QString text() const;
     QPushButton* changeAdapterButton() const { return m_change; }
+    QPushButton* diagnosisButton() const { return m_diagnosis; }
 
     static QString summaryText(const DiscoveryStatus& status);
     static QString hintText(const DiscoveryStatus& status);
 
   signals:
     void changeAdapterRequested();
+    void diagnosisRequested();
 
   private:
     QLabel* m_summary;
     QLabel* m_adapter;
     QPushButton* m_change;
+    QPushButton* m_diagnosis;
     QLabel* m_hint;
 };
 

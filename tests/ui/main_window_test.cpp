@@ -464,8 +464,8 @@ TEST_F(MainWindowTest, KeyboardFollowsTheVisualOrderMnemonicsAndKeys) {
     list->setFocus();
     ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == list; }, 2s));
     for (const char* name :
-         {"changeAdapterButton", "configureButton", "setIpButton", "refreshButton",
-          "autoRefreshBox", "historyButton", "helpButton", "rememberedBox"}) {
+         {"changeAdapterButton", "diagnosisButton", "configureButton", "setIpButton",
+          "refreshButton", "autoRefreshBox", "historyButton", "helpButton", "rememberedBox"}) {
         QTest::keyClick(focused(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), m_window->findChild<QWidget*>(name)) << name;
     }
@@ -566,6 +566,8 @@ TEST_F(MainWindowTest, HelpShowsTheAboutBoxWithTheProductsTexts) {
               "at https://www.example.com.");
     // Where the status line's hint for an empty search points.
     EXPECT_NE(texts["firewallHint"].find("A firewall must let in UDP from port 2362"),
+              std::string::npos);
+    EXPECT_NE(texts["firewallHint"].find("\"Why is a device missing?\" beside the status line"),
               std::string::npos);
     EXPECT_NE(texts["firewallHint"].find("\"Running it on a real network\" of the README (/"),
               std::string::npos)
