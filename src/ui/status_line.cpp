@@ -50,8 +50,9 @@ StatusLine::StatusLine(QWidget* parent)
     layout->addWidget(m_summary, 0, 0);
     layout->addWidget(m_adapter, 0, 1, Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(m_change, 0, 2);
-    layout->addWidget(m_diagnosis, 0, 3);
-    layout->addWidget(m_hint, 1, 0, 1, 4);
+    // Under Change Adapter..., beside the hint that points to it: the summary keeps its width.
+    layout->addWidget(m_hint, 1, 0, 1, 2);
+    layout->addWidget(m_diagnosis, 1, 2, Qt::AlignTop);
     layout->setColumnStretch(0, 1);
     m_hint->hide();
     showStatus({});
@@ -97,7 +98,8 @@ QString StatusLine::hintText(const DiscoveryStatus& status) {
         lines << tr("The reply port %1 could not be bound (another program may hold it); the "
                     "search listens on any port.")
                      .arg(status.replyPortNotBound);
-    if (status.nothingFound) {
+    lines << status.lostAdapters;
+    if (status.nothingFound && status.lostAdapters.isEmpty()) {
         const QString nobody =
             status.adapter == adapterInUseText(std::nullopt)
                 ? tr("No device answered through the adapter chosen by the system.")
