@@ -526,5 +526,9 @@ Eine vorhandene Datei dieses Namens blieb unverändert.</translation>
         <source>The reply port %1 could not be bound (another program may hold it); the search listens on any port.</source>
         <translation>Der Antwort-Port %1 ließ sich nicht belegen (vielleicht belegt ihn ein anderes Programm); die Suche lauscht auf einem beliebigen Port.</translation>
     </message>
+    <message>
+        <source>Devices per adapter: %1</source>
+        <translation>Geräte je Adapter: %1</translation>
+    </message>
 </context>
 </TS>
