@@ -40,15 +40,6 @@ void warnOfAddressConflicts(std::ostream& err, std::span<const PlannedChange> ch
     }
 }
 
-std::string seenText(const ChangeVerdict& verdict, const AddressSettings& settings) {
-    if (verdict.outcome != ChangeVerdict::Outcome::AnswersOtherwise) return {};
-    const DeviceRecord& seen = *verdict.seen;
-    std::string text = ipv4String(seen.ip);
-    if (seen.mask != settings.mask) text += ", mask " + ipv4String(seen.mask);
-    if (seen.gateway != settings.gateway) text += ", gateway " + ipv4String(seen.gateway);
-    return text;
-}
-
 std::string verdictText(const ChangeVerdict& verdict, const AddressSettings& settings) {
     switch (verdict.outcome) {
         case ChangeVerdict::Outcome::Verified:

@@ -29,8 +29,6 @@ void warnOfAddressConflicts(std::ostream& err, std::span<const PlannedChange> ch
 
 // "Device 02:5A:00:00:00:03 now answers at 192.168.1.10." or what was seen instead.
 std::string verdictText(const ChangeVerdict& verdict, const AddressSettings& settings);
-// The address (and mask and gateway, where they differ) a device answered with instead.
-std::string seenText(const ChangeVerdict& verdict, const AddressSettings& settings);
 
 ChangeEntry changeEntry(const DeviceRecord& before, const AddressSettings& after,
                         std::string_view result, std::string_view via, std::string seen = {});

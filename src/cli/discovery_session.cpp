@@ -23,16 +23,11 @@
 namespace zelk::cli {
 namespace {
 
-std::string dottedHost(std::uint32_t hostOrder) {
-    char text[kIpv4TextSize];
-    return formatIpv4(htonl(hostOrder), text);
-}
-
 std::string adapterList(const std::vector<LocalAdapter>& adapters) {
     if (adapters.empty()) return "this host has no IPv4 adapter that is up, loopback aside";
     std::string list = "this host's adapters:";
     for (const LocalAdapter& adapter : adapters)
-        list += " " + adapter.name + " (" + dottedHost(adapter.hostOrder) + ")";
+        list += " " + adapter.name + " (" + ipv4String(htonl(adapter.hostOrder)) + ")";
     return list;
 }
 
@@ -131,7 +126,8 @@ bool DiscoverySession::open(std::optional<std::uint32_t> adapter) {
     return open(selection);
 }
 
-bool DiscoverySession::open(const AdapterSelection& adapters, std::uint16_t replyPort) {
+bool DiscoverySession::open(const AdapterSelection& adapters, std::uint16_t replyPort,
+                            TakenPort taken) {
     std::vector<std::uint32_t> choices = adapters.addresses;
     if (adapters.all) choices = {kAllAdapters};
     for (const std::uint32_t choice : choices) {
@@ -140,7 +136,7 @@ bool DiscoverySession::open(const AdapterSelection& adapters, std::uint16_t repl
             m_err << "zelkctl: " << stepText(failure->step);
             if (failure->step == DiscoverySocketStep::Bind ||
                 failure->step == DiscoverySocketStep::MulticastInterface)
-                m_err << " adapter " << dottedHost(choice);
+                m_err << " adapter " << ipv4String(htonl(choice));
             if (failure->systemError) m_err << ": " << std::strerror(failure->systemError);
             m_err << '\n';
             return false;
@@ -148,12 +144,14 @@ bool DiscoverySession::open(const AdapterSelection& adapters, std::uint16_t repl
         for (SearchSocket& socket : opened.sockets) m_sockets.sockets.push_back(std::move(socket));
         for (AdapterSocketFailure& failed : opened.failed) {
             m_err << "zelkctl: " << failed.adapter.name << " ("
-                  << dottedHost(failed.adapter.hostOrder)
+                  << ipv4String(htonl(failed.adapter.hostOrder))
                   << ") is left out: " << stepText(failed.failure.step)
                   << " it: " << std::strerror(failed.failure.systemError) << '\n';
             m_sockets.failed.push_back(std::move(failed));
         }
-        if (opened.replyPortFailure) {
+        if (opened.replyPortFailure && taken == TakenPort::ListenOnAny) {
+            m_sockets.replyPortFailure = opened.replyPortFailure;
+        } else if (opened.replyPortFailure) {
             m_err << "zelkctl: cannot bind the reply port " << opened.replyPortFailure->port << ": "
                   << std::strerror(opened.replyPortFailure->systemError)
                   << " (another program may hold it)\n";

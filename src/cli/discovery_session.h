@@ -63,7 +63,11 @@ class DiscoverySession {
     // Opens the sockets of the adapters, with the replies to come to replyPort (0: any). On
     // failure, a reply port that cannot be bound included, the cause is written to err and
     // false returned (exit code 3).
-    bool open(const AdapterSelection& adapters, std::uint16_t replyPort = 0);
+    // With TakenPort::ListenOnAny a reply port held by another program is no failure: the
+    // sockets listen on any port and sockets().replyPortFailure says so (for doctor).
+    enum class TakenPort { Fail, ListenOnAny };
+    bool open(const AdapterSelection& adapters, std::uint16_t replyPort = 0,
+              TakenPort taken = TakenPort::Fail);
     bool open(std::optional<std::uint32_t> adapter);
     // One discovery pass; every device that answered, sorted as the window sorts by column.
     // False when the pass's wait failed (already reported). The pointers stay valid until the

@@ -81,8 +81,8 @@ class ListCommand final : public Command {
                      searchAdapterColumnText);
         io.out.flush();
         if (devices.empty())
-            io.err << "zelkctl: no devices answered; a firewall must let in UDP from port 2362 "
-                      "(see the README's firewall section)\n";
+            io.err << "zelkctl: no devices answered; a firewall must let in UDP from port 2362: "
+                      "zelkctl doctor says what stops them\n";
         return passed ? ExitSuccess : ExitNetworkSetUp;
     }
 

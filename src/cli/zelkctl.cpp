@@ -8,6 +8,7 @@
 #include "cli/check_commands.h"
 #include "cli/command.h"
 #include "cli/default_password.h"
+#include "cli/doctor_command.h"
 #include "cli/exit_codes.h"
 #include "cli/journal_commands.h"
 #include "cli/list_command.h"
@@ -34,6 +35,10 @@ constexpr char kExitCodeHelp[] =
 // In the order --help lists them.
 const CommandEntry kCommands[] = {
     {"list", "discover the devices and print them", makeListCommand},
+    {"doctor",
+     "search, then say why a device may be missing: every interface, the route, the "
+     "firewall, the commands that let the replies in",
+     makeDoctorCommand},
     {"set-ip", "give the device with this MAC an address", makeSetIpCommand},
     {"check", "wait until ADDRESS accepts a connection on port 80", makeCheckCommand},
     {"open", "check the device, then open its web pages", makeOpenCommand},

@@ -142,6 +142,10 @@ std::string passwordToSend(const char* password) {
 
 }  // namespace
 
+std::uint8_t followUpFor(const DeviceRecord& before) {
+    return before.ip != 0 ? 1 : 0;
+}
+
 int assignAddress(const AddressSettings& settings, const char* password, char* message,
                   std::uint8_t followUp, const CancelFlag* cancel, AnswerConflict* conflict) {
     std::lock_guard lock(g_deviceLock);

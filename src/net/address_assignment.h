@@ -5,6 +5,7 @@
 #include <string>
 
 #include "net/cancel_flag.h"
+#include "protocol/device_record.h"
 #include "protocol/packet_format.h"
 
 namespace zelk {
@@ -42,6 +43,10 @@ struct AnswerConflict {
 // differs (another result, or an acceptance from another address) makes the result
 // Conflict, with both senders in conflict when one is given. Repeats of the first answer
 // from its own sender are no conflict.
+// The followUp argument for a device as the search found it: one that had an address takes
+// the follow-up request after it accepts; one without (0.0.0.0) does not.
+std::uint8_t followUpFor(const DeviceRecord& before);
+
 int assignAddress(const AddressSettings& settings, const char* password, char* message,
                   std::uint8_t followUp, const CancelFlag* cancel = nullptr,
                   AnswerConflict* conflict = nullptr);

@@ -7,20 +7,29 @@
 #include "net/discovery_worker.h"
 #include "net/search_sockets.h"
 #include "registry/device_list.h"
+#include "registry/device_lookup.h"
 
 namespace zelk {
 
 ChangeVerdict judgeChange(std::span<const DeviceRecord> devices, const AddressSettings& expected) {
-    const auto device = std::find_if(devices.begin(), devices.end(),
-                                     [&](const DeviceRecord& d) { return d.mac == expected.mac; });
+    const DeviceRecord* device = findDeviceByMac(devices, expected.mac);
     ChangeVerdict verdict;
-    if (device == devices.end()) return verdict;
+    if (!device) return verdict;
     verdict.seen = *device;
     const bool took = device->ip == expected.ip && device->mask == expected.mask &&
                       device->gateway == expected.gateway;
     verdict.outcome =
         took ? ChangeVerdict::Outcome::Verified : ChangeVerdict::Outcome::AnswersOtherwise;
     return verdict;
+}
+
+std::string seenText(const ChangeVerdict& verdict, const AddressSettings& settings) {
+    if (verdict.outcome != ChangeVerdict::Outcome::AnswersOtherwise) return {};
+    const DeviceRecord& seen = *verdict.seen;
+    std::string text = ipv4String(seen.ip);
+    if (seen.mask != settings.mask) text += ", mask " + ipv4String(seen.mask);
+    if (seen.gateway != settings.gateway) text += ", gateway " + ipv4String(seen.gateway);
+    return text;
 }
 
 std::vector<DeviceRecord> searchForVerification() {

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "net/address_assignment.h"
@@ -27,6 +28,9 @@ struct ChangeVerdict {
 
 // What one search's devices say about the change to expected (by its MAC).
 ChangeVerdict judgeChange(std::span<const DeviceRecord> devices, const AddressSettings& expected);
+// For the journal: the address (and the mask and gateway, where they differ from expected) a
+// device answered with instead; empty unless it answers otherwise.
+std::string seenText(const ChangeVerdict& verdict, const AddressSettings& expected);
 
 // Empties the device list and runs one discovery pass through every socket the worker
 // searches with (publishedSearchSockets); the devices it found. Empty when there is no

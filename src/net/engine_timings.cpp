@@ -1,42 +1,45 @@
 #include "net/engine_timings.h"
 
 #include <atomic>
+#include <utility>
 
 namespace zelk {
 namespace {
 
-// Atomics, so that a test may change a value while an engine thread reads another.
-struct StoredTimings {
-    std::atomic<std::chrono::milliseconds::rep> quietPeriod;
-    std::atomic<std::chrono::milliseconds::rep> passDeadline;
-    std::atomic<std::chrono::milliseconds::rep> replyWait;
-    std::atomic<std::chrono::milliseconds::rep> confirmWait;
-    std::atomic<std::chrono::milliseconds::rep> probeDeadline;
-    std::atomic<std::chrono::milliseconds::rep> probeSpacing;
-};
+using Rep = std::chrono::milliseconds::rep;
+
+// Every field, so that a new one cannot be forgotten in one direction.
+constexpr std::chrono::milliseconds EngineTimings::*kFields[] = {
+    &EngineTimings::quietPeriod,  &EngineTimings::passDeadline,  &EngineTimings::replyWait,
+    &EngineTimings::confirmWait,  &EngineTimings::settlePause,   &EngineTimings::probeDeadline,
+    &EngineTimings::probeSpacing, &EngineTimings::requestSpacing};
+constexpr std::size_t kCount = std::size(kFields);
+static_assert(sizeof(EngineTimings) == kCount * sizeof(std::chrono::milliseconds));
 
 constexpr EngineTimings kDefaults{};
-StoredTimings g_timings{{kDefaults.quietPeriod.count()},   {kDefaults.passDeadline.count()},
-                        {kDefaults.replyWait.count()},     {kDefaults.confirmWait.count()},
-                        {kDefaults.probeDeadline.count()}, {kDefaults.probeSpacing.count()}};
+
+// Atomics, so that a test may change a value while an engine thread reads another; set to
+// the defaults before any code runs.
+template <typename Indices>
+struct StoredTimings;
+template <std::size_t... I>
+struct StoredTimings<std::index_sequence<I...>> {
+    std::atomic<Rep> values[kCount]{{(kDefaults.*kFields[I]).count()}...};
+};
+constinit StoredTimings<std::make_index_sequence<kCount>> g_timings;
 
 }  // namespace
 
 EngineTimings engineTimings() {
-    using std::chrono::milliseconds;
-    return EngineTimings{
-        milliseconds(g_timings.quietPeriod.load()),   milliseconds(g_timings.passDeadline.load()),
-        milliseconds(g_timings.replyWait.load()),     milliseconds(g_timings.confirmWait.load()),
-        milliseconds(g_timings.probeDeadline.load()), milliseconds(g_timings.probeSpacing.load())};
+    EngineTimings timings;
+    for (std::size_t i = 0; i < kCount; ++i)
+        timings.*kFields[i] = std::chrono::milliseconds(g_timings.values[i].load());
+    return timings;
 }
 
 void setEngineTimings(const EngineTimings& timings) {
-    g_timings.quietPeriod.store(timings.quietPeriod.count());
-    g_timings.passDeadline.store(timings.passDeadline.count());
-    g_timings.replyWait.store(timings.replyWait.count());
-    g_timings.confirmWait.store(timings.confirmWait.count());
-    g_timings.probeDeadline.store(timings.probeDeadline.count());
-    g_timings.probeSpacing.store(timings.probeSpacing.count());
+    for (std::size_t i = 0; i < kCount; ++i)
+        g_timings.values[i].store((timings.*kFields[i]).count());
 }
 
 }  // namespace zelk

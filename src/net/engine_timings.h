@@ -16,6 +16,9 @@ struct EngineTimings {
     // After the first answer to an address request, how much longer the wait goes on for a
     // second, different one: a forged answer races the device's, so only agreement counts.
     std::chrono::milliseconds confirmWait{500};
+    // After an accepted address change, before the search or probe that checks it: the
+    // device needs a moment to move to its new address.
+    std::chrono::milliseconds settlePause{2000};
     // How long the reachability probe keeps trying.
     std::chrono::milliseconds probeDeadline{120000};
     // The pause between two connection attempts of the probe, so that a device that

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "protocol/packet_format.h"
 #include "ui/product_info.h"
 #include "ui/ui_images.h"
 
@@ -58,8 +59,9 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     // Where the status line's hint sends a user whose search finds nothing.
     QLabel* firewall = addLabel(
         texts,
-        tr("No devices found? A firewall must let in UDP from port 2362: the section \"Running "
-           "it on a real network\" of the README (%1) gives the rules.")
+        tr("No devices found? A firewall must let in UDP from port %1: the section \"Running "
+           "it on a real network\" of the README (%2) gives the rules.")
+            .arg(kDiscoveryPort)
             .arg(QString::fromUtf8(ZELK_README_PATH)),
         "firewallHint");
     firewall->setWordWrap(true);

@@ -4,14 +4,13 @@
 
 #include <QCoreApplication>
 
-#include "protocol/device_record.h"
+#include "ui/address_strings.h"
 
 namespace zelk {
 namespace {
 
 QString dotted(std::uint32_t hostOrder) {
-    char text[kIpv4TextSize];
-    return QString::fromLatin1(formatIpv4(htonl(hostOrder), text));
+    return ipv4QString(htonl(hostOrder));
 }
 
 }  // namespace

@@ -6,33 +6,22 @@
 
 #include "protocol/address_text.h"
 #include "protocol/device_record.h"
+#include "ui/address_strings.h"
 #include "ui/background_wait.h"
 #include "ui/product_info.h"
 
 namespace zelk {
-namespace {
-
-QString dotted(std::uint32_t networkOrder) {
-    char text[kIpv4TextSize];
-    return QString::fromLatin1(formatIpv4(networkOrder, text));
-}
-
-QString macOf(const MacAddress& mac) {
-    char text[kMacTextSize];
-    return QString::fromLatin1(formatMac(mac, text));
-}
-
-}  // namespace
+namespace {}  // namespace
 
 QString AddressConflictCheck::warningText(const AddressConflict& conflict) {
     return tr("Another host on the network, with MAC %1, already answers at %2.")
-        .arg(macOf(conflict.holder), dotted(conflict.ip));
+        .arg(macQString(conflict.holder), ipv4QString(conflict.ip));
 }
 
 std::optional<std::vector<AddressConflict>> AddressConflictCheck::find(
     QWidget* owner, const std::vector<ConflictQuestion>& questions) {
     auto found = std::make_shared<std::vector<AddressConflict>>();
-    const QString first = questions.empty() ? QString() : dotted(questions.front().ip);
+    const QString first = questions.empty() ? QString() : ipv4QString(questions.front().ip);
     const int count = static_cast<int>(questions.size());
     auto describe = [first, count](const WaitTicket::Status&) {
         if (count == 1)

@@ -16,7 +16,9 @@
 
 #include "export/provision_file.h"
 #include "protocol/address_text.h"
+#include "registry/device_lookup.h"
 #include "ui/address_edit.h"
+#include "ui/address_strings.h"
 #include "ui/message_box.h"
 #include "ui/set_address_dialog.h"
 
@@ -24,16 +26,6 @@ namespace zelk {
 namespace {
 
 enum Column { MacColumn, LabelColumn, NameColumn, CurrentColumn, NewColumn, NotesColumn, Columns };
-
-QString dotted(std::uint32_t networkOrder) {
-    char text[kIpv4TextSize];
-    return QString::fromLatin1(formatIpv4(networkOrder, text));
-}
-
-QString macOf(const MacAddress& mac) {
-    char text[kMacTextSize];
-    return QString::fromLatin1(formatMac(mac, text));
-}
 
 QString nameOf(const DeviceRecord& device) {
     return QString::fromUtf8(device.name,
@@ -149,13 +141,13 @@ void BulkAssignDialog::showPlan() {
         const PlannedAssignment& p = m_plan[r];
         QStringList notes = SetAddressDialog::settingsNotes(p.settings, m_listed.get());
         if (uses[p.settings.ip] > 1)
-            notes << tr("%1 is meant for more than one device.").arg(dotted(p.settings.ip));
+            notes << tr("%1 is meant for more than one device.").arg(ipv4QString(p.settings.ip));
         if (!p.listed) notes << tr("No listed device has this MAC address.");
-        const QString cells[Columns] = {macOf(p.settings.mac),
+        const QString cells[Columns] = {macQString(p.settings.mac),
                                         m_labelOf ? m_labelOf(p.settings.mac) : QString(),
                                         p.listed ? nameOf(p.device) : QString(),
-                                        p.listed ? dotted(p.device.ip) : QString(),
-                                        dotted(p.settings.ip),
+                                        p.listed ? ipv4QString(p.device.ip) : QString(),
+                                        ipv4QString(p.settings.ip),
                                         notes.join(u' ')};
         for (int c = 0; c < Columns; ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
@@ -195,13 +187,9 @@ bool BulkAssignDialog::loadProvisioningFile(const QString& path) {
         PlannedAssignment planned;
         planned.listed = false;
         planned.device.mac = row.mac;
-        if (m_listed) {
-            for (const DeviceRecord& d : *m_listed) {
-                if (d.mac != row.mac) continue;
-                planned.device = d;
-                planned.listed = true;
-                break;
-            }
+        if (const DeviceRecord* listed = m_listed ? findDeviceByMac(*m_listed, row.mac) : nullptr) {
+            planned.device = *listed;
+            planned.listed = true;
         }
         // As zelkctl: what the file leaves out stays as the device has it.
         planned.settings = {row.ip, row.mask.value_or(planned.device.mask),

@@ -25,6 +25,7 @@
 #include "protocol/address_text.h"
 #include "protocol/reply_decoder.h"
 #include "registry/device_list.h"
+#include "ui/address_strings.h"
 #include "ui/change_verifier.h"
 #include "ui/message_box.h"
 #include "ui/product_info.h"
@@ -36,16 +37,6 @@ using Clock = std::chrono::steady_clock;
 using Outcome = BulkRow::Outcome;
 
 enum Column { MacColumn, LabelColumn, NameColumn, NewColumn, ResultColumn, Columns };
-
-QString dotted(std::uint32_t networkOrder) {
-    char text[kIpv4TextSize];
-    return QString::fromLatin1(formatIpv4(networkOrder, text));
-}
-
-QString macOf(const MacAddress& mac) {
-    char text[kMacTextSize];
-    return QString::fromLatin1(formatMac(mac, text));
-}
 
 std::string nameOf(const DeviceRecord& device) {
     return toValidUtf8(std::string_view(device.name, strnlen(device.name, sizeof device.name)));
@@ -97,8 +88,8 @@ void sendAll(const std::shared_ptr<BulkState>& state, std::string password) {
             planned = state->rows[i].planned;
         }
         char message[kMessageBufferSize] = "";
-        const int code = assignAddress(planned.settings, password.c_str(), message,
-                                       planned.device.ip != 0 ? 1 : 0);
+        const int code =
+            assignAddress(planned.settings, password.c_str(), message, followUpFor(planned.device));
         std::lock_guard lock(state->lock);
         state->rows[i].outcome = outcomeOf(code);
         state->rows[i].message =
@@ -151,9 +142,9 @@ class ProgressWindow : public QDialog {
         for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
             const BulkRow& row = rows[r];
             const MacAddress& mac = row.planned.settings.mac;
-            const QString cells[Columns] = {macOf(mac), m_labelOf ? m_labelOf(mac) : QString(),
+            const QString cells[Columns] = {macQString(mac), m_labelOf ? m_labelOf(mac) : QString(),
                                             QString::fromStdString(nameOf(row.planned.device)),
-                                            dotted(row.planned.settings.ip),
+                                            ipv4QString(row.planned.settings.ip),
                                             BulkAssignment::outcomeText(row)};
             for (int c = 0; c < Columns; ++c) {
                 QTableWidgetItem* item = m_table->item(r, c);
@@ -185,7 +176,7 @@ QString BulkAssignment::outcomeText(const BulkRow& row) {
         case Outcome::Accepted:
             return tr("accepted, not yet verified");
         case Outcome::Verified:
-            return tr("verified: answers at %1").arg(dotted(row.planned.settings.ip));
+            return tr("verified: answers at %1").arg(ipv4QString(row.planned.settings.ip));
         case Outcome::Unverified:
             return row.seen.empty() ? tr("unverified: accepted, but does not answer any more")
                                     : tr("unverified: accepted, but answers with %1")
@@ -218,9 +209,9 @@ std::string BulkAssignment::resultsCsv(const std::vector<BulkRow>& rows, const L
         static constexpr const char* kNames[] = {
             "waiting",   "sending",   "accepted", "verified",      "unverified", "refused",
             "no-answer", "bad-reply", "conflict", "network-error", "not-found",  "not-sent"};
-        text += macOf(mac).toStdString() + ',' + csvField(label) + ',' +
+        text += macQString(mac).toStdString() + ',' + csvField(label) + ',' +
                 csvField(nameOf(row.planned.device)) + ',' +
-                dotted(row.planned.settings.ip).toStdString() + ',' +
+                ipv4QString(row.planned.settings.ip).toStdString() + ',' +
                 kNames[static_cast<int>(row.outcome)] + ',' +
                 csvField(row.outcome == Outcome::Unverified ? row.seen : row.message) + "\r\n";
     }
@@ -253,7 +244,7 @@ std::vector<BulkRow> BulkAssignment::run(QWidget* owner, const std::vector<Plann
         QString status = tr("Device %1 of %2: %3")
                              .arg(current + 1)
                              .arg(count)
-                             .arg(macOf(rows[current].planned.settings.mac));
+                             .arg(macQString(rows[current].planned.settings.mac));
         if (finished > 0 && finished < rows.size()) {
             const double perDevice =
                 std::chrono::duration<double>(Clock::now() - state->started).count() / finished;
@@ -317,7 +308,7 @@ std::vector<BulkRow> BulkAssignment::run(QWidget* owner, const std::vector<Plann
                 row.outcome = verdict.outcome == ChangeVerdict::Outcome::Verified
                                   ? Outcome::Verified
                                   : Outcome::Unverified;
-                row.seen = ChangeVerifier::seenText(verdict, row.planned.settings);
+                row.seen = seenText(verdict, row.planned.settings);
             }
         }
     }

@@ -4,9 +4,10 @@
 #include <mutex>
 
 #include "net/discovery_worker.h"
+#include "net/engine_timings.h"
 #include "net/ui_bridge.h"
 #include "protocol/address_text.h"
-#include "ui/action_timings.h"
+#include "ui/address_strings.h"
 #include "ui/background_wait.h"
 
 namespace zelk {
@@ -16,11 +17,6 @@ using Clock = WaitTicket::Clock;
 using namespace std::chrono_literals;
 
 enum Step { Settling = 1, Searching };
-
-QString macOf(const MacAddress& mac) {
-    char text[kMacTextSize];
-    return QString::fromLatin1(formatMac(mac, text));
-}
 
 std::string nameOf(const DeviceRecord& device) {
     // Kept as the device sent it; the journal writes what is not UTF-8 as a replacement.
@@ -51,21 +47,11 @@ struct SearchResult {
 
 }  // namespace
 
-std::string ChangeVerifier::seenText(const ChangeVerdict& verdict,
-                                     const AddressSettings& settings) {
-    if (verdict.outcome != ChangeVerdict::Outcome::AnswersOtherwise) return {};
-    const DeviceRecord& seen = *verdict.seen;
-    std::string text = ipv4String(seen.ip);
-    if (seen.mask != settings.mask) text += ", mask " + ipv4String(seen.mask);
-    if (seen.gateway != settings.gateway) text += ", gateway " + ipv4String(seen.gateway);
-    return text;
-}
-
 QString ChangeVerifier::verdictText(const ChangeVerdict& verdict, const AddressSettings& settings) {
     switch (verdict.outcome) {
         case ChangeVerdict::Outcome::Verified:
             return tr("Device %1 now answers at %2.")
-                .arg(macOf(settings.mac), QString::fromStdString(ipv4String(settings.ip)));
+                .arg(macQString(settings.mac), ipv4QString(settings.ip));
         case ChangeVerdict::Outcome::AnswersOtherwise: {
             const DeviceRecord& seen = *verdict.seen;
             QString what = QString::fromStdString(ipv4String(seen.ip));
@@ -94,9 +80,8 @@ std::optional<VerifiedChanges> ChangeVerifier::verify(QWidget* owner,
                                                       const std::function<void()>& searchStarted) {
     auto result = std::make_shared<SearchResult>();
     const int count = static_cast<int>(changes.size());
-    const QString first = changes.empty() ? QString() : macOf(changes.front().after.mac);
-    const QString where =
-        changes.empty() ? QString() : QString::fromStdString(ipv4String(changes.front().after.ip));
+    const QString first = changes.empty() ? QString() : macQString(changes.front().after.mac);
+    const QString where = changes.empty() ? QString() : ipv4QString(changes.front().after.ip);
     auto describe = [count, first, where](const WaitTicket::Status& status) {
         if (count == 1 && status.step == Settling)
             return tr("Giving device %1 time to move to %2.").arg(first, where);
@@ -108,7 +93,7 @@ std::optional<VerifiedChanges> ChangeVerifier::verify(QWidget* owner,
         return tr("Searching for the %n devices, to see whether they took their new settings.", "",
                   count);
     };
-    const auto pause = addressSettlePause();
+    const auto pause = engineTimings().settlePause;
     const WaitEnd settled = BackgroundWait::run(owner, describe, [pause](WaitTicket& ticket) {
         ticket.setStep(Settling, Clock::now() + pause);
         ticket.pause(pause);

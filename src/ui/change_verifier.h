@@ -52,8 +52,6 @@ class ChangeVerifier {
 
     // "Device 02:5A:00:00:00:03 now answers at 192.168.1.10." or what the search saw instead.
     static QString verdictText(const ChangeVerdict& verdict, const AddressSettings& settings);
-    // The address (and the mask and gateway where they differ) a device answered with.
-    static std::string seenText(const ChangeVerdict& verdict, const AddressSettings& settings);
 };
 
 }  // namespace zelk

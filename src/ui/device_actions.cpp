@@ -18,8 +18,8 @@
 #include "net/pinger.h"
 #include "protocol/reply_decoder.h"
 #include "registry/device_list.h"
-#include "ui/action_timings.h"
 #include "ui/address_conflict_check.h"
+#include "ui/address_strings.h"
 #include "ui/background_wait.h"
 #include "ui/browser_opener.h"
 #include "ui/bulk_assign_dialog.h"
@@ -36,25 +36,14 @@ namespace {
 using Clock = WaitTicket::Clock;
 using namespace std::chrono_literals;
 
-std::atomic<std::int64_t> g_settlePauseMs{kSettlePauseDefault.count()};
-
-QString dotted(std::uint32_t networkOrder) {
-    char text[kIpv4TextSize];
-    return QString::fromLatin1(formatIpv4(networkOrder, text));
-}
-
-QString macOf(const DeviceRecord& device) {
-    char text[kMacTextSize];
-    return QString::fromLatin1(formatMac(device.mac, text));
-}
-
 // The device as the password prompt names it: its name (as the list shows it) and MAC.
 QString deviceDescription(const DeviceRecord& device) {
     const QString name =
         QString::fromStdString(
             visibleText(toValidUtf8({device.name, qstrnlen(device.name, sizeof device.name)})))
             .simplified();
-    return name.isEmpty() ? macOf(device) : QStringLiteral("%1 (%2)").arg(name, macOf(device));
+    return name.isEmpty() ? macQString(device.mac)
+                          : QStringLiteral("%1 (%2)").arg(name, macQString(device.mac));
 }
 
 // The steps the progress dialog names.
@@ -103,14 +92,6 @@ QTranslator* loadDeviceActionsTranslation(const QLocale& locale) {
         return translator;
     delete translator;
     return nullptr;
-}
-
-std::chrono::milliseconds addressSettlePause() {
-    return std::chrono::milliseconds(g_settlePauseMs.load());
-}
-
-void setAddressSettlePause(std::chrono::milliseconds pause) {
-    g_settlePauseMs.store(pause.count());
 }
 
 struct DeviceActions::Impl {
@@ -252,7 +233,6 @@ void DeviceActions::configure(const DeviceRecord& device) {
 DeviceActions::Impl::Outcome DeviceActions::Impl::setAddress(DeviceRecord& device,
                                                              SuccessReport successReport,
                                                              const AddressSettings* prefill) {
-    const bool hadNoAddress = device.ip == 0;
     const DeviceRecord before = device;
     const std::string via = prefill ? "window undo" : "window";
     DeviceRecord shown = device;
@@ -272,7 +252,7 @@ DeviceActions::Impl::Outcome DeviceActions::Impl::setAddress(DeviceRecord& devic
     device.gateway = typed.gateway;
     const AddressSettings settings{typed.ip, typed.mask, typed.gateway, device.mac,
                                    device.answeredOn};
-    const std::uint8_t followUp = hadNoAddress ? 0 : 1;
+    const std::uint8_t followUp = followUpFor(before);
 
     const SettingValue setting = readSetting(kDefaultPasswordSetting);
     std::optional<AssignmentResult> first;
@@ -331,7 +311,7 @@ std::optional<AssignmentResult> DeviceActions::Impl::assign(const DeviceRecord& 
                                                             const AddressSettings& settings,
                                                             std::string password,
                                                             std::uint8_t followUp) {
-    const QString mac = macOf(device);
+    const QString mac = macQString(device.mac);
     auto result = std::make_shared<AssignmentResult>();
     auto describe = [mac](const WaitTicket::Status& status) {
         if (status.step == AwaitingReply)
@@ -369,8 +349,8 @@ DeviceActions::Impl::ProbeOutcome DeviceActions::Impl::probe(const DeviceRecord&
              DeviceActions::tr("Its address 0.0.0.0 names no device, so it was not tried."));
         return ProbeOutcome::NotAnswered;
     }
-    const QString mac = macOf(device);
-    const QString where = dotted(address);
+    const QString mac = macQString(device.mac);
+    const QString where = ipv4QString(address);
     // From the adapter the device answered on; 0: the chosen one.
     const std::uint32_t via = searchAdapterAddress(device.answeredOn).value_or(0);
     auto result = std::make_shared<ProbeResult>();
@@ -386,7 +366,7 @@ DeviceActions::Impl::ProbeOutcome DeviceActions::Impl::probe(const DeviceRecord&
             .arg(mac, where)
             .arg(kDeviceWebPort);
     };
-    const auto pause = settle ? addressSettlePause() : 0ms;
+    const auto pause = settle ? engineTimings().settlePause : 0ms;
     const WaitEnd end = BackgroundWait::run(
         window, describe, [result, address, via, pause, restartSearch](WaitTicket& ticket) {
             if (pause > 0ms) {
@@ -417,7 +397,7 @@ DeviceActions::Impl::ProbeOutcome DeviceActions::Impl::probe(const DeviceRecord&
 }
 
 void DeviceActions::Impl::openPages(std::uint32_t address) {
-    const QString url = QStringLiteral("http://") + dotted(address);
+    const QString url = QStringLiteral("http://") + ipv4QString(address);
     BrowserOpener::open(url, &self, [this, url](const QString& what) {
         show(DeviceActions::tr("Configuring the properties requires a web browser. A browser "
                                "could not be found. If you do have a browser you can enter the "
@@ -434,7 +414,7 @@ void DeviceActions::Impl::showFailure(const AssignmentResult& result) {
         show(DeviceActions::tr("Failed to set IP address. Error code: %1").arg(code) + u'\n' +
              DeviceActions::tr("conflicting answers from %1 and %2: the device may not have "
                                "taken the settings")
-                 .arg(dotted(result.conflict.first), dotted(result.conflict.second)));
+                 .arg(ipv4QString(result.conflict.first), ipv4QString(result.conflict.second)));
     else
         show(DeviceActions::tr("Failed to set IP address.\n\nThe device may not support remote "
                                "ip setting.  Upgrade firmware and try again.\n\nError code: %1")

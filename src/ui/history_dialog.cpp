@@ -18,20 +18,16 @@
 #include "export/device_text.h"
 #include "protocol/address_text.h"
 #include "protocol/device_record.h"
+#include "ui/address_strings.h"
 
 namespace zelk {
 namespace {
 
 enum Column { TimeColumn, MacColumn, NameColumn, BeforeColumn, AfterColumn, ResultColumn, Columns };
 
-QString dotted(std::uint32_t networkOrder) {
-    char text[kIpv4TextSize];
-    return QString::fromLatin1(formatIpv4(networkOrder, text));
-}
-
 QString settingsText(const JournalAddresses& a) {
     return HistoryDialog::tr("%1, mask %2, gateway %3")
-        .arg(dotted(a.ip), dotted(a.mask), dotted(a.gateway));
+        .arg(ipv4QString(a.ip), ipv4QString(a.mask), ipv4QString(a.gateway));
 }
 
 QString resultText(const ChangeEntry& e) {
@@ -74,9 +70,8 @@ HistoryDialog::HistoryDialog(QWidget* parent, std::string journalPath) : QDialog
     m_table->horizontalHeader()->setStretchLastSection(true);
     for (int r = 0; r < static_cast<int>(m_entries.size()); ++r) {
         const ChangeEntry& e = m_entries[r];
-        char mac[kMacTextSize];
         const QString cells[Columns] = {QString::fromStdString(visibleText(e.time)),
-                                        QString::fromLatin1(formatMac(e.mac, mac)),
+                                        macQString(e.mac),
                                         QString::fromStdString(visibleText(e.name)),
                                         settingsText(e.before),
                                         settingsText(e.after),

@@ -6,17 +6,13 @@
 #include <cstring>
 
 #include "registry/search_comparison.h"
+#include "ui/address_strings.h"
 
 namespace zelk {
 namespace {
 
 QString tr(const char* text) {
     return QCoreApplication::translate("zelk::LiveViewMarks", text);
-}
-
-QString dotted(std::uint32_t networkOrder) {
-    char text[kIpv4TextSize];
-    return QString::fromLatin1(formatIpv4(networkOrder, text));
 }
 
 QString nameOf(const DeviceRecord& device) {
@@ -32,13 +28,13 @@ QString wasText(const DeviceRecord& before, unsigned changes) {
     QStringList parts;
     if (changes & ChangedAddress)
         parts << QCoreApplication::translate("zelk::LiveViewMarks", "address %1")
-                     .arg(dotted(before.ip));
+                     .arg(ipv4QString(before.ip));
     if (changes & ChangedMask)
         parts << QCoreApplication::translate("zelk::LiveViewMarks", "mask %1")
-                     .arg(dotted(before.mask));
+                     .arg(ipv4QString(before.mask));
     if (changes & ChangedGateway)
         parts << QCoreApplication::translate("zelk::LiveViewMarks", "gateway %1")
-                     .arg(dotted(before.gateway));
+                     .arg(ipv4QString(before.gateway));
     if (changes & ChangedName)
         parts << QCoreApplication::translate("zelk::LiveViewMarks", "name \"%1\"")
                      .arg(nameOf(before));

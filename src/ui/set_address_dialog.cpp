@@ -13,21 +13,10 @@
 
 #include "protocol/address_text.h"
 #include "ui/address_edit.h"
+#include "ui/address_strings.h"
 
 namespace zelk {
-namespace {
-
-QString dotted(std::uint32_t networkOrder) {
-    char text[kIpv4TextSize];
-    return QString::fromLatin1(formatIpv4(networkOrder, text));
-}
-
-QString macOf(const DeviceRecord& device) {
-    char text[kMacTextSize];
-    return QString::fromLatin1(formatMac(device.mac, text));
-}
-
-}  // namespace
+namespace {}  // namespace
 
 SetAddressDialog::SetAddressDialog(const DeviceRecord& device, DeviceSnapshot listed,
                                    QWidget* parent)
@@ -45,7 +34,7 @@ SetAddressDialog::SetAddressDialog(const DeviceRecord& device, DeviceSnapshot li
     intro->setMinimumWidth(intro->fontMetrics().averageCharWidth() * 52);
 
     auto* productValue = new QLabel(product);
-    auto* macValue = new QLabel(macOf(m_device));
+    auto* macValue = new QLabel(macQString(m_device.mac));
     productValue->setTextInteractionFlags(Qt::TextSelectableByMouse);
     macValue->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // A screen reader reads each value as its name, labelled by its caption (the buddy).
@@ -194,21 +183,21 @@ QStringList SetAddressDialog::settingsNotes(const AddressSettings& settings,
             if (host == 0)
                 notes << tr("%1 is the network address of its subnet; a device cannot be "
                             "reached at it.")
-                             .arg(dotted(ip));
+                             .arg(ipv4QString(ip));
             else if (host == hostBits)
                 notes << tr("%1 is the broadcast address of its subnet; a device cannot be "
                             "reached at it.")
-                             .arg(dotted(ip));
+                             .arg(ipv4QString(ip));
         }
     }
     if (ip != 0 && gateway != 0 && (gateway & mask) != (ip & mask))
         notes << tr("The default gateway %1 is outside the subnet of %2.")
-                     .arg(dotted(gateway), dotted(ip));
+                     .arg(ipv4QString(gateway), ipv4QString(ip));
     if (ip != 0 && listed) {
         for (const DeviceRecord& other : *listed) {
             if (other.mac == settings.mac || other.ip != ip) continue;
             notes << tr("Another listed device (%1) already has the address %2.")
-                         .arg(macOf(other), dotted(ip));
+                         .arg(macQString(other.mac), ipv4QString(ip));
             break;
         }
     }
@@ -228,11 +217,11 @@ QStringList SetAddressDialog::currentNotes() const {
         if (ntohl(*address) == 0xFFFFFFFFu)
             notes << tr("%1 is the broadcast address of every network: no device can have it as "
                         "its address or gateway.")
-                         .arg(dotted(*address));
+                         .arg(ipv4QString(*address));
         else
             notes << tr("%1 is a multicast address (224.0.0.0/4): no device can have it as its "
                         "address or gateway.")
-                         .arg(dotted(*address));
+                         .arg(ipv4QString(*address));
     }
 
     if (ip && mask && gateway)

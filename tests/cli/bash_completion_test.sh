@@ -20,6 +20,8 @@ expect() {
 expect "list" li
 expect "set-ip" se
 expect "provision" pro
+expect "doctor" do
+expect "text json" doctor --format ""
 expect "--format" list --f
 expect "table json csv" list --format ""
 expect "name" list --sort n

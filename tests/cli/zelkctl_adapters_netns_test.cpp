@@ -43,7 +43,7 @@ TEST_F(ZelkctlAdapters, AnAddressOrAnInterfaceNameBindsDiscoveryToThatAdapter) {
     // The first adapter alone finds nothing, and says where to look.
     const ZelkctlRun first = runZelkctl({"list", "--format", "json", "--adapter", "zelkadapter0"});
     EXPECT_EQ(json::parse(first.out).size(), 0u);
-    EXPECT_NE(first.err.find("firewall section"), std::string::npos) << first.err;
+    EXPECT_NE(first.err.find("zelkctl doctor"), std::string::npos) << first.err;
 }
 
 TEST_F(ZelkctlAdapters, TheReplyPortIsUsedAndAPortHeldElsewhereExitsWithThree) {

@@ -14,7 +14,6 @@
 #include "net/engine_timings.h"
 #include "registry/device_list.h"
 #include "support/netns_guard.h"
-#include "ui/action_timings.h"
 #include "ui/background_wait.h"
 #include "ui/browser_opener.h"
 
@@ -109,8 +108,8 @@ void ActionsOverSockets::SetUp() {
     timings.confirmWait = 200ms;
     timings.probeDeadline = 1500ms;
     timings.probeSpacing = 100ms;
+    timings.settlePause = 20ms;
     setEngineTimings(timings);
-    setAddressSettlePause(20ms);
     emptyDeviceList();
     ASSERT_TRUE(m_openerDir.isValid());
     setOpenerStatus(0);
@@ -128,7 +127,6 @@ void ActionsOverSockets::TearDown() {
     EXPECT_TRUE(m_bulkAnswers.empty()) << "a Set IP Addresses dialog did not open";
     EXPECT_TRUE(m_unexpected.empty()) << m_unexpected.front();
     BrowserOpener::setProgram(QStringLiteral("xdg-open"));
-    setAddressSettlePause(kSettlePauseDefault);
     setEngineTimings(EngineTimings{});
 }
 

@@ -16,9 +16,9 @@
 #include <nlohmann/json.hpp>
 
 #include "net/adapter_set.h"
+#include "net/engine_timings.h"
 #include "program_fixture.h"
 #include "settings/settings_path.h"
-#include "ui/action_timings.h"
 #include "ui/adapter_dialog.h"
 #include "ui/address_edit.h"
 #include "ui/set_address_dialog.h"
@@ -47,10 +47,14 @@ class AdaptersWindowTest : public ProgramTest {
     void SetUp() override {
         ProgramTest::SetUp();
         std::filesystem::remove(settingsFilePath());
-        setAddressSettlePause(std::chrono::milliseconds(100));
+        EngineTimings timings = engineTimings();
+        timings.settlePause = std::chrono::milliseconds(100);
+        setEngineTimings(timings);
     }
     void TearDown() override {
-        setAddressSettlePause(kSettlePauseDefault);
+        EngineTimings timings = engineTimings();
+        timings.settlePause = EngineTimings{}.settlePause;
+        setEngineTimings(timings);
         ProgramTest::TearDown();
     }
 

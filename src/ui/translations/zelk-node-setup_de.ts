@@ -42,8 +42,8 @@
         <translation>Version %1</translation>
     </message>
     <message>
-        <source>No devices found? A firewall must let in UDP from port 2362: the section &quot;Running it on a real network&quot; of the README (%1) gives the rules.</source>
-        <translation>Keine Geräte gefunden? Eine Firewall muss eingehende UDP-Pakete von Port 2362 zulassen: Der Abschnitt „Running it on a real network“ der README-Datei (%1) nennt die Regeln.</translation>
+        <source>No devices found? A firewall must let in UDP from port %1: the section &quot;Running it on a real network&quot; of the README (%2) gives the rules.</source>
+        <translation>Keine Geräte gefunden? Eine Firewall muss eingehende UDP-Pakete von Port %1 zulassen: Der Abschnitt „Running it on a real network“ der README-Datei (%2) nennt die Regeln.</translation>
     </message>
 </context>
 <context>
