@@ -7,12 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <optional>
 #include <utility>
+#include <variant>
 
 #include "export/device_text.h"
 #include "protocol/address_text.h"
@@ -106,6 +108,75 @@ std::optional<std::int64_t> parseBookTime(std::string_view text) {
     return daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
 }
 
+// Where each key's value goes; the member's type says what kind of value it must be.
+using EntryMember =
+    std::variant<MacAddress BookEntry::*, std::string BookEntry::*, std::int64_t BookEntry::*,
+                 std::uint32_t BookEntry::*, int BookEntry::*>;
+struct EntryKey {
+    std::string_view key;
+    EntryMember member;
+};
+const EntryKey kEntryKeys[] = {
+    {"mac", &BookEntry::mac},
+    {"label", &BookEntry::label},
+    {"note", &BookEntry::note},
+    {"first_seen", &BookEntry::firstSeen},
+    {"last_seen", &BookEntry::lastSeen},
+    {"ip", &BookEntry::ip},
+    {"mask", &BookEntry::mask},
+    {"gateway", &BookEntry::gateway},
+    {"name", &BookEntry::name},
+    {"product", &BookEntry::product},
+    {"adapter", &BookEntry::adapter},
+    {"model_code", &BookEntry::modelCode},
+};
+
+// Reads one value into its member; returns what is wrong with the value, or null.
+struct EntryValueReader {
+    simdjson::dom::element value;
+    BookEntry& entry;
+
+    std::optional<std::string_view> text() const {
+        std::string_view text;
+        if (value.get(text) != simdjson::SUCCESS) return std::nullopt;
+        return text;
+    }
+    const char* operator()(MacAddress BookEntry::*member) const {
+        const auto given = text();
+        const auto parsed = given ? parseMac(*given) : std::nullopt;
+        if (!parsed) return "is not a MAC address";
+        entry.*member = *parsed;
+        return nullptr;
+    }
+    const char* operator()(std::string BookEntry::*member) const {
+        const auto given = text();
+        if (!given) return "is not a text";
+        entry.*member = plainText(*given);
+        return nullptr;
+    }
+    const char* operator()(std::int64_t BookEntry::*member) const {
+        const auto given = text();
+        const auto parsed = given ? parseBookTime(*given) : std::nullopt;
+        if (!parsed) return "is not a time such as 2026-12-25T06:47:57Z";
+        entry.*member = *parsed;
+        return nullptr;
+    }
+    const char* operator()(std::uint32_t BookEntry::*member) const {
+        const auto given = text();
+        const auto parsed = given ? parseIpv4(*given) : std::nullopt;
+        if (!parsed) return "is not an IPv4 address";
+        entry.*member = *parsed;
+        return nullptr;
+    }
+    const char* operator()(int BookEntry::*member) const {
+        std::int64_t number = -1;
+        if (value.get(number) != simdjson::SUCCESS || number < 0 || number > 255)
+            return "is not a number from 0 to 255";
+        entry.*member = static_cast<int>(number);
+        return nullptr;
+    }
+};
+
 // One entry of the file, read strictly: a value of the wrong kind makes the file damaged.
 // Unknown keys are left for a later version. Absent and null values read as empty.
 bool entryFromJson(simdjson::dom::element element, BookEntry& entry, std::string& problem) {
@@ -122,58 +193,12 @@ bool entryFromJson(simdjson::dom::element element, BookEntry& entry, std::string
     for (const auto field : object) {
         const std::string_view key = field.key;
         if (field.value.is_null()) continue;
-        std::string_view text;
-        const bool isText = field.value.get(text) == simdjson::SUCCESS;
-        const auto address = [&](std::uint32_t& into) {
-            const auto parsed = isText ? parseIpv4(text) : std::nullopt;
-            if (!parsed) return fail(key, "is not an IPv4 address");
-            into = *parsed;
-            return true;
-        };
-        const auto time = [&](std::int64_t& into) {
-            const auto parsed = isText ? parseBookTime(text) : std::nullopt;
-            if (!parsed) return fail(key, "is not a time such as 2026-12-25T06:47:57Z");
-            into = *parsed;
-            return true;
-        };
-        const auto string = [&](std::string& into) {
-            if (!isText) return fail(key, "is not a text");
-            into = plainText(text);
-            return true;
-        };
-        bool ok = true;
-        if (key == "mac") {
-            const auto parsed = isText ? parseMac(text) : std::nullopt;
-            if (!parsed) return fail(key, "is not a MAC address");
-            entry.mac = *parsed;
-            hasMac = true;
-        } else if (key == "label") {
-            ok = string(entry.label);
-        } else if (key == "note") {
-            ok = string(entry.note);
-        } else if (key == "first_seen") {
-            ok = time(entry.firstSeen);
-        } else if (key == "last_seen") {
-            ok = time(entry.lastSeen);
-        } else if (key == "ip") {
-            ok = address(entry.ip);
-        } else if (key == "mask") {
-            ok = address(entry.mask);
-        } else if (key == "gateway") {
-            ok = address(entry.gateway);
-        } else if (key == "name") {
-            ok = string(entry.name);
-        } else if (key == "product") {
-            ok = string(entry.product);
-        } else if (key == "adapter") {
-            ok = string(entry.adapter);
-        } else if (key == "model_code") {
-            std::int64_t number = -1;
-            if (field.value.get(number) != simdjson::SUCCESS || number < 0 || number > 255)
-                return fail(key, "is not a number from 0 to 255");
-            entry.modelCode = static_cast<int>(number);
-        }
-        if (!ok) return false;
+        const auto known = std::find_if(std::begin(kEntryKeys), std::end(kEntryKeys),
+                                        [&](const EntryKey& k) { return k.key == key; });
+        if (known == std::end(kEntryKeys)) continue;
+        if (const char* what = std::visit(EntryValueReader{field.value, entry}, known->member))
+            return fail(key, what);
+        hasMac = hasMac || key == "mac";
     }
     if (!hasMac) return fail("mac", "is missing");
     return true;

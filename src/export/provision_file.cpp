@@ -16,6 +16,25 @@ struct CsvRecord {
     std::vector<std::string> fields;
 };
 
+// The rest of a quoted field from just after its opening quote: doubled quotes are one,
+// line breaks are kept (and counted). False when the quote is never closed.
+bool readQuotedField(std::string_view text, std::size_t& i, int& line, std::string& field) {
+    while (i < text.size()) {
+        const char c = text[i++];
+        if (c == '"') {
+            if (i < text.size() && text[i] == '"') {
+                field += '"';
+                ++i;
+                continue;
+            }
+            return true;
+        }
+        if (c == '\n') ++line;
+        field += c;
+    }
+    return false;
+}
+
 // RFC 4180 records; a quoted field may hold commas, doubled quotes and line breaks. Lines
 // end in LF or CRLF; empty lines are skipped. A quote that is never closed is an error.
 std::vector<CsvRecord> readCsv(std::string_view text, std::vector<std::string>& errors) {
@@ -31,22 +50,7 @@ std::vector<CsvRecord> readCsv(std::string_view text, std::vector<std::string>& 
                 quotedField = true;
                 const int opened = line;
                 ++i;
-                bool closed = false;
-                while (i < text.size()) {
-                    const char c = text[i++];
-                    if (c == '"') {
-                        if (i < text.size() && text[i] == '"') {
-                            field += '"';
-                            ++i;
-                            continue;
-                        }
-                        closed = true;
-                        break;
-                    }
-                    if (c == '\n') ++line;
-                    field += c;
-                }
-                if (!closed) {
+                if (!readQuotedField(text, i, line, field)) {
                     errors.push_back("line " + std::to_string(opened) +
                                      ": a quoted field is never closed");
                     return records;
@@ -89,6 +93,114 @@ std::string lowered(std::string text) {
 
 enum Column { Mac, Ip, Mask, Gateway, ColumnCount };
 constexpr std::array<const char*, ColumnCount> kColumnNames = {"mac", "ip", "mask", "gateway"};
+// Where each known column is in a row; -1 when the heading leaves it out.
+using ColumnPlaces = std::array<int, ColumnCount>;
+
+ColumnPlaces readHeading(const CsvRecord& heading, std::vector<std::string>& errors) {
+    ColumnPlaces at;
+    at.fill(-1);
+    for (std::size_t k = 0; k < heading.fields.size(); ++k) {
+        const std::string name = lowered(trimmed(heading.fields[k]));
+        const auto known = std::find(kColumnNames.begin(), kColumnNames.end(), name);
+        if (known == kColumnNames.end()) {
+            errors.push_back("line " + std::to_string(heading.line) + ": unknown column \"" + name +
+                             "\" (the heading is mac,ip,mask,gateway)");
+        } else if (at[known - kColumnNames.begin()] >= 0) {
+            errors.push_back("line " + std::to_string(heading.line) + ": column " + name +
+                             " named twice");
+        } else {
+            at[known - kColumnNames.begin()] = static_cast<int>(k);
+        }
+    }
+    if (at[Mac] < 0 || at[Ip] < 0)
+        errors.push_back("line " + std::to_string(heading.line) +
+                         ": the heading needs the columns mac and ip (mac,ip,mask,gateway)");
+    return at;
+}
+
+// The optional cells: mask (which must agree with the ip's prefix) and gateway.
+void readMaskAndGateway(const std::string& maskText, const std::string& gatewayText,
+                        const std::string& ipText, const std::string& where, ProvisionRow& row,
+                        std::vector<std::string>& errors) {
+    if (!maskText.empty()) {
+        const auto mask = parseMask(maskText);
+        if (!mask)
+            errors.push_back(where + "not a subnet mask: \"" + maskText + "\"");
+        else if (row.mask && *row.mask != *mask)
+            errors.push_back(where + "the mask " + maskText + " differs from the prefix of " +
+                             ipText);
+        else
+            row.mask = mask;
+    }
+    if (!gatewayText.empty()) {
+        const auto gateway = parseIpv4(gatewayText);
+        const char* unusable = gateway ? unusableDeviceAddress(*gateway) : nullptr;
+        if (!gateway)
+            errors.push_back(where + "not a gateway address: \"" + gatewayText + "\"");
+        else if (unusable)
+            errors.push_back(where + "not a gateway address: " + unusable);
+        else
+            row.gateway = gateway;
+    }
+}
+
+// One row's cells; false (with the errors added) when any of them is wrong.
+bool readRow(const CsvRecord& record, const ColumnPlaces& at, std::size_t headingFields,
+             ProvisionRow& row, std::vector<std::string>& errors) {
+    const std::string where = "line " + std::to_string(record.line) + ": ";
+    if (record.fields.size() != headingFields) {
+        errors.push_back(where + std::to_string(record.fields.size()) +
+                         " fields where the heading has " + std::to_string(headingFields));
+        return false;
+    }
+    auto cell = [&](Column column) {
+        return at[column] < 0 ? std::string() : trimmed(record.fields[at[column]]);
+    };
+    const std::size_t before = errors.size();
+    row = {record.line, {}, {}, 0, std::nullopt, std::nullopt};
+    const std::string macText = cell(Mac);
+    if (const auto mac = parseMac(macText)) {
+        row.mac = *mac;
+        char text[kMacTextSize];
+        row.macText = formatMac(*mac, text);
+    } else {
+        errors.push_back(where + "not a MAC address: \"" + macText + "\"");
+    }
+    const std::string ipText = cell(Ip);
+    std::string_view problem;
+    if (const auto address = parseAddressWithPrefix(ipText, problem)) {
+        row.ip = address->ip;
+        row.mask = address->mask;
+    } else {
+        errors.push_back(where + "ip \"" + ipText + "\": " + std::string(problem));
+    }
+    readMaskAndGateway(cell(Mask), cell(Gateway), ipText, where, row, errors);
+    return errors.size() == before;
+}
+
+// Each MAC and each address once in the file.
+class DuplicateCheck {
+  public:
+    bool fresh(const ProvisionRow& row, const std::string& ipCell,
+               std::vector<std::string>& errors) {
+        const std::string where = "line " + std::to_string(row.line) + ": ";
+        if (const auto [seen, fresh] = m_lineOfMac.emplace(row.macText, row.line); !fresh) {
+            errors.push_back(where + row.macText + " is already on line " +
+                             std::to_string(seen->second));
+            return false;
+        }
+        if (const auto [seen, fresh] = m_lineOfIp.emplace(row.ip, row.line); !fresh) {
+            errors.push_back(where + "the address " + ipCell.substr(0, ipCell.find('/')) +
+                             " is already given on line " + std::to_string(seen->second));
+            return false;
+        }
+        return true;
+    }
+
+  private:
+    std::map<std::string, int> m_lineOfMac;
+    std::map<std::uint32_t, int> m_lineOfIp;
+};
 
 }  // namespace
 
@@ -107,97 +219,16 @@ ProvisionFile parseProvisionFile(std::string_view text) {
         if (file.errors.empty()) file.errors.push_back("line 1: the file has no heading line");
         return file;
     }
-
-    // Where each known column is in a row; -1 when the heading leaves it out.
-    std::array<int, ColumnCount> at;
-    at.fill(-1);
     const CsvRecord& heading = records.front();
-    for (std::size_t k = 0; k < heading.fields.size(); ++k) {
-        const std::string name = lowered(trimmed(heading.fields[k]));
-        const auto known = std::find(kColumnNames.begin(), kColumnNames.end(), name);
-        if (known == kColumnNames.end()) {
-            file.errors.push_back("line " + std::to_string(heading.line) + ": unknown column \"" +
-                                  name + "\" (the heading is mac,ip,mask,gateway)");
-        } else if (at[known - kColumnNames.begin()] >= 0) {
-            file.errors.push_back("line " + std::to_string(heading.line) + ": column " + name +
-                                  " named twice");
-        } else {
-            at[known - kColumnNames.begin()] = static_cast<int>(k);
-        }
-    }
-    if (at[Mac] < 0 || at[Ip] < 0)
-        file.errors.push_back("line " + std::to_string(heading.line) +
-                              ": the heading needs the columns mac and ip (mac,ip,mask,gateway)");
+    const ColumnPlaces at = readHeading(heading, file.errors);
     if (!file.errors.empty()) return file;
 
-    std::map<std::string, int> lineOfMac;
-    std::map<std::uint32_t, int> lineOfIp;
+    DuplicateCheck duplicates;
     for (std::size_t r = 1; r < records.size(); ++r) {
-        const CsvRecord& record = records[r];
-        const std::string where = "line " + std::to_string(record.line) + ": ";
-        if (record.fields.size() != heading.fields.size()) {
-            file.errors.push_back(where + std::to_string(record.fields.size()) +
-                                  " fields where the heading has " +
-                                  std::to_string(heading.fields.size()));
-            continue;
-        }
-        auto cell = [&](Column column) {
-            return at[column] < 0 ? std::string() : trimmed(record.fields[at[column]]);
-        };
-        const std::size_t before = file.errors.size();
-        ProvisionRow row{record.line, {}, {}, 0, std::nullopt, std::nullopt};
-
-        const std::string macText = cell(Mac);
-        if (const auto mac = parseMac(macText)) {
-            row.mac = *mac;
-            char text[kMacTextSize];
-            row.macText = formatMac(*mac, text);
-        } else {
-            file.errors.push_back(where + "not a MAC address: \"" + macText + "\"");
-        }
-
-        const std::string ipText = cell(Ip);
-        std::string_view problem;
-        if (const auto address = parseAddressWithPrefix(ipText, problem)) {
-            row.ip = address->ip;
-            row.mask = address->mask;
-        } else {
-            file.errors.push_back(where + "ip \"" + ipText + "\": " + std::string(problem));
-        }
-
-        if (const std::string maskText = cell(Mask); !maskText.empty()) {
-            const auto mask = parseMask(maskText);
-            if (!mask)
-                file.errors.push_back(where + "not a subnet mask: \"" + maskText + "\"");
-            else if (row.mask && *row.mask != *mask)
-                file.errors.push_back(where + "the mask " + maskText +
-                                      " differs from the prefix of " + ipText);
-            else
-                row.mask = mask;
-        }
-        if (const std::string gatewayText = cell(Gateway); !gatewayText.empty()) {
-            const auto gateway = parseIpv4(gatewayText);
-            const char* unusable = gateway ? unusableDeviceAddress(*gateway) : nullptr;
-            if (!gateway)
-                file.errors.push_back(where + "not a gateway address: \"" + gatewayText + "\"");
-            else if (unusable)
-                file.errors.push_back(where + "not a gateway address: " + unusable);
-            else
-                row.gateway = gateway;
-        }
-        if (file.errors.size() != before) continue;
-
-        if (const auto [seen, fresh] = lineOfMac.emplace(row.macText, row.line); !fresh) {
-            file.errors.push_back(where + row.macText + " is already on line " +
-                                  std::to_string(seen->second));
-            continue;
-        }
-        if (const auto [seen, fresh] = lineOfIp.emplace(row.ip, row.line); !fresh) {
-            file.errors.push_back(where + "the address " + ipText.substr(0, ipText.find('/')) +
-                                  " is already given on line " + std::to_string(seen->second));
-            continue;
-        }
-        file.rows.push_back(row);
+        ProvisionRow row;
+        if (!readRow(records[r], at, heading.fields.size(), row, file.errors)) continue;
+        if (duplicates.fresh(row, trimmed(records[r].fields[at[Ip]]), file.errors))
+            file.rows.push_back(row);
     }
     if (file.errors.empty() && file.rows.empty())
         file.errors.push_back("line " + std::to_string(heading.line) +

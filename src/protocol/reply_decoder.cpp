@@ -1,6 +1,7 @@
 #include "protocol/reply_decoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 #if defined(__SSE2__)
@@ -40,86 +41,89 @@ TextRef textUpToNul(const std::uint8_t* value, std::size_t length) {
     return {begin, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - begin) : length};
 }
 
+// How a field lies in the payload, by its tag, and where its value goes.
+struct FieldShape {
+    enum class Kind : std::uint8_t {
+        Undefined,  // ends the walk; the fields behind it are not read
+        Filler,     // the tag alone
+        // Tag, length byte, 4-byte value: always 6 bytes long, the length byte not consulted.
+        Address,
+        // Tag, length byte, value byte: stepped over by 3 whatever the length byte says, like
+        // the 4-byte fields.
+        Byte,
+        Counted,  // tag, length byte L, L bytes of value (MAC and texts)
+    };
+    Kind kind = Kind::Undefined;
+    std::uint32_t GatheredFields::*address = nullptr;
+    std::uint8_t GatheredFields::*byte = nullptr;
+    TextRef GatheredFields::*text = nullptr;  // null for the MAC and the extra text
+};
+
+constexpr std::array<FieldShape, 256> fieldShapes() {
+    using Kind = FieldShape::Kind;
+    std::array<FieldShape, 256> shapes{};
+    const auto at = [&shapes](FieldTag tag) -> FieldShape& {
+        return shapes[static_cast<std::uint8_t>(tag)];
+    };
+    at(FieldTag::Filler) = {Kind::Filler};
+    at(FieldTag::IpField) = {Kind::Address, &GatheredFields::ip};
+    at(FieldTag::MaskField) = {Kind::Address, &GatheredFields::mask};
+    at(FieldTag::GatewayField) = {Kind::Address, &GatheredFields::gateway};
+    at(FieldTag::ModelField) = {Kind::Byte, nullptr, &GatheredFields::modelCode};
+    at(FieldTag::AuxCodeField) = {Kind::Byte, nullptr, &GatheredFields::auxCode};
+    at(FieldTag::StatusField) = {Kind::Byte, nullptr, &GatheredFields::status};
+    at(FieldTag::MacField) = {Kind::Counted};
+    at(FieldTag::NameField) = {Kind::Counted, nullptr, nullptr, &GatheredFields::name};
+    at(FieldTag::AuxTextField) = {Kind::Counted, nullptr, nullptr, &GatheredFields::auxText};
+    at(FieldTag::ExtraTextField) = {Kind::Counted};  // read and discarded
+    at(FieldTag::MessageField) = {Kind::Counted, nullptr, nullptr, &GatheredFields::message};
+    return shapes;
+}
+constexpr std::array<FieldShape, 256> kFieldShapes = fieldShapes();
+
+// The length of the field at field (remaining bytes left from there), its value taken into
+// out; 0 when the field is undefined or would run past the bytes given.
+std::size_t takeField(const std::uint8_t* field, std::size_t remaining, GatheredFields& out) {
+    const FieldShape& shape = kFieldShapes[field[0]];
+    switch (shape.kind) {
+        case FieldShape::Kind::Filler:
+            return 1;
+        case FieldShape::Kind::Address:
+            if (remaining < 6) return 0;
+            std::memcpy(&(out.*shape.address), field + 2, 4);
+            return 6;
+        case FieldShape::Kind::Byte:
+            if (remaining < 3) return 0;
+            out.*shape.byte = field[2];
+            return 3;
+        case FieldShape::Kind::Counted: {
+            if (remaining < 2) return 0;
+            const std::size_t length = field[1];
+            if (2 + length > remaining) return 0;
+            if (shape.text) {
+                out.*shape.text = textUpToNul(field + 2, length);
+            } else if (field[0] == static_cast<std::uint8_t>(FieldTag::MacField)) {
+                out.mac = {};
+                out.macSeen = true;
+                std::memcpy(out.mac.data(), field + 2, std::min(length, out.mac.size()));
+            }
+            return 2 + length;
+        }
+        case FieldShape::Kind::Undefined:
+            break;
+    }
+    return 0;
+}
+
 // Walks the payload; returns Ok when it ran to its end, BadReply when it met an undefined
 // tag or a field that would run past the bytes it was given. Such a field is not taken:
 // the walk stops before it, so the position and the remaining count never disagree and
 // nothing past the received bytes is read.
 int walkFields(const std::uint8_t* payload, std::size_t size, GatheredFields& out) {
-    std::size_t pos = 0;
-    while (pos < size) {
-        const std::size_t remaining = size - pos;
-        const std::uint8_t* field = payload + pos;
-        switch (field[0]) {
-            case static_cast<std::uint8_t>(FieldTag::Filler):
-                pos += 1;
-                break;
-            // The 4-byte fields are always 6 bytes long; their length byte is not consulted.
-            case static_cast<std::uint8_t>(FieldTag::IpField):
-                if (remaining < 6) return ReplyResult::BadReply;
-                std::memcpy(&out.ip, field + 2, 4);
-                pos += 6;
-                break;
-            case static_cast<std::uint8_t>(FieldTag::MaskField):
-                if (remaining < 6) return ReplyResult::BadReply;
-                std::memcpy(&out.mask, field + 2, 4);
-                pos += 6;
-                break;
-            case static_cast<std::uint8_t>(FieldTag::GatewayField):
-                if (remaining < 6) return ReplyResult::BadReply;
-                std::memcpy(&out.gateway, field + 2, 4);
-                pos += 6;
-                break;
-            // The one-byte fields are stepped over by 3 whatever their length byte says,
-            // like the 4-byte fields; the value is the byte after the length byte.
-            case static_cast<std::uint8_t>(FieldTag::ModelField):
-                if (remaining < 3) return ReplyResult::BadReply;
-                out.modelCode = field[2];
-                pos += 3;
-                break;
-            case static_cast<std::uint8_t>(FieldTag::AuxCodeField):
-                if (remaining < 3) return ReplyResult::BadReply;
-                out.auxCode = field[2];
-                pos += 3;
-                break;
-            case static_cast<std::uint8_t>(FieldTag::StatusField):
-                if (remaining < 3) return ReplyResult::BadReply;
-                out.status = field[2];
-                pos += 3;
-                break;
-            // MAC and text fields: tag, length byte L, L bytes of value.
-            case static_cast<std::uint8_t>(FieldTag::MacField):
-            case static_cast<std::uint8_t>(FieldTag::NameField):
-            case static_cast<std::uint8_t>(FieldTag::AuxTextField):
-            case static_cast<std::uint8_t>(FieldTag::ExtraTextField):
-            case static_cast<std::uint8_t>(FieldTag::MessageField): {
-                if (remaining < 2) return ReplyResult::BadReply;
-                const std::size_t length = field[1];
-                if (2 + length > remaining) return ReplyResult::BadReply;
-                const std::uint8_t* value = field + 2;
-                switch (static_cast<FieldTag>(field[0])) {
-                    case FieldTag::MacField:
-                        out.mac = {};
-                        out.macSeen = true;
-                        std::memcpy(out.mac.data(), value, std::min(length, out.mac.size()));
-                        break;
-                    case FieldTag::NameField:
-                        out.name = textUpToNul(value, length);
-                        break;
-                    case FieldTag::AuxTextField:
-                        out.auxText = textUpToNul(value, length);
-                        break;
-                    case FieldTag::MessageField:
-                        out.message = textUpToNul(value, length);
-                        break;
-                    default:  // the extra text is read and discarded
-                        break;
-                }
-                pos += 2 + length;
-                break;
-            }
-            default:  // an undefined tag ends the walk; the fields behind it are not read
-                return ReplyResult::BadReply;
-        }
+    for (std::size_t pos = 0; pos < size;) {
+        const std::size_t length = takeField(payload + pos, size - pos, out);
+        if (length == 0) return ReplyResult::BadReply;
+        pos += length;
     }
     return ReplyResult::Ok;
 }

@@ -36,6 +36,116 @@ class BusyCursor {
     bool m_on = true;
 };
 
+// What the user sees of one wait, on the UI thread: the busy cursor, then after
+// kProgressDelay the progress dialog, whose Cancel raises the ticket's flag and gives the
+// work kCancelGrace to notice.
+class WaitScreen {
+  public:
+    // cancelWork: raises the ticket's flag (the ticket lets only BackgroundWait do that).
+    WaitScreen(QWidget* owner, const WaitTicket& ticket,
+               std::function<QString(const WaitTicket::Status&)> describe,
+               std::function<void()> cancelWork)
+        : m_owner(owner),
+          m_ticket(ticket),
+          m_describe(std::move(describe)),
+          m_cancelWork(std::move(cancelWork)),
+          m_waker([this] { m_loop.quit(); }) {
+        m_grace.setSingleShot(true);
+        QObject::connect(&m_grace, &QTimer::timeout, &m_loop, &QEventLoop::quit);
+        m_tick.setInterval(kRefreshInterval);
+        QObject::connect(&m_tick, &QTimer::timeout, &m_loop, [this] { refresh(); });
+        m_show.setSingleShot(true);
+        m_show.setTimerType(Qt::PreciseTimer);  // a coarse one may fire early
+        QObject::connect(&m_show, &QTimer::timeout, &m_loop, [this] { showDialog(); });
+    }
+    ~WaitScreen() { delete m_progress.data(); }
+    WaitScreen(const WaitScreen&) = delete;
+    WaitScreen& operator=(const WaitScreen&) = delete;
+
+    QObject& waker() { return m_waker; }
+    bool cancelled() const { return m_cancelled; }
+
+    // Until the work wakes the loop, the grace after Cancel ends, or the event loops end.
+    void waitForWork() {
+        m_show.start(kProgressDelay);
+        if (!m_ticket.done()) m_loop.exec();
+    }
+    void stop() {
+        m_grace.stop();
+        m_show.stop();
+        m_tick.stop();
+        delete m_progress.data();
+    }
+
+  private:
+    QString text(const WaitTicket::Status& status) const {
+        QString shown = m_describe(status);
+        if (status.ends) {
+            const auto left = std::chrono::ceil<std::chrono::seconds>(
+                std::max<Clock::duration>(*status.ends - Clock::now(), {}));
+            shown += u'\n' + BackgroundWait::tr("At most %1 s left.").arg(left.count());
+        }
+        return shown;
+    }
+
+    void refresh() {
+        if (!m_progress) return;
+        const WaitTicket::Status status = m_ticket.status();
+        m_progress->setLabelText(text(status));
+        if (status.ends && *status.ends > m_started) {
+            const double whole = std::chrono::duration<double>(*status.ends - m_started).count();
+            const double gone = std::chrono::duration<double>(Clock::now() - m_started).count();
+            m_progress->setRange(0, 1000);
+            m_progress->setValue(std::min(1000, static_cast<int>(1000 * gone / whole)));
+        } else {
+            m_progress->setRange(0, 0);  // no deadline: a busy bar
+        }
+    }
+
+    void cancel() {
+        if (m_cancelled) return;
+        m_cancelWork();
+        m_cancelled = true;
+        m_grace.start(kCancelGrace);
+        m_tick.stop();  // the text says "Cancelling..." from now on
+        if (m_progress) m_progress->setLabelText(BackgroundWait::tr("Cancelling..."));
+    }
+
+    void showDialog() {
+        m_cursor.end();
+        m_progress = new QProgressDialog(m_owner);
+        m_progress->setWindowTitle(QString::fromUtf8(kProductTitle));
+        m_progress->setAccessibleName(BackgroundWait::tr("Waiting"));
+        if (auto* bar = m_progress->findChild<QProgressBar*>())
+            bar->setAccessibleName(BackgroundWait::tr("Waiting"));
+        m_progress->setAutoClose(false);
+        m_progress->setAutoReset(false);
+        m_progress->setMinimumDuration(0);
+        m_progress->setCancelButtonText(BackgroundWait::tr("Cancel"));
+        // The owner's window stays usable: the wait blocks nothing but this action.
+        m_progress->setWindowModality(Qt::NonModal);
+        // The Cancel button, Esc and the close box all emit canceled.
+        QObject::connect(m_progress, &QProgressDialog::canceled, &m_loop, [this] { cancel(); });
+        refresh();
+        m_progress->show();
+        m_tick.start();
+    }
+
+    QWidget* m_owner;
+    const WaitTicket& m_ticket;
+    std::function<QString(const WaitTicket::Status&)> m_describe;
+    std::function<void()> m_cancelWork;
+    QEventLoop m_loop;
+    WaitWaker m_waker;
+    BusyCursor m_cursor;
+    QPointer<QProgressDialog> m_progress;
+    const Clock::time_point m_started = Clock::now();
+    bool m_cancelled = false;  // set by Cancel
+    QTimer m_grace;            // from Cancel: the time the work has to notice it
+    QTimer m_tick;
+    QTimer m_show;
+};
+
 }  // namespace
 
 bool WaitTicket::commit() {
@@ -91,93 +201,23 @@ WaitEnd BackgroundWait::run(QWidget* owner,
                             std::function<QString(const WaitTicket::Status&)> describe,
                             std::function<void(WaitTicket&)> work) {
     auto ticket = std::make_shared<WaitTicket>();
-    QEventLoop loop;
-    WaitWaker waker([&loop] { loop.quit(); });
-    ticket->setWaker(&waker);
+    WaitScreen screen(owner, *ticket, std::move(describe), [&ticket] { ticket->cancel(); });
+    ticket->setWaker(&screen.waker());
     g_runningThreads.fetch_add(1);
     std::thread([ticket, work = std::move(work)] {
         work(*ticket);
         ticket->markDone();
         g_runningThreads.fetch_sub(1);
     }).detach();
-
-    BusyCursor cursor;
-    QPointer<QProgressDialog> progress;
-    const auto started = Clock::now();
-    bool cancelled = false;  // set by Cancel
-
-    auto text = [&](const WaitTicket::Status& status) {
-        QString shown = describe(status);
-        if (status.ends) {
-            const auto left = std::chrono::ceil<std::chrono::seconds>(
-                std::max<Clock::duration>(*status.ends - Clock::now(), {}));
-            shown += u'\n' + tr("At most %1 s left.").arg(left.count());
-        }
-        return shown;
-    };
-    auto refresh = [&] {
-        if (!progress) return;
-        const WaitTicket::Status status = ticket->status();
-        progress->setLabelText(text(status));
-        if (status.ends && *status.ends > started) {
-            const double whole = std::chrono::duration<double>(*status.ends - started).count();
-            const double gone = std::chrono::duration<double>(Clock::now() - started).count();
-            progress->setRange(0, 1000);
-            progress->setValue(std::min(1000, static_cast<int>(1000 * gone / whole)));
-        } else {
-            progress->setRange(0, 0);  // no deadline: a busy bar
-        }
-    };
-    QTimer grace;  // from Cancel: the time the work has to notice it
-    grace.setSingleShot(true);
-    QObject::connect(&grace, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QTimer tick;
-    tick.setInterval(kRefreshInterval);
-    QObject::connect(&tick, &QTimer::timeout, &loop, refresh);
-    auto cancel = [&] {
-        if (cancelled) return;
-        ticket->cancel();
-        cancelled = true;
-        grace.start(kCancelGrace);
-        tick.stop();  // the text says "Cancelling..." from now on
-        if (progress) progress->setLabelText(tr("Cancelling..."));
-    };
-
-    QTimer show;
-    show.setSingleShot(true);
-    show.setTimerType(Qt::PreciseTimer);  // a coarse one may fire early
-    QObject::connect(&show, &QTimer::timeout, &loop, [&] {
-        cursor.end();
-        progress = new QProgressDialog(owner);
-        progress->setWindowTitle(QString::fromUtf8(kProductTitle));
-        progress->setAccessibleName(tr("Waiting"));
-        if (auto* bar = progress->findChild<QProgressBar*>()) bar->setAccessibleName(tr("Waiting"));
-        progress->setAutoClose(false);
-        progress->setAutoReset(false);
-        progress->setMinimumDuration(0);
-        progress->setCancelButtonText(tr("Cancel"));
-        // The owner's window stays usable: the wait blocks nothing but this action.
-        progress->setWindowModality(Qt::NonModal);
-        // The Cancel button, Esc and the close box all emit canceled.
-        QObject::connect(progress, &QProgressDialog::canceled, &loop, cancel);
-        refresh();
-        progress->show();
-        tick.start();
-    });
-
-    show.start(kProgressDelay);
-    if (!ticket->done()) loop.exec();
+    screen.waitForWork();
     ticket->setWaker(nullptr);
-    grace.stop();
-    show.stop();
-    tick.stop();
-    delete progress.data();
+    screen.stop();
 
     WaitEnd end;
     end.finished = ticket->done();
     // Once cancelled the work can no longer commit, so this is also the state at the cancel.
     end.committed = ticket->status().committed;
-    if (cancelled)
+    if (screen.cancelled())
         end.kind = WaitEnd::Kind::Cancelled;
     else if (!end.finished)
         end.kind = WaitEnd::Kind::Abandoned;  // the event loops were told to end

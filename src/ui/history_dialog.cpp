@@ -51,6 +51,30 @@ HistoryDialog::HistoryDialog(QWidget* parent, std::string journalPath) : QDialog
     m_entries = std::move(journal.entries);
     std::reverse(m_entries.begin(), m_entries.end());
 
+    QLayout* filterRow = buildFilterRow();
+    buildTable();
+    m_problems = new QLabel;
+    m_problems->setTextFormat(Qt::PlainText);
+    m_problems->setWordWrap(true);
+    const QString problems = problemText(journal, journalPath);
+    m_problems->setText(problems);
+    m_problems->setVisible(!problems.isEmpty());
+    QWidget* buttons = buildButtons();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(filterRow);
+    layout->addWidget(m_table, 1);
+    layout->addWidget(m_problems);
+    layout->addWidget(buttons);
+
+    connect(m_filter, &QLineEdit::textChanged, this, &HistoryDialog::applyFilter);
+    connect(m_table, &QTableWidget::itemSelectionChanged, this, &HistoryDialog::updateUndo);
+    if (!m_entries.empty()) m_table->selectRow(0);
+    updateUndo();
+    m_filter->setFocus(Qt::OtherFocusReason);
+}
+
+QLayout* HistoryDialog::buildFilterRow() {
     auto* filterLabel = new QLabel(tr("&Filter:"));
     m_filter = new QLineEdit;
     m_filter->setAccessibleName(tr("Filter changes"));
@@ -60,6 +84,10 @@ HistoryDialog::HistoryDialog(QWidget* parent, std::string journalPath) : QDialog
     filterRow->addWidget(filterLabel);
     filterRow->addWidget(m_filter, 1);
 
+    return filterRow;
+}
+
+void HistoryDialog::buildTable() {
     m_table = new QTableWidget(static_cast<int>(m_entries.size()), Columns);
     m_table->setAccessibleName(tr("Changes"));
     m_table->setHorizontalHeaderLabels(
@@ -85,22 +113,21 @@ HistoryDialog::HistoryDialog(QWidget* parent, std::string journalPath) : QDialog
                        m_table->verticalScrollBar()->sizeHint().width() + 8;
     m_table->setMinimumSize(std::clamp(wanted, fontMetrics().averageCharWidth() * 80, 1400),
                             fontMetrics().height() * 14);
+}
 
-    m_problems = new QLabel;
-    m_problems->setTextFormat(Qt::PlainText);
-    m_problems->setWordWrap(true);
-    QString problems;
-    if (!journal.error.empty())
-        problems = QString::fromStdString(journal.error);
-    else if (!journal.problems.empty())
-        problems = tr("%n line(s) of %1 could not be read and are left out.", "",
-                      static_cast<int>(journal.problems.size()))
-                       .arg(QString::fromStdString(journalPath));
-    else if (m_entries.empty())
-        problems = tr("No change has been made yet (%1).").arg(QString::fromStdString(journalPath));
-    m_problems->setText(problems);
-    m_problems->setVisible(!problems.isEmpty());
+QString HistoryDialog::problemText(const JournalContents& journal,
+                                   const std::string& journalPath) const {
+    if (!journal.error.empty()) return QString::fromStdString(journal.error);
+    if (!journal.problems.empty())
+        return tr("%n line(s) of %1 could not be read and are left out.", "",
+                  static_cast<int>(journal.problems.size()))
+            .arg(QString::fromStdString(journalPath));
+    if (m_entries.empty())
+        return tr("No change has been made yet (%1).").arg(QString::fromStdString(journalPath));
+    return {};
+}
 
+QWidget* HistoryDialog::buildButtons() {
     auto* buttons = new QDialogButtonBox;
     auto* copy = buttons->addButton(tr("&Copy"), QDialogButtonBox::ActionRole);
     m_undo = buttons->addButton(tr("&Undo Change..."), QDialogButtonBox::ActionRole);
@@ -118,17 +145,7 @@ HistoryDialog::HistoryDialog(QWidget* parent, std::string journalPath) : QDialog
     copyKey->setContext(Qt::WidgetShortcut);
     connect(copyKey, &QShortcut::activated, this, &HistoryDialog::copyRows);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(filterRow);
-    layout->addWidget(m_table, 1);
-    layout->addWidget(m_problems);
-    layout->addWidget(buttons);
-
-    connect(m_filter, &QLineEdit::textChanged, this, &HistoryDialog::applyFilter);
-    connect(m_table, &QTableWidget::itemSelectionChanged, this, &HistoryDialog::updateUndo);
-    if (!m_entries.empty()) m_table->selectRow(0);
-    updateUndo();
-    m_filter->setFocus(Qt::OtherFocusReason);
+    return buttons;
 }
 
 void HistoryDialog::applyFilter(const QString& text) {

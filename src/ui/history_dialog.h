@@ -13,6 +13,7 @@
 #include "journal/change_journal.h"
 
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
@@ -37,6 +38,11 @@ class HistoryDialog : public QDialog {
     void copyRows() const;
 
   private:
+    QLayout* buildFilterRow();
+    void buildTable();
+    // What the dialog says of the journal's reading, or nothing when all is well.
+    QString problemText(const JournalContents& journal, const std::string& journalPath) const;
+    QWidget* buildButtons();
     void applyFilter(const QString& text);
     void updateUndo();
     const ChangeEntry* currentEntry() const;

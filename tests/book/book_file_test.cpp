@@ -108,6 +108,8 @@ TEST_F(BookFileTest, ADamagedFileIsKeptAsideAndReported) {
         "{\"format\": 1, \"devices\": [\n  {\"mac\": \"02:5A:00:00:00:01\", \"lab",
         "[1, 2]",
         "{\"format\": 1, \"devices\": [{\"mac\": \"not a mac\"}]}",
+        "{\"format\": 1, \"devices\": [{\"label\": \"no mac\"}]}",
+        "{\"format\": 1, \"devices\": [{\"mac\": null, \"label\": \"x\"}]}",
         "{\"format\": 1, \"devices\": [{\"mac\": \"02:5A:00:00:00:01\", \"label\": 7}]}",
         "{\"format\": 1, \"devices\": [{\"mac\": \"02:5A:00:00:00:01\", \"ip\": \"1.2.3\"}]}",
         "{\"format\": 1, \"devices\": [{\"mac\": \"02:5A:00:00:00:01\", \"last_seen\": "
