@@ -48,7 +48,7 @@ using namespace std::chrono_literals;
 struct Options {
     int replies = 50000;
     int threads = 4;
-    int rounds = 3;
+    int rounds = 10;
     int fill = 20000;
     int drainRounds = 50;
     int flood = 300000;
@@ -262,12 +262,17 @@ int fill(int fd, int count) {
     return sent;
 }
 
-// Empties the socket without waiting: with recv per datagram, or recvmmsg in batches of 64.
-int drainPlain(int fd, bool batched) {
+enum class PlainDrain { Recv, Mmsg, MmsgWithSenders };
+
+// Empties the socket without waiting: with recv per datagram, or recvmmsg in batches of 64,
+// also asking for each sender's address as the engine must (it tells conflicting replies
+// apart by their sender).
+int drainPlain(int fd, PlainDrain how) {
     static std::uint8_t buffers[64][zelk::kPacketBufferSize];
+    sockaddr_in senders[64];
     int received = 0;
     for (;;) {
-        if (!batched) {
+        if (how == PlainDrain::Recv) {
             if (recv(fd, buffers[0], sizeof buffers[0], MSG_DONTWAIT) < 0) return received;
             ++received;
             continue;
@@ -278,6 +283,10 @@ int drainPlain(int fd, bool batched) {
             parts[i] = {buffers[i], sizeof buffers[i]};
             messages[i].msg_hdr.msg_iov = &parts[i];
             messages[i].msg_hdr.msg_iovlen = 1;
+            if (how == PlainDrain::MmsgWithSenders) {
+                messages[i].msg_hdr.msg_name = &senders[i];
+                messages[i].msg_hdr.msg_namelen = sizeof senders[i];
+            }
         }
         const int n = recvmmsg(fd, messages, 64, MSG_DONTWAIT, nullptr);
         if (n <= 0) return received;
@@ -408,8 +417,12 @@ int main(int argc, char** argv) {
         zelk::EngineTimings timings;
         timings.quietPeriod = 20ms;
         zelk::setEngineTimings(timings);
-        std::size_t engineTaken = 0, recvTaken = 0, mmsgTaken = 0;
-        double engineSeconds = 0, recvSeconds = 0, mmsgSeconds = 0;
+        std::size_t engineTaken = 0;
+        double engineSeconds = 0;
+        const PlainDrain plainKinds[] = {PlainDrain::Recv, PlainDrain::Mmsg,
+                                         PlainDrain::MmsgWithSenders};
+        std::size_t plainTaken[3] = {};
+        double plainSeconds[3] = {};
         DrainClock drainClock(zelk::socketApi());
         zelk::setSocketApi(&drainClock);
         for (int round = 0; round < o.drainRounds; ++round) {
@@ -420,22 +433,24 @@ int main(int argc, char** argv) {
             zelk::runDiscoveryPass(fd);
             engineSeconds += seconds(drainClock.drained() - start);
             engineTaken += zelk::lastDiscoveryPassStats().stored;
-            fill(fd, o.fill);
-            start = Clock::now();
-            recvTaken += static_cast<std::size_t>(drainPlain(fd, false));
-            recvSeconds += seconds(Clock::now() - start);
-            fill(fd, o.fill);
-            start = Clock::now();
-            mmsgTaken += static_cast<std::size_t>(drainPlain(fd, true));
-            mmsgSeconds += seconds(Clock::now() - start);
+            for (int k = 0; k < 3; ++k) {
+                fill(fd, o.fill);
+                start = Clock::now();
+                plainTaken[k] += static_cast<std::size_t>(drainPlain(fd, plainKinds[k]));
+                plainSeconds[k] += seconds(Clock::now() - start);
+            }
             close(fd);
         }
         const double engineDrain = double(engineTaken) / engineSeconds;
+        double plainRate[3];
+        for (int k = 0; k < 3; ++k) plainRate[k] = double(plainTaken[k]) / plainSeconds[k];
         std::printf(
             "drain: %d rounds of a filled socket (up to %d queued), one core: engine %.2f M/s "
-            "(%zu datagrams), recv %.2f M/s, recvmmsg %.2f M/s\n",
-            o.drainRounds, o.fill, engineDrain / 1e6, engineTaken,
-            double(recvTaken) / recvSeconds / 1e6, double(mmsgTaken) / mmsgSeconds / 1e6);
+            "(%zu datagrams), recv %.2f M/s, recvmmsg %.2f M/s, recvmmsg with senders %.2f M/s; "
+            "engine %.2fx recv, %.2fx recvmmsg, %.2fx recvmmsg with senders\n",
+            o.drainRounds, o.fill, engineDrain / 1e6, engineTaken, plainRate[0] / 1e6,
+            plainRate[1] / 1e6, plainRate[2] / 1e6, engineDrain / plainRate[0],
+            engineDrain / plainRate[1], engineDrain / plainRate[2]);
         if (engineDrain < 0.8e6) ok = false;
         zelk::setSocketApi(nullptr);
         zelk::setEngineTimings(zelk::EngineTimings{});

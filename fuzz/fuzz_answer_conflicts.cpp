@@ -124,11 +124,13 @@ void checkAssignment(const std::vector<Datagram>& datagrams) {
 void checkPassAnswers(const std::vector<Datagram>& datagrams) {
     PassAnswers answers;
     std::map<MacAddress, std::pair<std::uint32_t, DeviceRecord>> first;
+    std::map<MacAddress, std::size_t> positions;  // as the list would place them
     for (const Datagram& d : datagrams) {
         DeviceRecord record{};
         decodeReply(d.bytes, record, nullptr);
         if (record.messageType != static_cast<std::uint8_t>(MessageType::DiscoveryReply)) continue;
-        const PassAnswers::Verdict verdict = answers.note(record, d.source);
+        const std::size_t position = positions.emplace(record.mac, positions.size()).first->second;
+        const PassAnswers::Verdict verdict = answers.note(position, record, d.source);
         const auto known = first.find(record.mac);
         if (known == first.end()) {
             require(verdict == PassAnswers::Verdict::First, "the first reply of a MAC is First");

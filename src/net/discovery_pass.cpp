@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <span>
 
@@ -37,6 +38,8 @@ using Clock = SocketApi::Clock;
 constexpr unsigned kBatch = 64;
 std::array<std::array<std::uint8_t, kPacketBufferSize>, kBatch> g_batchBuffers;
 
+constexpr std::size_t kAppendsAhead = 4;
+
 PassAnswers g_passAnswers;  // guarded by g_deviceLock
 
 std::atomic<bool> g_updatePending{false};
@@ -60,25 +63,43 @@ bool takeDatagram(std::span<const std::uint8_t> datagram, std::uint32_t source,
         ++stats.skipped;
         return false;
     }
-    switch (g_passAnswers.note(record, source, answeredOn)) {
+    // The pass holds g_deviceLock, so the list is used directly: no lock per datagram.
+    const std::size_t listed = g_deviceList.positionOf(record.mac);
+    if (listed == DeviceList::npos && g_deviceList.count() >= kMaxDevices) {
+        ++stats.ignoredBeyondCap;
+        return false;
+    }
+    const std::size_t position = listed == DeviceList::npos ? g_deviceList.count() : listed;
+    switch (g_passAnswers.note(position, record, source, answeredOn)) {
         case PassAnswers::Verdict::Conflict:
             ++stats.conflicting;
-            return flagConflictingDevice(record.mac);
+            return g_deviceList.flagConflict(record.mac);
         case PassAnswers::Verdict::Repeat:  // the list holds it, maybe from another adapter
             ++stats.stored;
-            addAdaptersOfDevice(record.mac, answeredOn);
+            g_deviceList.addAdapters(record.mac, answeredOn);
             return true;
         case PassAnswers::Verdict::First:
             break;
     }
     record.answeredOn = answeredOn;
-    if (addOrReplaceDevice(record) == StoreResult::RefusedByCap) {
-        g_passAnswers.forget(record.mac);
-        ++stats.ignoredBeyondCap;
-        return false;
-    }
+    g_deviceList.addOrReplace(record);  // below the cap or listed: cannot be refused
     ++stats.stored;
     return true;
+}
+
+// Replies name their MAC in their first field as a rule; where one does not, its look-up
+// simply finds nothing fetched ahead.
+void prefetchBatch(const ReceiveSlot* slots, int count) {
+    constexpr std::size_t kMacAt = kHeaderSize + 2;
+    for (int i = 0; i < count; ++i) {
+        const std::uint8_t* data = slots[i].data;
+        if (slots[i].length < kMacAt + 6 || data[kHeaderSize] != std::uint8_t(FieldTag::MacField) ||
+            data[kHeaderSize + 1] != 6)
+            continue;
+        MacAddress mac;
+        std::memcpy(mac.data(), data + kMacAt, 6);
+        g_deviceList.prefetchLookUp(mac);
+    }
 }
 
 struct PassClock {
@@ -103,8 +124,12 @@ void drainSocket(const SearchSocket& socket, DeviceRecord& record, PassClock& cl
         // Nothing more queued, or a receive that failed: both go back to the wait, which
         // reports a socket that has really gone bad.
         if (received <= 0) break;
+        prefetchBatch(slots.data(), received);
         bool storedHere = false;
         for (int i = 0; i < received; ++i) {
+            // A few records ahead: far enough for the memory to arrive in time, near
+            // enough not to flood the processor with requests at a batch's start.
+            g_deviceList.prefetchAppend(kAppendsAhead);
             const std::span<const std::uint8_t> datagram(slots[i].data, slots[i].length);
             storedHere |= takeDatagram(datagram, slots[i].source, answeredOn, record, stats);
         }

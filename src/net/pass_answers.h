@@ -1,14 +1,16 @@
-// The first discovery reply of each MAC within one pass, so that a second reply for the
+// The first discovery reply of each device within one pass, so that a second reply for the
 // same MAC can be told apart: the same device saying the same again, or a conflict (another
 // sender, or other contents). Anyone on the network can answer for any MAC, so a conflict
 // keeps the first reply and flags the device rather than letting the last one win.
 //
-// Kept at the pace replies arrive: a flat table (no allocation once made) and a digest that
-// reads each text only up to its end; a new pass only moves a generation on.
+// Kept at the pace replies arrive: the answers stand by the device's position in the list,
+// so the list's one look-up by MAC serves both and a burst of new devices writes them in
+// order; a digest reads each text only up to its end; a new pass only moves a generation on.
 //
 // Threads: used by the discovery pass only, under g_deviceLock.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -19,31 +21,29 @@ namespace zelk {
 class PassAnswers {
   public:
     enum class Verdict {
-        First,     // no reply for this MAC yet in this pass
+        First,     // no reply for this device yet in this pass
         Repeat,    // the same sender with the same contents as the first
         Conflict,  // another sender or other contents than the first
     };
 
-    // source in network order; answeredOn: the adapter bit it came through. Through another
-    // adapter than the first, the same contents are a repeat whatever the sender's address:
-    // a device on a bridged network is seen from each adapter's side.
-    Verdict note(const DeviceRecord& record, std::uint32_t source, std::uint32_t answeredOn = 0);
-    // A first reply that was not stored after all (the list was full).
-    void forget(const MacAddress& mac);
-    // A new pass; keeps the memory for the next.
+    // position: where the reply's device stands in the list (below kMaxDevices); source in
+    // network order; answeredOn: the adapter bit it came through. Through another adapter
+    // than the first, the same contents are a repeat whatever the sender's address: a
+    // device on a bridged network is seen from each adapter's side.
+    Verdict note(std::size_t position, const DeviceRecord& record, std::uint32_t source,
+                 std::uint32_t answeredOn = 0);
+    // A new pass; keeps the memory for the next (and makes it before the first).
     void clear();
 
   private:
     struct Answer {
-        std::uint64_t mac;  // the 6 bytes, first highest
         std::uint64_t digest;
         std::uint32_t source;
-        std::uint32_t generation;  // the pass it belongs to; another pass's is a free slot
+        std::uint32_t generation;  // the pass it belongs to; another pass's is no answer
         std::uint32_t answeredOn;
     };
-    Answer* slotOf(std::uint64_t mac);
 
-    std::vector<Answer> m_slots;
+    std::vector<Answer> m_answers;  // by position
     std::uint32_t m_generation = 1;
 };
 

@@ -35,16 +35,38 @@ const DeviceRecords& noRecords() {
 
 }  // namespace
 
-std::uint32_t* DeviceList::slotOf(const MacAddress& mac) {
+std::size_t DeviceList::homeSlotOf(const MacAddress& mac) {
     // Fibonacci hashing spreads MACs that differ only in their last bytes.
     constexpr int kShift = 64 - 17;
     static_assert(std::size_t{1} << (64 - kShift) == kSlotCount);
-    std::size_t slot = static_cast<std::size_t>((keyOf(mac) * 0x9E3779B97F4A7C15ull) >> kShift);
+    return static_cast<std::size_t>((keyOf(mac) * 0x9E3779B97F4A7C15ull) >> kShift);
+}
+
+void DeviceList::prefetchLookUp(const MacAddress& mac) const {
+    if (!m_slots.empty()) __builtin_prefetch(&m_slots[homeSlotOf(mac)]);
+}
+
+void DeviceList::prefetchAppend(std::size_t ahead) const {
+    if (!m_records || m_records->size() + ahead >= m_records->capacity()) return;
+    const auto* record =
+        reinterpret_cast<const char*>(m_records->data() + m_records->size() + ahead);
+    for (std::size_t at = 0; at < sizeof(DeviceRecord); at += 64)
+        __builtin_prefetch(record + at, 1);
+}
+
+std::size_t DeviceList::slotIndexOf(const MacAddress& mac) const {
+    std::size_t slot = homeSlotOf(mac);
     for (;;) {
-        std::uint32_t& entry = m_slots[slot];
-        if (entry == 0 || (*m_records)[entry - 1].mac == mac) return &entry;
+        const std::uint32_t entry = m_slots[slot];
+        if (entry == 0 || (*m_records)[entry - 1].mac == mac) return slot;
         slot = (slot + 1) & (kSlotCount - 1);
     }
+}
+
+std::size_t DeviceList::positionOf(const MacAddress& mac) const {
+    if (m_slots.empty()) return npos;
+    const std::uint32_t entry = m_slots[slotIndexOf(mac)];
+    return entry == 0 ? npos : entry - 1;
 }
 
 void DeviceList::prepareForChanges() {

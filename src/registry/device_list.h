@@ -45,7 +45,17 @@ using DeviceSnapshot = std::shared_ptr<const DeviceRecords>;
 // reference to a stored record is valid only until the next add-or-replace or clear.
 class DeviceList {
   public:
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
     StoreResult addOrReplace(const DeviceRecord& record);
+    // Where the record with this MAC stands (from 0, in insertion order), or npos. Positions
+    // stay as they are until the next clear.
+    std::size_t positionOf(const MacAddress& mac) const;
+    // Ask the processor for the memory that a look-up of this MAC, or the append that many
+    // records ahead, will touch: a burst's replies then wait for memory together, not one
+    // after the other. They change nothing.
+    void prefetchLookUp(const MacAddress& mac) const;
+    void prefetchAppend(std::size_t ahead) const;
     // Marks the stored record of this MAC as having met a conflicting reply; true when it
     // was listed and not marked before.
     bool flagConflict(const MacAddress& mac);
@@ -65,7 +75,9 @@ class DeviceList {
     DeviceRecords::const_iterator end() const;
 
   private:
-    std::uint32_t* slotOf(const MacAddress& mac);
+    static std::size_t homeSlotOf(const MacAddress& mac);
+    std::size_t slotIndexOf(const MacAddress& mac) const;
+    std::uint32_t* slotOf(const MacAddress& mac) { return &m_slots[slotIndexOf(mac)]; }
 
     std::shared_ptr<DeviceRecords> m_records;
     bool m_shared = false;  // a snapshot holds m_records: change a copy

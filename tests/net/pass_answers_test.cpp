@@ -27,42 +27,33 @@ DeviceRecord reply(std::uint32_t n, const char* name = "node", std::uint32_t ip 
     return record;
 }
 
-TEST(PassAnswers, TheFirstReplyOfAMacDecidesWhatARepeatIs) {
+// Positions stand for the devices as the list holds them: 0 for MAC 1, 1 for MAC 2...
+TEST(PassAnswers, TheFirstReplyOfADeviceDecidesWhatARepeatIs) {
     PassAnswers answers;
     const std::string longName(254, 'x');
-    EXPECT_EQ(answers.note(reply(1), 10), Verdict::First);
-    EXPECT_EQ(answers.note(reply(1), 10), Verdict::Repeat);
-    EXPECT_EQ(answers.note(reply(1), 11), Verdict::Conflict);  // another sender
-    EXPECT_EQ(answers.note(reply(1, "node", 8), 10), Verdict::Conflict);
-    EXPECT_EQ(answers.note(reply(1, "nodes"), 10), Verdict::Conflict);
+    EXPECT_EQ(answers.note(0, reply(1), 10), Verdict::First);
+    EXPECT_EQ(answers.note(0, reply(1), 10), Verdict::Repeat);
+    EXPECT_EQ(answers.note(0, reply(1), 11), Verdict::Conflict);  // another sender
+    EXPECT_EQ(answers.note(0, reply(1, "node", 8), 10), Verdict::Conflict);
+    EXPECT_EQ(answers.note(0, reply(1, "nodes"), 10), Verdict::Conflict);
     // Texts that differ only past their first words, and a text of the field's full length.
-    EXPECT_EQ(answers.note(reply(2, "kestrel node 0001"), 10), Verdict::First);
-    EXPECT_EQ(answers.note(reply(2, "kestrel node 0002"), 10), Verdict::Conflict);
-    EXPECT_EQ(answers.note(reply(3, longName.c_str()), 10), Verdict::First);
-    EXPECT_EQ(answers.note(reply(3, longName.c_str()), 10), Verdict::Repeat);
+    EXPECT_EQ(answers.note(1, reply(2, "kestrel node 0001"), 10), Verdict::First);
+    EXPECT_EQ(answers.note(1, reply(2, "kestrel node 0002"), 10), Verdict::Conflict);
+    EXPECT_EQ(answers.note(2, reply(3, longName.c_str()), 10), Verdict::First);
+    EXPECT_EQ(answers.note(2, reply(3, longName.c_str()), 10), Verdict::Repeat);
     DeviceRecord other = reply(3, longName.c_str());
     other.auxText[0] = 'a';
-    EXPECT_EQ(answers.note(other, 10), Verdict::Conflict);
+    EXPECT_EQ(answers.note(2, other, 10), Verdict::Conflict);
+    // Through a second adapter the same contents repeat, whatever the sender's address.
+    EXPECT_EQ(answers.note(2, reply(3, longName.c_str()), 99, 2), Verdict::Repeat);
+    // The last place the list has.
+    EXPECT_EQ(answers.note(kMaxDevices - 1, reply(9), 10), Verdict::First);
+    EXPECT_EQ(answers.note(kMaxDevices - 1, reply(9), 10), Verdict::Repeat);
 
     answers.clear();  // a new pass
-    EXPECT_EQ(answers.note(reply(1, "changed"), 12), Verdict::First);
-    EXPECT_EQ(answers.note(reply(2), 12), Verdict::First);
-}
-
-// A flood of fresh MACs beyond the list's cap: each is forgotten as the cap refuses it, the
-// table never fills, and the answers kept stay found whatever was forgotten around them.
-TEST(PassAnswers, ForgottenAnswersLeaveTheOthersFoundAndTheTableNeverFills) {
-    PassAnswers answers;
-    for (std::uint32_t n = 0; n < kMaxDevices; ++n)
-        ASSERT_EQ(answers.note(reply(n), 1), Verdict::First);
-    for (std::uint32_t n = kMaxDevices; n < 6 * kMaxDevices; ++n) {
-        ASSERT_EQ(answers.note(reply(n), 1), Verdict::First) << n;
-        answers.forget(reply(n).mac);
-    }
-    for (std::uint32_t n = 0; n < kMaxDevices; ++n)
-        ASSERT_EQ(answers.note(reply(n), 1), Verdict::Repeat) << n;
-    // A forgotten MAC is new again.
-    EXPECT_EQ(answers.note(reply(kMaxDevices + 5), 2), Verdict::First);
+    EXPECT_EQ(answers.note(0, reply(1, "changed"), 12), Verdict::First);
+    EXPECT_EQ(answers.note(1, reply(2), 12), Verdict::First);
+    EXPECT_EQ(answers.note(kMaxDevices - 1, reply(9), 12), Verdict::First);
 }
 
 }  // namespace

@@ -62,6 +62,13 @@ TEST_F(DeviceListTest, KeepsInsertionOrderAndReplacesInPlace) {
     EXPECT_EQ(replaced.ip, inet_addr("10.9.9.9"));
     EXPECT_STREQ(replaced.name, "b again");
     EXPECT_STREQ(modelName(replaced), "Harrier");
+    // Positions follow the insertion order, replaced or not, until the list is cleared.
+    EXPECT_EQ(g_deviceList.positionOf(a), 0u);
+    EXPECT_EQ(g_deviceList.positionOf(b), 1u);
+    EXPECT_EQ(g_deviceList.positionOf(c), 2u);
+    EXPECT_EQ(g_deviceList.positionOf(macEndingIn(0x40)), DeviceList::npos);
+    clearDeviceList();
+    EXPECT_EQ(g_deviceList.positionOf(a), DeviceList::npos);
 }
 
 // All six bytes are the key, each in its own place; nothing else is.
