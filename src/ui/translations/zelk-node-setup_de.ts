@@ -11,6 +11,10 @@
         <source>Unexpected argument: %1</source>
         <translation>Unerwartetes Argument: %1</translation>
     </message>
+    <message>
+        <source>Show the windows in dark colours (the Fusion style with a dark palette), for a desktop whose dark theme Qt does not follow.</source>
+        <translation>Zeigt die Fenster in dunklen Farben (der Stil Fusion mit einer dunklen Palette), für eine Arbeitsumgebung, deren dunklem Design Qt nicht folgt.</translation>
+    </message>
 </context>
 <context>
     <name>Program</name>
