@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -258,31 +259,89 @@ std::string bookTimeText(std::int64_t seconds) {
     return text;
 }
 
+namespace {
+
+// The same seconds come for most entries (the devices of one search): formatted once.
+class TimeTexts {
+  public:
+    void append(std::string& out, std::int64_t seconds) {
+        if (seconds == 0) {
+            out += "null";
+            return;
+        }
+        if (seconds != m_seconds || m_text.empty()) {
+            m_seconds = seconds;
+            m_text = jsonString(bookTimeText(seconds));
+        }
+        out += m_text;
+    }
+
+  private:
+    std::int64_t m_seconds = 0;
+    std::string m_text;
+};
+
+void appendEntryJson(std::string& out, const BookEntryView& entry, TimeTexts& times) {
+    char mac[kMacTextSize], address[kIpv4TextSize];
+    out += "  {\"mac\": \"";
+    out += formatMac(entry.mac, mac);
+    out += "\", \"label\": ";
+    appendJsonString(out, entry.label);
+    out += ", \"note\": ";
+    appendJsonString(out, entry.note);
+    out += ", \"first_seen\": ";
+    times.append(out, entry.firstSeen);
+    out += ", \"last_seen\": ";
+    times.append(out, entry.lastSeen);
+    out += ", \"ip\": \"";
+    out += formatIpv4(entry.ip, address);
+    out += "\", \"mask\": \"";
+    out += formatIpv4(entry.mask, address);
+    out += "\", \"gateway\": \"";
+    out += formatIpv4(entry.gateway, address);
+    out += "\", \"name\": ";
+    appendJsonString(out, entry.name);
+    out += ", \"product\": ";
+    appendJsonString(out, entry.product);
+    out += ", \"model_code\": ";
+    char code[16];
+    out.append(code,
+               static_cast<std::size_t>(std::snprintf(code, sizeof code, "%d", entry.modelCode)));
+    out += ", \"adapter\": ";
+    appendJsonString(out, entry.adapter);
+    out += '}';
+}
+
+// The file's bytes a piece at a time, so that a large book is never held twice in memory;
+// false from put stops it.
+constexpr std::size_t kPieceSize = 256u << 10;
+bool putBookJson(const DeviceBook& book, const std::function<bool(std::string_view)>& put) {
+    std::string piece;
+    piece.reserve(kPieceSize + 4096);
+    piece += "{\"format\": " + std::to_string(kFormat) + ", \"devices\": [";
+    bool first = true;
+    TimeTexts times;
+    for (const BookEntryView entry : book.entries()) {
+        piece += first ? "\n" : ",\n";
+        first = false;
+        appendEntryJson(piece, entry, times);
+        if (piece.size() >= kPieceSize) {
+            if (!put(piece)) return false;
+            piece.clear();
+        }
+    }
+    piece += "\n]}\n";
+    return put(piece);
+}
+
+}  // namespace
+
 std::string bookAsJson(const DeviceBook& book) {
     std::string out;
-    out.reserve(64 + book.size() * 256);
-    out += "{\"format\": " + std::to_string(kFormat) + ", \"devices\": [";
-    bool first = true;
-    const auto time = [](std::int64_t seconds) {
-        return seconds ? jsonString(bookTimeText(seconds)) : std::string("null");
-    };
-    for (const auto& [mac, entry] : book.entries()) {
-        out += first ? "\n" : ",\n";
-        first = false;
-        out += "  {\"mac\": " + jsonString(macString(mac));
-        out += ", \"label\": " + jsonString(entry.label);
-        out += ", \"note\": " + jsonString(entry.note);
-        out += ", \"first_seen\": " + time(entry.firstSeen);
-        out += ", \"last_seen\": " + time(entry.lastSeen);
-        out += ", \"ip\": " + jsonString(ipv4String(entry.ip));
-        out += ", \"mask\": " + jsonString(ipv4String(entry.mask));
-        out += ", \"gateway\": " + jsonString(ipv4String(entry.gateway));
-        out += ", \"name\": " + jsonString(entry.name);
-        out += ", \"product\": " + jsonString(entry.product);
-        out += ", \"model_code\": " + std::to_string(entry.modelCode);
-        out += ", \"adapter\": " + jsonString(entry.adapter) + "}";
-    }
-    out += "\n]}\n";
+    putBookJson(book, [&out](std::string_view piece) {
+        out += piece;
+        return true;
+    });
     return out;
 }
 
@@ -310,10 +369,7 @@ static bool parseBook(simdjson::padded_string_view text, DeviceBook& book, std::
         BookEntry entry;
         if (!entryFromJson(object, entry, problem)) return false;
         // A MAC listed twice: the later entry holds.
-        if (book.empty() || book.entries().rbegin()->first < entry.mac)
-            book.append(std::move(entry));
-        else
-            book.entryFor(entry.mac) = std::move(entry);
+        book.put(entry);
     }
     return true;
 }
@@ -375,11 +431,35 @@ BookRead BookFile::read(DeviceBook& book) const {
     return outcome;
 }
 
+namespace {
+
+BookStamp stampOf(const struct stat& info) {
+    BookStamp stamp;
+    stamp.device = info.st_dev;
+    stamp.inode = info.st_ino;
+    stamp.size = info.st_size;
+    stamp.modified = info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
+    stamp.changed = info.st_ctim.tv_sec * 1000000000LL + info.st_ctim.tv_nsec;
+    return stamp;
+}
+
+}  // namespace
+
+BookStamp BookFile::stamp() const {
+    struct stat info;
+    return ::stat(m_path.c_str(), &info) == 0 ? stampOf(info) : BookStamp{};
+}
+
 std::string BookFile::write(const DeviceBook& book) const {
+    BookStamp stamp;
+    return write(book, stamp);
+}
+
+std::string BookFile::write(const DeviceBook& book, BookStamp& stamp) const {
+    stamp = BookStamp{};
     const std::string folder = folderOf(m_path);
     if (const int error = makeFolders(folder))
         return systemError("cannot make the folder " + folder, error);
-    const std::string bytes = bookAsJson(book);
     std::string temporary = m_path + ".XXXXXX";
     Descriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
     if (file.get() < 0) return systemError("cannot write in " + folder, errno);
@@ -388,24 +468,33 @@ std::string BookFile::write(const DeviceBook& book) const {
         return systemError(what + " " + m_path, error);
     };
     if (::fchmod(file.get(), 0600) != 0) return fail("cannot protect", errno);
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t put = ::write(file.get(), bytes.data() + done, bytes.size() - done);
-        if (put < 0 && errno == EINTR) continue;
-        // A short write carries no reason; the next one gives it (ENOSPC, EFBIG).
-        if (put < 0) return fail("cannot write", errno);
-        done += static_cast<std::size_t>(put);
-    }
+    int writeError = 0;
+    const bool whole = putBookJson(book, [&](std::string_view bytes) {
+        for (std::size_t done = 0; done < bytes.size();) {
+            const ssize_t put = ::write(file.get(), bytes.data() + done, bytes.size() - done);
+            if (put < 0 && errno == EINTR) continue;
+            // A short write carries no reason; the next one gives it (ENOSPC, EFBIG).
+            if (put < 0) {
+                writeError = errno;
+                return false;
+            }
+            done += static_cast<std::size_t>(put);
+        }
+        return true;
+    });
+    if (!whole) return fail("cannot write", writeError);
     if (::fsync(file.get()) != 0) return fail("cannot write", errno);
     if (const int error = file.close()) return fail("cannot write", error);
     if (::rename(temporary.c_str(), m_path.c_str()) != 0) return fail("cannot replace", errno);
     // The rename itself is on disk once the folder is synced.
     Descriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (directory.get() >= 0) ::fsync(directory.get());
+    stamp = this->stamp();
     return {};
 }
 
-BookUpdate BookFile::update(const std::function<void(DeviceBook&)>& change,
-                            DeviceBook& book) const {
+BookUpdate BookFile::update(const std::function<void(DeviceBook&)>& change, DeviceBook& book,
+                            const DeviceBook* known, const BookStamp& knownStamp) const {
     BookUpdate outcome;
     const std::string folder = folderOf(m_path);
     if (const int error = makeFolders(folder)) {
@@ -417,13 +506,18 @@ BookUpdate BookFile::update(const std::function<void(DeviceBook&)>& change,
     Descriptor lock(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     while (lock.get() >= 0 && ::flock(lock.get(), LOCK_EX) != 0 && errno == EINTR) {
     }
-    outcome.read = read(book);
+    if (known && lock.get() >= 0 && stamp() == knownStamp) {
+        book = *known;
+    } else {
+        outcome.read = read(book);
+        if (outcome.read.result == BookRead::Result::Ok) outcome.stamp = stamp();
+    }
     change(book);
     if (!outcome.read.writable()) {
         outcome.writeFailure = "the book was not written: " + outcome.read.problem;
         return outcome;
     }
-    outcome.writeFailure = write(book);
+    outcome.writeFailure = write(book, outcome.stamp);
     outcome.written = outcome.writeFailure.empty();
     return outcome;
 }

@@ -43,10 +43,21 @@ struct BookRead {
     }
 };
 
+// What tells one content of the file from another: every writer replaces the file by a
+// rename, so a new content is a new file.
+struct BookStamp {
+    std::uint64_t device = 0, inode = 0;
+    std::int64_t size = -1;                  // -1: there is no file
+    std::int64_t modified = 0, changed = 0;  // nanoseconds
+
+    bool operator==(const BookStamp&) const = default;
+};
+
 struct BookUpdate {
     BookRead read;
     std::string writeFailure;  // empty when the book was written (or had nothing to write)
     bool written = false;
+    BookStamp stamp;  // the file's, as written or read; size -1 when unknown
 };
 
 class BookFile {
@@ -58,9 +69,16 @@ class BookFile {
     BookRead read(DeviceBook& book) const;
     // Whole or not at all; the system's reason when not.
     std::string write(const DeviceBook& book) const;
+    // The same, giving the new file's stamp.
+    std::string write(const DeviceBook& book, BookStamp& stamp) const;
     // Reads the file, applies change and writes the result, all under the folder's lock;
     // book is what the file now holds (or, when it could not be written, what it would).
-    BookUpdate update(const std::function<void(DeviceBook&)>& change, DeviceBook& book) const;
+    // With known: the book the file held at that stamp, taken for the file's content while
+    // the stamp holds, so that an unchanged book is not read again.
+    BookUpdate update(const std::function<void(DeviceBook&)>& change, DeviceBook& book,
+                      const DeviceBook* known = nullptr, const BookStamp& knownStamp = {}) const;
+    // The file's stamp now.
+    BookStamp stamp() const;
 
   private:
     std::string m_path;

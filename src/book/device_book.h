@@ -5,11 +5,18 @@
 //
 // Texts are valid UTF-8. Times are seconds since the epoch (UTC), 0 for never.
 //
+// Held flat: the entries in MAC order in one array, their texts in one buffer, a product or
+// adapter text that many entries share kept once. A book of 100,000 devices is a few
+// allocations of some 9 MB, and a copy of it is a few memcpy.
+//
 // Threads: a DeviceBook is a plain value; the caller keeps it to one thread or locks it.
+// Its const members change nothing, so one book may be read on several threads at once.
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <iterator>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +25,7 @@
 
 namespace zelk {
 
+// An entry as a value of its own, for building a book.
 struct BookEntry {
     MacAddress mac{};
     std::string label;
@@ -34,15 +42,34 @@ struct BookEntry {
     bool operator==(const BookEntry&) const = default;
 };
 
+// An entry as the book holds it: its texts point into the book and last until it changes.
+struct BookEntryView {
+    MacAddress mac{};
+    std::string_view label;
+    std::string_view note;
+    std::int64_t firstSeen = 0;
+    std::int64_t lastSeen = 0;
+    std::uint32_t ip = 0, mask = 0, gateway = 0;
+    std::string_view name;
+    std::string_view product;
+    int modelCode = 0;
+    std::string_view adapter;
+
+    BookEntry value() const;
+    bool operator==(const BookEntryView&) const = default;
+};
+
 class DeviceBook {
   public:
-    using Entries = std::map<MacAddress, BookEntry>;
-
-    const BookEntry* find(const MacAddress& mac) const;
-    // The entry, made empty when the book has none.
-    BookEntry& entryFor(const MacAddress& mac);
+    std::optional<BookEntryView> find(const MacAddress& mac) const;
     // A device answered a search at this time, through this adapter.
     void recordSeen(const DeviceRecord& device, std::int64_t when, std::string_view adapter);
+    // The same for every device of a search at once: one pass over the book, however many
+    // of them are new.
+    void recordSearch(std::span<const DeviceRecord> devices, std::int64_t when,
+                      std::string_view adapter);
+    void recordSearch(std::span<const DeviceRecord* const> devices, std::int64_t when,
+                      std::string_view adapter);
     // Text to the label or note; an empty text clears it.
     void setLabel(const MacAddress& mac, std::string_view text);
     void setNote(const MacAddress& mac, std::string_view text);
@@ -50,18 +77,96 @@ class DeviceBook {
     std::string_view labelOf(const MacAddress& mac) const;
     std::string_view noteOf(const MacAddress& mac) const;
 
-    // In the order of their MAC addresses.
-    const Entries& entries() const { return m_entries; }
-    std::size_t size() const { return m_entries.size(); }
-    bool empty() const { return m_entries.empty(); }
-    // For the reader, which meets the entries in MAC order.
-    BookEntry& append(BookEntry entry);
+    std::size_t size() const { return m_keys.size(); }
+    bool empty() const { return m_keys.empty(); }
+    // Adds the entry, or replaces the one of its MAC; the texts are taken as they are.
+    void put(const BookEntry& entry);
+    // The same, quicker for entries met in MAC order (the reader's).
+    void append(const BookEntry& entry) { put(entry); }
 
-    bool operator==(const DeviceBook&) const = default;
+    // In the order of their MAC addresses.
+    class Entries;
+    Entries entries() const;
+
+    bool operator==(const DeviceBook& other) const;
 
   private:
-    Entries m_entries;
+    struct TextRef {
+        std::uint32_t at = 0, size = 0;
+    };
+    struct Slot {
+        std::int64_t firstSeen = 0, lastSeen = 0;
+        std::uint32_t ip = 0, mask = 0, gateway = 0;
+        std::uint32_t modelCode = 0;
+        TextRef label, note, name, product, adapter;
+    };
+    struct Seen {
+        std::uint64_t key;
+        const DeviceRecord* device;
+    };
+
+    static std::uint64_t keyOf(const MacAddress& mac);
+    static MacAddress macOf(std::uint64_t key);
+    std::string_view text(TextRef ref) const { return {m_texts.data() + ref.at, ref.size}; }
+    // Where the key is or would go.
+    std::size_t placeOf(std::uint64_t key) const;
+    Slot& slotFor(const MacAddress& mac);
+    // The text stored (or kept where it already is), replacing what old held.
+    TextRef store(TextRef old, std::string_view text);
+    // A text many entries share (a product, an adapter), kept once.
+    TextRef shared(TextRef old, std::string_view text);
+    void recordInto(Slot& slot, const DeviceRecord& device, std::int64_t when, TextRef adapter);
+    void recordAll(std::vector<Seen>& seen, std::int64_t when, std::string_view adapter);
+    void dropGarbageIfLarge();
+    BookEntryView viewAt(std::size_t index) const;
+
+    std::vector<std::uint64_t> m_keys;  // the MACs as numbers, ascending
+    std::vector<Slot> m_slots;          // by place in m_keys
+    std::string m_texts;
+    std::size_t m_garbage = 0;  // bytes of m_texts no entry points to any more
+    std::vector<TextRef> m_shared;
 };
+
+class DeviceBook::Entries {
+  public:
+    class iterator {
+      public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = BookEntryView;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = BookEntryView;
+        iterator() = default;
+        iterator(const DeviceBook* book, std::size_t at) : m_book(book), m_at(at) {}
+        BookEntryView operator*() const { return m_book->viewAt(m_at); }
+        iterator& operator++() {
+            ++m_at;
+            return *this;
+        }
+        iterator operator++(int) {
+            iterator was = *this;
+            ++m_at;
+            return was;
+        }
+        bool operator==(const iterator& other) const { return m_at == other.m_at; }
+
+      private:
+        const DeviceBook* m_book = nullptr;
+        std::size_t m_at = 0;
+    };
+    explicit Entries(const DeviceBook* book) : m_book(book) {}
+    iterator begin() const { return {m_book, 0}; }
+    iterator end() const { return {m_book, m_book->size()}; }
+    std::size_t size() const { return m_book->size(); }
+    BookEntryView back() const { return m_book->viewAt(m_book->size() - 1); }
+
+  private:
+    const DeviceBook* m_book;
+};
+
+inline DeviceBook::Entries DeviceBook::entries() const {
+    return Entries(this);
+}
 
 // A label or note as the book keeps it: valid UTF-8, with what a user cannot have meant
 // (a NUL) taken out.

@@ -59,8 +59,8 @@ void writeBook(std::ostream& out, const DeviceBook& book, OutputFormat format) {
             }
             out << "[\n";
             std::size_t left = book.size();
-            for (const auto& [mac, e] : book.entries()) {
-                out << "  {\"mac\": " << jsonString(macString(mac))
+            for (const BookEntryView e : book.entries()) {
+                out << "  {\"mac\": " << jsonString(macString(e.mac))
                     << ", \"label\": " << jsonString(e.label)
                     << ", \"note\": " << jsonString(e.note)
                     << ", \"first_seen\": " << jsonString(time(e.firstSeen))
@@ -77,18 +77,18 @@ void writeBook(std::ostream& out, const DeviceBook& book, OutputFormat format) {
         }
         case OutputFormat::Csv:
             out << "mac,label,note,first_seen,last_seen,ip,mask,gateway,name,product,adapter\r\n";
-            for (const auto& [mac, e] : book.entries())
-                out << macString(mac) << ',' << csvField(e.label) << ',' << csvField(e.note) << ','
-                    << time(e.firstSeen) << ',' << time(e.lastSeen) << ',' << ipv4String(e.ip)
-                    << ',' << ipv4String(e.mask) << ',' << ipv4String(e.gateway) << ','
-                    << csvField(e.name) << ',' << csvField(e.product) << ',' << csvField(e.adapter)
-                    << "\r\n";
+            for (const BookEntryView e : book.entries())
+                out << macString(e.mac) << ',' << csvField(e.label) << ',' << csvField(e.note)
+                    << ',' << time(e.firstSeen) << ',' << time(e.lastSeen) << ','
+                    << ipv4String(e.ip) << ',' << ipv4String(e.mask) << ',' << ipv4String(e.gateway)
+                    << ',' << csvField(e.name) << ',' << csvField(e.product) << ','
+                    << csvField(e.adapter) << "\r\n";
             return;
         case OutputFormat::Table: {
             std::vector<std::vector<std::string>> rows = {
                 {"MAC address", "Label", "Last seen", "IP address", "Name", "Product", "Note"}};
-            for (const auto& [mac, e] : book.entries())
-                rows.push_back({macString(mac), visibleText(e.label),
+            for (const BookEntryView e : book.entries())
+                rows.push_back({macString(e.mac), visibleText(e.label),
                                 e.lastSeen ? time(e.lastSeen) : std::string("never"),
                                 ipv4String(e.ip), visibleText(e.name), visibleText(e.product),
                                 visibleText(e.note)});
@@ -188,11 +188,8 @@ DeviceBook rememberSearch(std::span<const DeviceRecord* const> devices, const st
     const std::optional<BookFile> file = bookFile(err);
     if (!file) return book;
     const std::int64_t now = std::time(nullptr);
-    const BookUpdate update = file->update(
-        [&](DeviceBook& b) {
-            for (const DeviceRecord* device : devices) b.recordSeen(*device, now, adapter);
-        },
-        book);
+    const BookUpdate update =
+        file->update([&](DeviceBook& b) { b.recordSearch(devices, now, adapter); }, book);
     reportRead(update.read, err);
     if (!update.written && update.read.result != BookRead::Result::Failed)
         err << "zelkctl: the device book was not updated: " << visibleText(update.writeFailure)

@@ -79,7 +79,7 @@ OutputFormat defaultOutputFormat(bool toTerminal) {
 
 UserTextsOf userTextsIn(const DeviceBook& book) {
     return [&book](const MacAddress& mac) -> UserTexts {
-        const BookEntry* entry = book.find(mac);
+        const std::optional<BookEntryView> entry = book.find(mac);
         return entry ? UserTexts{entry->label, entry->note} : UserTexts{};
     };
 }

@@ -196,7 +196,8 @@ bool DiscoverySession::discover(std::vector<const DeviceRecord*>& sorted, Device
         sorted.reserve(order.size());
         for (std::uint32_t position : order) sorted.push_back(&records[position]);
     }
-    if (lastDiscoveryPassStats().endedByDeadline)
+    const DiscoveryPassStats stats = lastDiscoveryPassStats();
+    if (stats.endedByDeadline)
         m_err << "zelkctl: the search stopped after "
               << std::chrono::duration_cast<std::chrono::seconds>(passBound()).count()
               << " s while devices were still answering; search again, or give list --wait "
@@ -208,7 +209,20 @@ bool DiscoverySession::discover(std::vector<const DeviceRecord*>& sorted, Device
               << joinAdapterNames(searchAdapterNames(device->answeredOn))
               << " (a bridged or looped network)\n";
     }
-    return m_bridge.errorShown() == failedBefore;
+    // Fewer devices, or none, is then the adapter's doing, not the devices' nor a firewall's.
+    bool adapterLost = false;
+    for (const AdapterPassStats& adapter : stats.adapters) {
+        if (adapter.lost == AdapterLoss::None) continue;
+        m_err << "zelkctl: " << lostAdapterText(adapter.name, adapter.hostOrder, adapter.lost)
+              << " during the search\n";
+        adapterLost = true;
+    }
+    return m_bridge.errorShown() == failedBefore && !adapterLost;
+}
+
+std::string lostAdapterText(const std::string& name, std::uint32_t hostOrder, AdapterLoss loss) {
+    return "the adapter " + visibleText(toValidUtf8(name)) + " (" + ipv4String(htonl(hostOrder)) +
+           ") " + adapterLossText(loss);
 }
 
 }  // namespace zelk::cli

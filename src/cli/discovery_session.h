@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "net/adapter_loss.h"
 #include "net/search_sockets.h"
 #include "net/ui_bridge.h"
 #include "protocol/device_record.h"
@@ -53,6 +54,9 @@ class ConsoleUiBridge final : public UiBridge {
     int m_storedReplies = 0;
 };
 
+// "the adapter zelkadapter1 (10.200.1.1) went away", for the end of a sentence's start.
+std::string lostAdapterText(const std::string& name, std::uint32_t hostOrder, AdapterLoss loss);
+
 class DiscoverySession {
   public:
     explicit DiscoverySession(std::ostream& err);
@@ -70,7 +74,8 @@ class DiscoverySession {
               TakenPort taken = TakenPort::Fail);
     bool open(std::optional<std::uint32_t> adapter);
     // One discovery pass; every device that answered, sorted as the window sorts by column.
-    // False when the pass's wait failed (already reported). The pointers stay valid until the
+    // False when the pass's wait failed or an adapter went away or down during it (already
+    // reported: exit code 3). The pointers stay valid until the
     // session's next discover or its end. A pass cut at its bound while devices still
     // answered, and a device that answered on several adapters, are said on err.
     bool discover(std::vector<const DeviceRecord*>& sorted, DeviceColumn column);

@@ -80,7 +80,7 @@ class ListCommand final : public Command {
                      m_rawCells ? CsvCells::Raw : CsvCells::FormulaGuarded, &book,
                      searchAdapterColumnText);
         io.out.flush();
-        if (devices.empty())
+        if (devices.empty() && passed)  // else what failed is said already
             io.err << "zelkctl: no devices answered; a firewall must let in UDP from port 2362: "
                       "zelkctl doctor says what stops them\n";
         return passed ? ExitSuccess : ExitNetworkSetUp;

@@ -14,7 +14,6 @@
 #ifndef QT_TRANSLATE_NOOP
 #define QT_TRANSLATE_NOOP(context, text) text
 #endif
-#define DIAGNOSIS_TEXT(text) QT_TRANSLATE_NOOP("zelk::Diagnosis", text)
 
 namespace zelk::diagnosis {
 namespace {
@@ -57,12 +56,14 @@ std::string addressesText(const InterfaceReport& section) {
 }
 
 std::string stateText(const InterfaceReport& section, const Translate& tr) {
-    std::string text = fill(tr, section.up ? DIAGNOSIS_TEXT("up") : DIAGNOSIS_TEXT("down"));
+    std::string text = fill(tr, section.up ? QT_TRANSLATE_NOOP("zelk::Diagnosis", "up")
+                                           : QT_TRANSLATE_NOOP("zelk::Diagnosis", "down"));
+    text += ", " + fill(tr, section.carrier ? QT_TRANSLATE_NOOP("zelk::Diagnosis", "carrier")
+                                            : QT_TRANSLATE_NOOP("zelk::Diagnosis", "no carrier"));
     text +=
-        ", " + fill(tr, section.carrier ? DIAGNOSIS_TEXT("carrier") : DIAGNOSIS_TEXT("no carrier"));
-    text += ", " + fill(tr, section.multicast ? DIAGNOSIS_TEXT("multicast")
-                                              : DIAGNOSIS_TEXT("no multicast"));
-    if (section.loopback) text += ", " + fill(tr, DIAGNOSIS_TEXT("loopback"));
+        ", " + fill(tr, section.multicast ? QT_TRANSLATE_NOOP("zelk::Diagnosis", "multicast")
+                                          : QT_TRANSLATE_NOOP("zelk::Diagnosis", "no multicast"));
+    if (section.loopback) text += ", " + fill(tr, QT_TRANSLATE_NOOP("zelk::Diagnosis", "loopback"));
     return text;
 }
 
@@ -84,15 +85,17 @@ std::string notSearchedText(const InterfaceReport& section, const Translate& tr)
         case NotSearched::No:
             return "";
         case NotSearched::Loopback:
-            return fill(tr, DIAGNOSIS_TEXT("loopback: no device is there"));
+            return fill(tr, QT_TRANSLATE_NOOP("zelk::Diagnosis", "loopback: no device is there"));
         case NotSearched::Down:
-            return fill(tr, DIAGNOSIS_TEXT("it is down"));
+            return fill(tr, QT_TRANSLATE_NOOP("zelk::Diagnosis", "it is down"));
         case NotSearched::NoCarrier:
-            return fill(tr, DIAGNOSIS_TEXT("no carrier: no cable, or nothing at its other end"));
+            return fill(tr, QT_TRANSLATE_NOOP("zelk::Diagnosis",
+                                              "no carrier: no cable, or nothing at its other end"));
         case NotSearched::NoMulticast:
-            return fill(tr, DIAGNOSIS_TEXT("it cannot send multicast"));
+            return fill(tr, QT_TRANSLATE_NOOP("zelk::Diagnosis", "it cannot send multicast"));
         case NotSearched::NotChosen:
-            return fill(tr, DIAGNOSIS_TEXT("it is not one of the adapters chosen"));
+            return fill(
+                tr, QT_TRANSLATE_NOOP("zelk::Diagnosis", "it is not one of the adapters chosen"));
         case NotSearched::SocketFailed: {
             std::string how;
             if (section.socketFailure) {
@@ -100,57 +103,78 @@ std::string notSearchedText(const InterfaceReport& section, const Translate& tr)
                 if (section.socketFailure->systemError)
                     how += std::string(": ") + std::strerror(section.socketFailure->systemError);
             }
-            return fill(tr, DIAGNOSIS_TEXT("its socket could not be set up (%1)"), {how});
+            return fill(tr,
+                        QT_TRANSLATE_NOOP("zelk::Diagnosis", "its socket could not be set up (%1)"),
+                        {how});
         }
         case NotSearched::BeyondTable:
-            return fill(tr, DIAGNOSIS_TEXT("more adapters than one search can tell apart"));
+            return fill(tr, QT_TRANSLATE_NOOP("zelk::Diagnosis",
+                                              "more adapters than one search can tell apart"));
         case NotSearched::CameLater:
-            return fill(tr, DIAGNOSIS_TEXT("it was not there when the search began"));
+            return fill(
+                tr, QT_TRANSLATE_NOOP("zelk::Diagnosis", "it was not there when the search began"));
         case NotSearched::NoSearchYet:
-            return fill(tr, DIAGNOSIS_TEXT("no search has ended yet"));
+            return fill(tr, QT_TRANSLATE_NOOP("zelk::Diagnosis", "no search has ended yet"));
     }
     return "";
 }
 
 void appendSection(std::string& out, const InterfaceReport& section, const Translate& tr) {
-    out += section.name.empty()
-               ? fill(tr, DIAGNOSIS_TEXT("The system's routing (no adapter of its own)"))
-               : fill(tr, DIAGNOSIS_TEXT("Interface %1"), {shown(section.name)});
+    out +=
+        section.name.empty()
+            ? fill(tr, QT_TRANSLATE_NOOP("zelk::Diagnosis",
+                                         "The system's routing (no adapter of its own)"))
+            : fill(tr, QT_TRANSLATE_NOOP("zelk::Diagnosis", "Interface %1"), {shown(section.name)});
     out += '\n';
     if (!section.addresses.empty()) {
-        out += "  " + fill(tr, DIAGNOSIS_TEXT("Address: %1"), {addressesText(section)}) + '\n';
-        out += "  " + fill(tr, DIAGNOSIS_TEXT("State: %1"), {stateText(section, tr)}) + '\n';
+        out += "  " +
+               fill(tr, QT_TRANSLATE_NOOP("zelk::Diagnosis", "Address: %1"),
+                    {addressesText(section)}) +
+               '\n';
+        out +=
+            "  " +
+            fill(tr, QT_TRANSLATE_NOOP("zelk::Diagnosis", "State: %1"), {stateText(section, tr)}) +
+            '\n';
     }
     if (section.notSearched == NotSearched::No)
-        out += "  " + fill(tr, DIAGNOSIS_TEXT("Searched: yes")) + '\n';
+        out += "  " + fill(tr, QT_TRANSLATE_NOOP("zelk::Diagnosis", "Searched: yes")) + '\n';
     else
         out += "  " +
-               fill(tr, DIAGNOSIS_TEXT("Searched: no (%1)"), {notSearchedText(section, tr)}) + '\n';
+               fill(tr, QT_TRANSLATE_NOOP("zelk::Diagnosis", "Searched: no (%1)"),
+                    {notSearchedText(section, tr)}) +
+               '\n';
     if (const auto& pass = section.pass) {
         if (pass->sendError != 0)
             out += "  " +
-                   fill(tr, DIAGNOSIS_TEXT("Requests sent: %1; one could not be sent: %2"),
+                   fill(tr,
+                        QT_TRANSLATE_NOOP("zelk::Diagnosis",
+                                          "Requests sent: %1; one could not be sent: %2"),
                         {std::to_string(pass->requestsSent), std::strerror(pass->sendError)}) +
                    '\n';
         else
             out += "  " +
-                   fill(tr, DIAGNOSIS_TEXT("Requests sent: %1"),
+                   fill(tr, QT_TRANSLATE_NOOP("zelk::Diagnosis", "Requests sent: %1"),
                         {std::to_string(pass->requestsSent)}) +
                    '\n';
         const std::size_t ignored = pass->skipped + pass->ignoredBeyondCap + pass->conflicting;
         out += "  " +
-               fill(tr, DIAGNOSIS_TEXT("Replies stored: %1, malformed: %2, ignored: %3"),
+               fill(tr,
+                    QT_TRANSLATE_NOOP("zelk::Diagnosis",
+                                      "Replies stored: %1, malformed: %2, ignored: %3"),
                     {std::to_string(pass->stored), std::to_string(pass->malformed),
                      std::to_string(ignored)}) +
                '\n';
     }
     if (section.disappeared)
-        out += "  " + fill(tr, DIAGNOSIS_TEXT("It disappeared during the search.")) + '\n';
+        out += "  " +
+               fill(tr, QT_TRANSLATE_NOOP("zelk::Diagnosis", "It disappeared during the search.")) +
+               '\n';
     if (!section.allow.empty() && !section.addresses.empty()) {
         const InterfaceAddress subnet{subnetOf(section.addresses.front()),
                                       section.addresses.front().prefix};
         out += "  " +
-               fill(tr, DIAGNOSIS_TEXT("To let the replies in from %1:"), {addressText(subnet)}) +
+               fill(tr, QT_TRANSLATE_NOOP("zelk::Diagnosis", "To let the replies in from %1:"),
+                    {addressText(subnet)}) +
                '\n';
         for (const AllowCommand& command : section.allow)
             out += "    " + command.tool + ": " + command.command + '\n';
@@ -158,7 +182,8 @@ void appendSection(std::string& out, const InterfaceReport& section, const Trans
 }
 
 std::string servicesText(const FirewallState& firewall, const Translate& tr) {
-    if (firewall.activeServices.empty()) return fill(tr, DIAGNOSIS_TEXT("none found"));
+    if (firewall.activeServices.empty())
+        return fill(tr, QT_TRANSLATE_NOOP("zelk::Diagnosis", "none found"));
     std::string text;
     for (const std::string& service : firewall.activeServices)
         text += (text.empty() ? "" : ", ") + service;
@@ -167,24 +192,25 @@ std::string servicesText(const FirewallState& firewall, const Translate& tr) {
 
 std::string dropText(const DroppingRule& rule, const Translate& tr) {
     std::string text =
-        fill(tr, DIAGNOSIS_TEXT("family %1, table %2, chain %3: %4"),
+        fill(tr, QT_TRANSLATE_NOOP("zelk::Diagnosis", "family %1, table %2, chain %3: %4"),
              {shown(rule.family), shown(rule.table), shown(rule.chain), shown(rule.verdict)});
     if (rule.ruleChain != rule.chain)
-        text +=
-            " " + fill(tr, DIAGNOSIS_TEXT("(the rule is in chain %1)"), {shown(rule.ruleChain)});
+        text += " " + fill(tr, QT_TRANSLATE_NOOP("zelk::Diagnosis", "(the rule is in chain %1)"),
+                           {shown(rule.ruleChain)});
     if (rule.handle >= 0)
-        text += " " + fill(tr, DIAGNOSIS_TEXT("(handle %1)"), {std::to_string(rule.handle)});
+        text += " " + fill(tr, QT_TRANSLATE_NOOP("zelk::Diagnosis", "(handle %1)"),
+                           {std::to_string(rule.handle)});
     return text;
 }
 
 std::string unreadReason(const FirewallState& firewall, const Translate& tr) {
     switch (firewall.reading) {
         case FirewallState::Reading::NoRight:
-            return fill(tr, DIAGNOSIS_TEXT("it takes root or CAP_NET_ADMIN"));
+            return fill(tr, QT_TRANSLATE_NOOP("zelk::Diagnosis", "it takes root or CAP_NET_ADMIN"));
         case FirewallState::Reading::NoProgram:
-            return fill(tr, DIAGNOSIS_TEXT("nft is not installed"));
+            return fill(tr, QT_TRANSLATE_NOOP("zelk::Diagnosis", "nft is not installed"));
         case FirewallState::Reading::Cancelled:
-            return fill(tr, DIAGNOSIS_TEXT("cancelled"));
+            return fill(tr, QT_TRANSLATE_NOOP("zelk::Diagnosis", "cancelled"));
         case FirewallState::Reading::Failed:
         case FirewallState::Reading::Read:
             break;
@@ -195,18 +221,23 @@ std::string unreadReason(const FirewallState& firewall, const Translate& tr) {
 void appendFirewall(std::string& out, const FirewallState& firewall, const Translate& tr) {
     if (firewall.reading == FirewallState::Reading::Read) {
         out += firewall.dropping.empty()
-                   ? fill(tr, DIAGNOSIS_TEXT("Firewall: the nftables rules were read; none of "
-                                             "them drops the replies."))
-                   : fill(tr, DIAGNOSIS_TEXT("Firewall: the nftables rules were read; these "
-                                             "drop the replies:"));
+                   ? fill(tr, QT_TRANSLATE_NOOP("zelk::Diagnosis",
+                                                "Firewall: the nftables rules were read; none of "
+                                                "them drops the replies."))
+                   : fill(tr, QT_TRANSLATE_NOOP("zelk::Diagnosis",
+                                                "Firewall: the nftables rules were read; these "
+                                                "drop the replies:"));
         out += '\n';
         for (const DroppingRule& rule : firewall.dropping) out += "  " + dropText(rule, tr) + '\n';
     } else {
-        out += fill(tr, DIAGNOSIS_TEXT("Firewall: the rules could not be read (%1)."),
+        out += fill(tr,
+                    QT_TRANSLATE_NOOP("zelk::Diagnosis",
+                                      "Firewall: the rules could not be read (%1)."),
                     {unreadReason(firewall, tr)}) +
                '\n';
     }
-    out += fill(tr, DIAGNOSIS_TEXT("Firewall services active: %1"), {servicesText(firewall, tr)}) +
+    out += fill(tr, QT_TRANSLATE_NOOP("zelk::Diagnosis", "Firewall services active: %1"),
+                {servicesText(firewall, tr)}) +
            '\n';
 }
 
@@ -218,49 +249,63 @@ std::string findingText(const Finding& finding, const Translate& tr) {
     v.resize(5);
     switch (finding.kind) {
         case FindingKind::NoDevices:
-            return fill(tr, DIAGNOSIS_TEXT("No device answered: the network searched may hold "
-                                           "none, or their replies are stopped on the way (see "
-                                           "the firewall above)."));
+            return fill(tr, QT_TRANSLATE_NOOP("zelk::Diagnosis",
+                                              "No device answered: the network searched may hold "
+                                              "none, or their replies are stopped on the way (see "
+                                              "the firewall above)."));
         case FindingKind::FirewallDrops:
             return fill(tr,
-                        DIAGNOSIS_TEXT("The firewall drops the replies: family %1, table %2, "
-                                       "chain %3 (%4). The commands above let them in."),
+                        QT_TRANSLATE_NOOP("zelk::Diagnosis",
+                                          "The firewall drops the replies: family %1, table %2, "
+                                          "chain %3 (%4). The commands above let them in."),
                         {v[0], v[1], v[2], v[3]});
         case FindingKind::FirewallUnread:
             return fill(tr,
-                        DIAGNOSIS_TEXT("The firewall's rules could not be read; active "
-                                       "firewall services: %1. As root, sudo zelkctl doctor "
-                                       "reads them."),
-                        {v[0].empty() ? fill(tr, DIAGNOSIS_TEXT("none found")) : v[0]});
+                        QT_TRANSLATE_NOOP("zelk::Diagnosis",
+                                          "The firewall's rules could not be read; active "
+                                          "firewall services: %1. As root, sudo zelkctl doctor "
+                                          "reads them."),
+                        {v[0].empty() ? fill(tr, QT_TRANSLATE_NOOP("zelk::Diagnosis", "none found"))
+                                      : v[0]});
         case FindingKind::ReplyPortTaken:
             return fill(tr,
-                        DIAGNOSIS_TEXT("Another program holds the reply port %1 (%2); the "
-                                       "search listened on any port instead."),
+                        QT_TRANSLATE_NOOP("zelk::Diagnosis",
+                                          "Another program holds the reply port %1 (%2); the "
+                                          "search listened on any port instead."),
                         {v[0], v[1]});
         case FindingKind::AdapterGone:
-            return fill(tr, DIAGNOSIS_TEXT("The adapter %1 disappeared during the search."),
+            return fill(tr,
+                        QT_TRANSLATE_NOOP("zelk::Diagnosis",
+                                          "The adapter %1 disappeared during the search."),
                         {v[0]});
         case FindingKind::PassCut:
             return fill(tr,
-                        DIAGNOSIS_TEXT("The search stopped after %1 s while devices were still "
-                                       "answering; search again, or let it last longer "
-                                       "(Discovery/MaxSeconds, zelkctl list --wait)."),
+                        QT_TRANSLATE_NOOP("zelk::Diagnosis",
+                                          "The search stopped after %1 s while devices were still "
+                                          "answering; search again, or let it last longer "
+                                          "(Discovery/MaxSeconds, zelkctl list --wait)."),
                         {v[0]});
         case FindingKind::SendFailed:
-            return fill(tr, DIAGNOSIS_TEXT("No request could be sent through %1 (%2)."),
-                        {v[0], v[1]});
+            return fill(
+                tr,
+                QT_TRANSLATE_NOOP("zelk::Diagnosis", "No request could be sent through %1 (%2)."),
+                {v[0], v[1]});
         case FindingKind::NoUsableAdapter:
-            return fill(tr, DIAGNOSIS_TEXT("No adapter is usable (up, with carrier and multicast, "
-                                           "not loopback): the search went by the system's "
-                                           "routing."));
+            return fill(tr,
+                        QT_TRANSLATE_NOOP("zelk::Diagnosis",
+                                          "No adapter is usable (up, with carrier and multicast, "
+                                          "not loopback): the search went by the system's "
+                                          "routing."));
         case FindingKind::NoGroupRoute:
-            return fill(tr, DIAGNOSIS_TEXT("No route leads to 224.0.5.128: a search without a "
-                                           "chosen adapter sends nothing (a default route, or "
-                                           "ip route add 224.0.0.0/4 dev ADAPTER, gives one)."));
+            return fill(tr, QT_TRANSLATE_NOOP("zelk::Diagnosis",
+                                              "No route leads to 224.0.5.128: a search without a "
+                                              "chosen adapter sends nothing (a default route, or "
+                                              "ip route add 224.0.0.0/4 dev ADAPTER, gives one)."));
         case FindingKind::RepliesUnread:
             return fill(tr,
-                        DIAGNOSIS_TEXT("%1 datagrams came back that were no discovery "
-                                       "replies (malformed, or of another kind)."),
+                        QT_TRANSLATE_NOOP("zelk::Diagnosis",
+                                          "%1 datagrams came back that were no discovery "
+                                          "replies (malformed, or of another kind)."),
                         {v[0]});
     }
     return "";
@@ -269,34 +314,42 @@ std::string findingText(const Finding& finding, const Translate& tr) {
 std::string reportText(const DiagnosisReport& report, const Translate& tr) {
     std::string out;
     if (report.searchRan)
-        out += fill(tr, DIAGNOSIS_TEXT("Devices found in the last search: %1"),
-                    {std::to_string(report.devicesFound)});
+        out +=
+            fill(tr, QT_TRANSLATE_NOOP("zelk::Diagnosis", "Devices found in the last search: %1"),
+                 {std::to_string(report.devicesFound)});
     else
-        out += fill(tr, DIAGNOSIS_TEXT("No search has ended yet."));
+        out += fill(tr, QT_TRANSLATE_NOOP("zelk::Diagnosis", "No search has ended yet."));
     out += '\n';
-    out +=
-        report.replyPort == 0
-            ? fill(tr, DIAGNOSIS_TEXT("Replies come back to: any port (Discovery/ReplyPort is 0)"))
-            : fill(tr, DIAGNOSIS_TEXT("Replies come back to: UDP port %1 (Discovery/ReplyPort)"),
-                   {std::to_string(report.replyPort)});
+    out += report.replyPort == 0
+               ? fill(tr, QT_TRANSLATE_NOOP(
+                              "zelk::Diagnosis",
+                              "Replies come back to: any port (Discovery/ReplyPort is 0)"))
+               : fill(tr,
+                      QT_TRANSLATE_NOOP("zelk::Diagnosis",
+                                        "Replies come back to: UDP port %1 (Discovery/ReplyPort)"),
+                      {std::to_string(report.replyPort)});
     out += "\n\n";
     for (const InterfaceReport& section : report.interfaces) {
         appendSection(out, section, tr);
         out += '\n';
     }
     out += report.groupRoute
-               ? fill(tr, DIAGNOSIS_TEXT("Route for %1 without a chosen adapter: %2"),
+               ? fill(tr,
+                      QT_TRANSLATE_NOOP("zelk::Diagnosis",
+                                        "Route for %1 without a chosen adapter: %2"),
                       {kDiscoveryGroup, shown(*report.groupRoute)})
-               : fill(tr, DIAGNOSIS_TEXT("Route for %1 without a chosen adapter: none"),
+               : fill(tr,
+                      QT_TRANSLATE_NOOP("zelk::Diagnosis",
+                                        "Route for %1 without a chosen adapter: none"),
                       {kDiscoveryGroup});
     out += '\n';
     appendFirewall(out, report.firewall, tr);
     out += '\n';
     if (report.findings.empty()) {
-        out += fill(tr, DIAGNOSIS_TEXT("Findings: none.")) + '\n';
+        out += fill(tr, QT_TRANSLATE_NOOP("zelk::Diagnosis", "Findings: none.")) + '\n';
         return out;
     }
-    out += fill(tr, DIAGNOSIS_TEXT("Findings:")) + '\n';
+    out += fill(tr, QT_TRANSLATE_NOOP("zelk::Diagnosis", "Findings:")) + '\n';
     for (const Finding& finding : report.findings) out += "- " + findingText(finding, tr) + '\n';
     return out;
 }

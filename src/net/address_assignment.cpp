@@ -39,10 +39,17 @@ void discardQueued(int socket) {
     }
 }
 
-void sendToGroup(int socket, std::size_t length) {
-    // The result is not examined: a lost request shows as a missing reply.
-    socketApi().sendTo(socket, g_packetBuffer.data(), length,
-                       makeAddress(htonl(kDiscoveryGroupHostOrder), kDiscoveryPort));
+// False when the send failed. A lost request otherwise shows as a missing reply.
+bool sendToGroup(int socket, std::size_t length) {
+    return socketApi().sendTo(socket, g_packetBuffer.data(), length,
+                              makeAddress(htonl(kDiscoveryGroupHostOrder), kDiscoveryPort)) >= 0;
+}
+
+// The caller holds g_deviceLock. The adapter of the socket, when it is no longer as it was.
+std::optional<LostAdapter> lostAdapterOf(int socket) {
+    for (const SearchSocket& published : publishedSearchSockets())
+        if (published.fd == socket) return lostAdapter(published.name, published.hostOrder);
+    return std::nullopt;
 }
 
 // Only a reply of the expected type counts, and only when it names this device or no
@@ -147,7 +154,8 @@ std::uint8_t followUpFor(const DeviceRecord& before) {
 }
 
 int assignAddress(const AddressSettings& settings, const char* password, char* message,
-                  std::uint8_t followUp, const CancelFlag* cancel, AnswerConflict* conflict) {
+                  std::uint8_t followUp, const CancelFlag* cancel, AnswerConflict* conflict,
+                  LostAdapter* lost) {
     std::lock_guard lock(g_deviceLock);
     const int socket = discoverySocketFor(settings.answeredOn);
     if (socket < 0) return ReplyResult::NetworkError;  // the worker has no socket (yet)
@@ -156,11 +164,20 @@ int assignAddress(const AddressSettings& settings, const char* password, char* m
     discardQueued(socket);  // first: it receives into the buffer the request is built in
     const std::size_t length = writeSetAddressRequest(g_packetBuffer, settings.ip, settings.mask,
                                                       settings.gateway, settings.mac, sent);
-    sendToGroup(socket, length);
+    const auto adapterGone = [&] {
+        const auto gone = lostAdapterOf(socket);
+        if (gone && lost) *lost = *gone;
+        return gone.has_value();
+    };
+    if (!sendToGroup(socket, length) && adapterGone()) return ReplyResult::NetworkError;
     int result =
         awaitAnswer(socket, MessageType::SetAddressReply, settings.mac, message, cancel, conflict);
     if (result == ReplyResult::Ok && followUp == 1)
         result = sendFollowUp(socket, settings.mac, sent.c_str(), message, cancel, conflict);
+    // An answer that came is the device's word; silence or a failed wait may be the adapter's.
+    if ((result == ReplyResult::NoReply || result == ReplyResult::NetworkError) &&
+        !isCancelled(cancel) && adapterGone())
+        return ReplyResult::NetworkError;
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "net/adapter_loss.h"
 #include "net/cancel_flag.h"
 #include "protocol/device_record.h"
 #include "protocol/packet_format.h"
@@ -27,6 +28,10 @@ struct AnswerConflict {
     std::uint32_t second = 0;
 };
 
+// The followUp argument for a device as the search found it: one that had an address takes
+// the follow-up request after it accepts; one without (0.0.0.0) does not.
+std::uint8_t followUpFor(const DeviceRecord& before);
+
 // password: null for the default device password. message: at least 256 bytes, written only
 // when a refusing reply carries a message. followUp: a follow-up request is sent only when
 // it is exactly 1. Returns a ReplyResult code. Runs under g_deviceLock on the caller's
@@ -43,13 +48,13 @@ struct AnswerConflict {
 // differs (another result, or an acceptance from another address) makes the result
 // Conflict, with both senders in conflict when one is given. Repeats of the first answer
 // from its own sender are no conflict.
-// The followUp argument for a device as the search found it: one that had an address takes
-// the follow-up request after it accepts; one without (0.0.0.0) does not.
-std::uint8_t followUpFor(const DeviceRecord& before);
-
+//
+// An adapter that went away, down or lost its address or link while the request went out
+// through it makes the result NetworkError, with the adapter in lost when one is given: a
+// request that cannot be sent for that reason fails at once, without the wait.
 int assignAddress(const AddressSettings& settings, const char* password, char* message,
                   std::uint8_t followUp, const CancelFlag* cancel = nullptr,
-                  AnswerConflict* conflict = nullptr);
+                  AnswerConflict* conflict = nullptr, LostAdapter* lost = nullptr);
 int sendFollowUp(int socket, const MacAddress& mac, const char* password, char* message,
                  const CancelFlag* cancel = nullptr, AnswerConflict* conflict = nullptr);
 

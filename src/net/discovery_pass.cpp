@@ -159,6 +159,17 @@ void sendRound(const std::vector<SearchSocket>& sockets, const std::vector<bool>
     }
 }
 
+// Read once per pass, and only when a named adapter took part: the system's routing has
+// nothing to lose.
+void noteLostAdapters(std::vector<AdapterPassStats>& stats) {
+    const bool named = std::any_of(stats.begin(), stats.end(),
+                                   [](const AdapterPassStats& s) { return !s.name.empty(); });
+    if (!named) return;
+    const std::vector<InterfaceState> interfaces = readInterfaces();
+    for (AdapterPassStats& adapter : stats)
+        adapter.lost = adapterLoss(interfaces, adapter.name, adapter.hostOrder);
+}
+
 DiscoveryPassStats totalled(std::vector<AdapterPassStats> adapters, bool endedByDeadline) {
     DiscoveryPassStats total;
     for (const AdapterPassStats& adapter : adapters) {
@@ -262,6 +273,7 @@ void runDiscoveryPass(const std::vector<SearchSocket>& sockets) {
             }
         }
     }
+    noteLostAdapters(stats);
     {
         std::lock_guard lock(g_statsLock);
         g_lastStats = totalled(std::move(stats), endedByDeadline);

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "net/adapter_loss.h"
 #include "net/search_sockets.h"
 #include "protocol/packet_format.h"
 
@@ -38,6 +39,9 @@ struct AdapterPassStats {
     std::size_t malformed = 0;
     std::size_t skipped = 0;
     bool socketLost = false;  // its socket failed during the pass and was left out
+    // What the interface list said of the adapter when the pass ended: one that went away
+    // or down meanwhile explains a search that found less, or nothing.
+    AdapterLoss lost = AdapterLoss::None;
 };
 
 // What one pass received. Every datagram counts in exactly one of the first five.

@@ -59,7 +59,8 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     // Where the status line's hint sends a user whose search finds nothing.
     QLabel* firewall = addLabel(
         texts,
-        tr("No devices found? A firewall must let in UDP from port %1: the section \"Running "
+        tr("No devices found? \"Why is a device missing?\" beside the status line says what "
+           "stops the replies. A firewall must let in UDP from port %1: the section \"Running "
            "it on a real network\" of the README (%2) gives the rules.")
             .arg(kDiscoveryPort)
             .arg(QString::fromUtf8(ZELK_README_PATH)),

@@ -4,7 +4,8 @@
 
 namespace zelk {
 
-DeviceBookKeeper::DeviceBookKeeper(const std::string& path, QObject* parent) : QObject(parent) {
+DeviceBookKeeper::DeviceBookKeeper(const std::string& path, QObject* parent)
+    : QObject(parent), m_book(std::make_shared<DeviceBook>()) {
     if (path.empty()) return;
     m_file.emplace(path);
     m_jobs.push_back(Job{});
@@ -24,7 +25,11 @@ DeviceBookKeeper::~DeviceBookKeeper() {
 }
 
 void DeviceBookKeeper::change(Change change) {
-    change(m_book);
+    // The writer may hold the same book: it is then changed in a copy.
+    auto next = m_book.use_count() == 1 ? std::const_pointer_cast<DeviceBook>(m_book)
+                                        : std::make_shared<DeviceBook>(*m_book);
+    change(*next);
+    m_book = std::move(next);
     if (!m_file) {
         emit changed();
         return;
@@ -36,6 +41,22 @@ void DeviceBookKeeper::change(Change change) {
     }
     m_wake.notify_all();
     emit changed();
+}
+
+void DeviceBookKeeper::recordSearch(std::shared_ptr<const std::vector<DeviceRecord>> devices,
+                                    std::int64_t when, std::string adapter) {
+    Change record = [devices = std::move(devices), when, adapter = std::move(adapter)](
+                        DeviceBook& book) { book.recordSearch(*devices, when, adapter); };
+    if (!m_file) {
+        change(std::move(record));
+        return;
+    }
+    {
+        std::lock_guard lock(m_lock);
+        m_jobs.push_back(Job{std::move(record), true});
+        ++m_unfinished;
+    }
+    m_wake.notify_all();
 }
 
 void DeviceBookKeeper::run() {
@@ -50,24 +71,7 @@ void DeviceBookKeeper::run() {
         // Every change waiting goes into one write: searches every few seconds of a large
         // book never queue up behind a slow disk.
         Result result;
-        result.jobs = jobs.size();
-        if (!jobs.front().change) {
-            result.readOnly = true;
-            result.update.read = m_file->read(result.book);
-            jobs.pop_front();
-        }
-        if (!jobs.empty()) {
-            const BookUpdate update = m_file->update(
-                [&jobs](DeviceBook& book) {
-                    for (const Job& job : jobs) job.change(book);
-                },
-                result.book);
-            // A damaged file is told by the read that found it.
-            const BookRead first = result.update.read;
-            result.update = update;
-            if (result.readOnly && first.result != BookRead::Result::Ok) result.update.read = first;
-            result.readOnly = false;
-        }
+        runJobs(jobs, result);
         {
             std::lock_guard lock(m_lock);
             m_results.push_back(std::move(result));
@@ -75,6 +79,49 @@ void DeviceBookKeeper::run() {
         m_wake.notify_all();
         QMetaObject::invokeMethod(this, "takeResults", Qt::QueuedConnection);
     }
+}
+
+void DeviceBookKeeper::runJobs(std::deque<Job>& jobs, Result& result) {
+    result.jobs = jobs.size();
+    if (!jobs.front().change) {
+        result.readOnly = true;
+        auto read = std::make_shared<DeviceBook>();
+        const BookStamp stamp = m_file->stamp();
+        result.update.read = m_file->read(*read);
+        if (result.update.read.result == BookRead::Result::Ok) {
+            m_written = read;
+            m_writtenStamp = stamp;
+        }
+        result.book = std::move(read);
+        jobs.pop_front();
+    }
+    if (jobs.empty()) return;
+    for (const Job& job : jobs)
+        if (job.onlyInFile) result.onlyInFile.push_back(job.change);
+    auto book = std::make_shared<DeviceBook>();
+    const BookUpdate update = m_file->update(
+        [&jobs](DeviceBook& b) {
+            for (const Job& job : jobs) job.change(b);
+        },
+        *book, m_written.get(), m_writtenStamp);
+    // A damaged file is told by the read that found it.
+    const BookRead first = result.update.read;
+    result.update = update;
+    if (result.readOnly && first.result != BookRead::Result::Ok) result.update.read = first;
+    result.readOnly = false;
+    if (update.written) {
+        m_written = book;
+        m_writtenStamp = update.stamp;
+    } else {
+        m_written.reset();
+    }
+    result.book = std::move(book);
+}
+
+bool DeviceBookKeeper::adoptable(const Result& result) {
+    // A file that could not be read leaves the book in memory as the window made it.
+    return result.readOnly || result.update.written ||
+           result.update.read.result != BookRead::Result::Failed;
 }
 
 void DeviceBookKeeper::takeResults() {
@@ -87,13 +134,23 @@ void DeviceBookKeeper::takeResults() {
         settled = m_unfinished == 0;
     }
     if (results.empty()) return;
-    for (const Result& result : results) report(result);
+    bool madeHere = false;
+    for (Result& result : results) {
+        report(result);
+        if (adoptable(result) || result.onlyInFile.empty()) continue;
+        // What went to the file alone is made here, as the file was not read.
+        auto book = std::make_shared<DeviceBook>(*m_book);
+        for (const Change& change : result.onlyInFile) change(*book);
+        m_book = std::move(book);
+        madeHere = true;
+    }
     // Changes still queued were made to m_book but not yet to the file's copy.
-    if (!settled) return;
+    if (!settled) {
+        if (madeHere) emit changed();
+        return;
+    }
     Result& last = results.back();
-    // A file that could not be read leaves the book in memory as the window made it.
-    if (last.readOnly || last.update.written || last.update.read.result != BookRead::Result::Failed)
-        m_book = std::move(last.book);
+    if (adoptable(last)) m_book = std::move(last.book);
     emit changed();
 }
 

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "registry/search_comparison.h"
 #include "ui/address_strings.h"
@@ -55,16 +56,27 @@ std::size_t LiveViewMarks::MacHash::operator()(const MacAddress& mac) const {
     return std::hash<std::uint64_t>()(key);
 }
 
-void LiveViewMarks::takeSearch(const std::vector<DeviceRecord>& devices, const QDateTime& ended,
-                               SearchStart start) {
+void LiveViewMarks::takeSearch(DeviceSnapshot search, const QDateTime& ended, SearchStart start) {
+    static const DeviceSnapshot none = std::make_shared<const std::vector<DeviceRecord>>();
+    if (!search) search = none;
+    const std::vector<DeviceRecord>& devices = *search;
     ++m_searches;
     if (start == SearchStart::ByUser) {
         m_marks.clear();
         m_gone.clear();
     }
     // The rows still greyed from earlier searches take part as if they had answered.
-    std::vector<DeviceRecord> before = std::move(m_current);
-    before.insert(before.end(), m_gone.begin(), m_gone.end());
+    // The search's records are shared, never copied: at 50,000 devices a copy was most of
+    // the time from the pass's end to the rows.
+    std::span<const DeviceRecord> before;
+    if (m_current) before = *m_current;
+    std::vector<DeviceRecord> joined;
+    if (!m_gone.empty()) {
+        joined.reserve(before.size() + m_gone.size());
+        joined.insert(joined.end(), before.begin(), before.end());
+        joined.insert(joined.end(), m_gone.begin(), m_gone.end());
+        before = joined;
+    }
     const SearchComparison comparison = compareSearches(before, devices);
     if (m_searches > 1) {
         for (std::size_t i : comparison.added) m_marks[devices[i].mac].kind = Kind::New;
@@ -77,7 +89,7 @@ void LiveViewMarks::takeSearch(const std::vector<DeviceRecord>& devices, const Q
         }
     }
     // A device that answers again is no longer greyed.
-    for (const DeviceRecord& device : devices) {
+    for (const DeviceRecord& device : m_marks.empty() ? std::span<const DeviceRecord>() : devices) {
         const auto found = m_marks.find(device.mac);
         if (found != m_marks.end() && found->second.kind == Kind::NotAnswering)
             found->second.kind = Kind::Answering;
@@ -93,10 +105,7 @@ void LiveViewMarks::takeSearch(const std::vector<DeviceRecord>& devices, const Q
         gone.push_back(before[i]);
     }
     m_gone = std::move(gone);
-    m_current = devices;
-    m_currentMacs.clear();
-    m_currentMacs.reserve(devices.size());
-    for (const DeviceRecord& device : devices) m_currentMacs.insert(device.mac);
+    m_current = std::move(search);
     m_lastEnded = ended;
     m_newCount = 0;
     for (auto it = m_marks.begin(); it != m_marks.end();) {
@@ -110,17 +119,25 @@ void LiveViewMarks::takeSearch(const std::vector<DeviceRecord>& devices, const Q
 }
 
 LiveViewMarks::Rows LiveViewMarks::rows(bool remembered) const {
-    const DeviceBook* book = m_book;
+    static const Rows none = std::make_shared<const std::vector<DeviceRecord>>();
+    const DeviceBook* book = this->book();
+    m_remembered.clear();
+    const bool fromBook = remembered && book && !book->empty();
+    if (m_gone.empty() && !fromBook) return m_current ? m_current : none;
+    const std::size_t current = m_current ? m_current->size() : 0;
     auto rows = std::make_shared<std::vector<DeviceRecord>>();
-    rows->reserve(m_current.size() + m_gone.size() + (remembered && book ? book->size() : 0));
-    rows->insert(rows->end(), m_current.begin(), m_current.end());
+    rows->reserve(current + m_gone.size() + (fromBook ? book->size() : 0));
+    if (m_current) rows->insert(rows->end(), m_current->begin(), m_current->end());
     rows->insert(rows->end(), m_gone.begin(), m_gone.end());
-    if (remembered && book) {
+    if (fromBook) {
         std::unordered_set<MacAddress, MacHash> listed;
         listed.reserve(rows->size());
         for (const DeviceRecord& row : *rows) listed.insert(row.mac);
-        for (const auto& [mac, entry] : book->entries())
-            if (!listed.count(mac) && entry.lastSeen != 0) rows->push_back(rowOfBookEntry(entry));
+        for (const BookEntryView entry : book->entries())
+            if (!listed.count(entry.mac) && entry.lastSeen != 0) {
+                rows->push_back(rowOfBookEntry(entry));
+                m_remembered.insert(entry.mac);
+            }
     }
     return rows;
 }
@@ -133,7 +150,7 @@ const LiveViewMarks::Mark* LiveViewMarks::markOf(const MacAddress& mac) const {
 bool LiveViewMarks::answering(const MacAddress& mac) const {
     const Mark* mark = markOf(mac);
     if (mark) return mark->kind != Kind::NotAnswering;
-    return m_currentMacs.count(mac) != 0;
+    return m_remembered.count(mac) == 0;
 }
 
 bool LiveViewMarks::marked(const DeviceRecord& device) const {
@@ -142,13 +159,14 @@ bool LiveViewMarks::marked(const DeviceRecord& device) const {
 }
 
 QString LiveViewMarks::label(const DeviceRecord& device) const {
-    if (!m_book) return {};
-    const std::string_view label = m_book->labelOf(device.mac);
+    const DeviceBook* book = this->book();
+    if (!book) return {};
+    const std::string_view label = book->labelOf(device.mac);
     return QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()));
 }
 
 QString LiveViewMarks::seen(const DeviceRecord& device) const {
-    const DeviceBook* book = m_book;
+    const DeviceBook* book = this->book();
     if (const Mark* mark = markOf(device.mac)) {
         switch (mark->kind) {
             case Kind::New:
@@ -160,14 +178,15 @@ QString LiveViewMarks::seen(const DeviceRecord& device) const {
         }
     }
     if (answering(device.mac)) return {};
-    const BookEntry* entry = book ? book->find(device.mac) : nullptr;
+    const std::optional<BookEntryView> entry =
+        book ? book->find(device.mac) : std::optional<BookEntryView>();
     if (!entry || entry->lastSeen == 0) return tr("not answering");
     const QDateTime seen = QDateTime::fromSecsSinceEpoch(entry->lastSeen);
     return tr("last seen %1").arg(seen.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
 }
 
 QString LiveViewMarks::toolTip(const DeviceRecord& device) const {
-    const DeviceBook* book = m_book;
+    const DeviceBook* book = this->book();
     QStringList lines;
     if (const Mark* mark = markOf(device.mac)) {
         if (mark->kind == Kind::New) lines << tr("New since the search before.");
@@ -187,7 +206,7 @@ QString LiveViewMarks::toolTip(const DeviceRecord& device) const {
     return lines.join(QLatin1Char('\n'));
 }
 
-DeviceRecord rowOfBookEntry(const BookEntry& entry) {
+DeviceRecord rowOfBookEntry(const BookEntryView& entry) {
     DeviceRecord record{};
     record.magic = kMagic;
     record.messageType = 2;

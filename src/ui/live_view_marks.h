@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -38,16 +39,17 @@ class LiveViewMarks : public RowAnnotations {
     };
 
     // A search ended at this time with these devices; the first one marks nothing.
-    void takeSearch(const std::vector<DeviceRecord>& devices, const QDateTime& ended,
-                    SearchStart start);
-    // The book the labels, notes and remembered devices come from; it must outlive this.
-    void setBook(const DeviceBook* book) { m_book = book; }
+    void takeSearch(DeviceSnapshot devices, const QDateTime& ended, SearchStart start);
+    // The book the labels, notes and remembered devices come from, as it is at each call
+    // (the window's book is replaced whole when the file changes).
+    void setBook(std::function<const DeviceBook*()> book) { m_book = std::move(book); }
     // The rows to list: the search's devices, those that stopped answering, and with
     // remembered the book's other devices.
     Rows rows(bool remembered) const;
 
     // Null for a device that answered and is neither new nor changed.
     const Mark* markOf(const MacAddress& mac) const;
+    // Whether the device answered the last search (as far as the rows last listed tell).
     bool answering(const MacAddress& mac) const;
     int newCount() const { return m_newCount; }
     int notAnsweringCount() const { return static_cast<int>(m_gone.size()); }
@@ -67,17 +69,19 @@ class LiveViewMarks : public RowAnnotations {
     struct MacHash {
         std::size_t operator()(const MacAddress& mac) const;
     };
-    std::vector<DeviceRecord> m_current;  // the last search's devices
-    std::unordered_set<MacAddress, MacHash> m_currentMacs;
+    DeviceSnapshot m_current;  // the last search's devices, shared with the pass's result
+    // The rows last listed from the book alone: they did not answer.
+    mutable std::unordered_set<MacAddress, MacHash> m_remembered;
     QDateTime m_lastEnded;
     std::vector<DeviceRecord> m_gone;  // listed, greyed, until the user's next Refresh
     std::unordered_map<MacAddress, Mark, MacHash> m_marks;
-    const DeviceBook* m_book = nullptr;
+    std::function<const DeviceBook*()> m_book;
+    const DeviceBook* book() const { return m_book ? m_book() : nullptr; }
     int m_newCount = 0;
     long m_searches = 0;
 };
 
 // A book entry as a row (for a remembered device).
-DeviceRecord rowOfBookEntry(const BookEntry& entry);
+DeviceRecord rowOfBookEntry(const BookEntryView& entry);
 
 }  // namespace zelk

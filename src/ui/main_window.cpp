@@ -43,7 +43,7 @@ MainWindow::MainWindow(QWidget* parent)
     setWindowTitle(QString::fromUtf8(kProductTitle));
     setWindowIcon(applicationIcon());
     m_filter->setSourceModel(m_model);
-    m_marks.setBook(&m_book->book());
+    m_marks.setBook([book = m_book] { return &book->book(); });
     m_model->setAnnotations(&m_marks);
     connect(m_model, &DeviceTableModel::labelEdited, this,
             [this](const MacAddress& mac, const QString& text) {

@@ -22,6 +22,7 @@
 #include "ui/auto_refresh.h"
 #include "ui/device_list_clearer.h"
 #include "ui/device_table_view.h"
+#include "ui/diagnosis_dialog.h"
 #include "ui/main_window.h"
 #include "ui/product_info.h"
 #include "ui/ui_images.h"
@@ -169,7 +170,8 @@ void MainWindow::setTabOrders() {
     setTabOrder(m_rememberedBox, m_filterField);
     setTabOrder(m_filterField, m_view);
     setTabOrder(m_view, m_statusLine->changeAdapterButton());
-    setTabOrder(m_statusLine->changeAdapterButton(), m_configureButton);
+    setTabOrder(m_statusLine->changeAdapterButton(), m_statusLine->diagnosisButton());
+    setTabOrder(m_statusLine->diagnosisButton(), m_configureButton);
     setTabOrder(m_configureButton, m_setIpButton);
     setTabOrder(m_setIpButton, m_refreshButton);
     setTabOrder(m_refreshButton, m_autoRefresh->checkBox());
@@ -238,6 +240,10 @@ void MainWindow::buildStatusLine(QWidget* parent) {
     m_statusLine->setObjectName(QStringLiteral("statusLine"));
     m_status.adapter = adapterInUseText(getChosenAdapter());
     connect(m_statusLine, &StatusLine::changeAdapterRequested, this, &MainWindow::changeAdapter);
+    connect(m_statusLine, &StatusLine::diagnosisRequested, this, [this] {
+        showDiagnosis(this, m_status.lastSearchEnded.isValid(),
+                      static_cast<std::size_t>(m_status.listed));
+    });
 }
 
 void MainWindow::addShortcuts() {

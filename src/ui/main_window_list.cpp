@@ -61,14 +61,9 @@ void MainWindow::showDevices(const PassResult& result) {
     static const std::vector<DeviceRecord> none;
     const QDateTime ended = QDateTime::currentDateTime();
     const std::vector<DeviceRecord>& found = result.devices ? *result.devices : none;
-    m_marks.takeSearch(found, ended, std::exchange(m_nextSearch, SearchStart::ByItself));
+    m_marks.takeSearch(result.devices, ended, std::exchange(m_nextSearch, SearchStart::ByItself));
     if (!found.empty()) {
-        const std::int64_t seconds = ended.toSecsSinceEpoch();
-        const std::string adapter = chosenAdapterText();
-        const auto devices = result.devices;
-        m_book->change([devices, seconds, adapter](DeviceBook& book) {
-            for (const DeviceRecord& device : *devices) book.recordSeen(device, seconds, adapter);
-        });
+        m_book->recordSearch(result.devices, ended.toSecsSinceEpoch(), chosenAdapterText());
     }
     relist();
 }

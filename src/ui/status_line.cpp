@@ -29,6 +29,7 @@ StatusLine::StatusLine(QWidget* parent)
       m_summary(plainLabel(QStringLiteral("statusSummary"), this)),
       m_adapter(plainLabel(QStringLiteral("statusAdapter"), this)),
       m_change(new QPushButton(tr("Change &Adapter..."), this)),
+      m_diagnosis(new QPushButton(tr("&Why is a device missing?"), this)),
       m_hint(plainLabel(QStringLiteral("statusHint"), this)) {
     m_adapter->setWordWrap(false);  // one line beside its button; the summary wraps instead
     // Each label's name is its text; the line as a whole is named and described by all of it
@@ -38,6 +39,12 @@ StatusLine::StatusLine(QWidget* parent)
     m_change->setAutoDefault(true);  // Enter presses it when it has the focus
     m_change->setToolTip(tr("Choose the adapter the next search goes out through"));
     connect(m_change, &QPushButton::clicked, this, &StatusLine::changeAdapterRequested);
+    m_diagnosis->setObjectName(QStringLiteral("diagnosisButton"));
+    m_diagnosis->setAutoDefault(true);
+    m_diagnosis->setToolTip(
+        tr("A report on every adapter, the route and the firewall: what "
+           "may stop the devices' replies"));
+    connect(m_diagnosis, &QPushButton::clicked, this, &StatusLine::diagnosisRequested);
 
     m_layout = new QGridLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -50,22 +57,25 @@ StatusLine::StatusLine(QWidget* parent)
 void StatusLine::placeAdapter(Place place) {
     m_place = place;
     for (QWidget* widget : {static_cast<QWidget*>(m_summary), static_cast<QWidget*>(m_adapter),
-                            static_cast<QWidget*>(m_change), static_cast<QWidget*>(m_hint)})
+                            static_cast<QWidget*>(m_change), static_cast<QWidget*>(m_diagnosis),
+                            static_cast<QWidget*>(m_hint)})
         m_layout->removeWidget(widget);
     const int row = place == Place::BesideSummary ? 0 : 1;
-    m_layout->addWidget(m_summary, 0, 0, 1, place == Place::BesideSummary ? 1 : 3);
+    m_layout->addWidget(m_summary, 0, 0, 1, place == Place::BesideSummary ? 1 : 4);
     m_layout->addWidget(m_adapter, row, 1, Qt::AlignRight | Qt::AlignVCenter);
     m_layout->addWidget(m_change, row, 2);
-    m_layout->addWidget(m_hint, row + 1, 0, 1, 3);
+    m_layout->addWidget(m_diagnosis, row, 3);
+    m_layout->addWidget(m_hint, row + 1, 0, 1, 4);
 }
 
-// The adapter and its button stay beside the summary while it fits there on one line;
+// The adapter and the buttons stay beside the summary while it fits there on one line;
 // otherwise they take a line of their own under it, so that the summary wraps only when
 // even the whole width is not enough for it.
 void StatusLine::arrange() {
     const int spacing = std::max(0, m_layout->horizontalSpacing());
-    const int beside = m_summary->fontMetrics().horizontalAdvance(m_summary->text()) + spacing +
-                       m_adapter->sizeHint().width() + spacing + m_change->sizeHint().width();
+    const int beside = m_summary->fontMetrics().horizontalAdvance(m_summary->text()) +
+                       m_adapter->sizeHint().width() + m_change->sizeHint().width() +
+                       m_diagnosis->sizeHint().width() + 3 * spacing;
     const Place wanted = beside <= width() ? Place::BesideSummary : Place::UnderSummary;
     if (wanted != m_place) placeAdapter(wanted);
 }
@@ -129,7 +139,8 @@ QString StatusLine::hintText(const DiscoveryStatus& status) {
                 ? tr("No device answered through the adapter chosen by the system.")
                 : tr("No device answered through the adapter %1.").arg(status.adapter);
         lines << nobody + u' ' +
-                     tr("A firewall on this computer must let in UDP from port %1; the section "
+                     tr("A firewall on this computer must let in UDP from port %1; \"Why is a "
+                        "device missing?\" says what stops the replies, and the section "
                         "\"Running it on a real network\" of the README (%2) gives the rules.")
                          .arg(kDiscoveryPort)
                          .arg(QString::fromUtf8(ZELK_README_PATH));

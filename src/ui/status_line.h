@@ -50,6 +50,7 @@ class StatusLine : public QWidget {
     // What the line says, as one text (its labels joined by line feeds, hidden ones left out).
     QString text() const;
     QPushButton* changeAdapterButton() const { return m_change; }
+    QPushButton* diagnosisButton() const { return m_diagnosis; }
 
     static QString summaryText(const DiscoveryStatus& status);
     static QString hintText(const DiscoveryStatus& status);
@@ -57,12 +58,13 @@ class StatusLine : public QWidget {
     // no device left out or counted too.
     enum class WithoutDevices { LeftOut, Counted };
     static QString perAdapterText(const DiscoveryStatus& status, WithoutDevices without);
-    // Where the adapter and its button are: beside the summary or on a line under it.
+    // Where the adapter and the buttons are: beside the summary or on a line under it.
     enum class Place { BesideSummary, UnderSummary };
     Place adapterPlace() const { return m_place; }
 
   signals:
     void changeAdapterRequested();
+    void diagnosisRequested();
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -76,6 +78,7 @@ class StatusLine : public QWidget {
     QLabel* m_summary;
     QLabel* m_adapter;
     QPushButton* m_change;
+    QPushButton* m_diagnosis;
     QLabel* m_hint;
 };
 

@@ -180,7 +180,7 @@ TEST_F(BookFileTest, AFileSizeLimitLeavesTheOldBook) {
     DeviceBook result;
     const BookUpdate update = BookFile(m_path).update(
         [&](DeviceBook& b) {
-            for (const auto& [mac, e] : large.entries()) b.entryFor(mac) = e;
+            for (const BookEntryView e : large.entries()) b.put(e.value());
         },
         result);
     setrlimit(RLIMIT_FSIZE, &saved);

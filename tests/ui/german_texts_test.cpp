@@ -9,9 +9,11 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "diagnosis/diagnosis_report.h"
 #include "ui/about_dialog.h"
 #include "ui/adapter_dialog.h"
 #include "ui/adapter_names.h"
+#include "ui/diagnosis_dialog.h"
 #include "ui/password_dialog.h"
 #include "ui/set_address_dialog.h"
 #include "ui_test_support.h"
@@ -35,6 +37,7 @@ TEST(GermanTexts, TheMainWindowTheAboutBoxAndQtsOwnButtonsAreInGerman) {
     EXPECT_TRUE(window.findChild<QLabel*>("introduction")->text().startsWith("Damit Ihr Gerät"));
     EXPECT_EQ(window.deviceView()->accessibleName().toStdString(), "Geräte");
     EXPECT_EQ(button(window, "changeAdapterButton")->text().toStdString(), "Adapter &wechseln...");
+    EXPECT_EQ(button(window, "diagnosisButton")->text().toStdString(), "Warum &fehlt ein Gerät?");
     EXPECT_EQ(window.filterField()->accessibleName().toStdString(), "Geräte filtern");
     deliverPass(window, {});
     EXPECT_EQ(rowsOf(window)[0].ip, "Keine Geräte gefunden.");
@@ -47,6 +50,14 @@ TEST(GermanTexts, TheMainWindowTheAboutBoxAndQtsOwnButtonsAreInGerman) {
     EXPECT_EQ(adapters.windowTitle().toStdString(), "Netzwerkadapter für die Suche wählen");
     QPushButton* cancel = adapters.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel);
     EXPECT_EQ(cancel->text().remove('&').toStdString(), "Abbrechen");  // Qt's translation
+
+    // The diagnosis report is written in German too, the host's own texts as they are.
+    diagnosis::DiagnosisReport report;
+    report.interfaces.push_back({});
+    report.interfaces.back().name = "eth0";
+    const std::string shown = DiagnosisDialog::shownReport(report).toStdString();
+    EXPECT_NE(shown.find("Noch keine Suche ist beendet.\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Schnittstelle eth0\n"), std::string::npos) << shown;
 
     // The device actions' dialogs come with the program's translators too.
     EXPECT_EQ(QCoreApplication::translate("zelk::PasswordDialog", "Enter Password").toStdString(),
@@ -75,8 +86,8 @@ TEST(GermanTexts, OneVerbGrammaticalSentencesAndTextsThatFit) {
     const std::string hint = StatusLine::hintText(status).toStdString();
     EXPECT_EQ(hint.rfind("Über den vom System gewählten Adapter hat kein Gerät geantwortet. Eine "
                          "Firewall auf diesem Computer muss eingehende UDP-Pakete von Port 2362 "
-                         "zulassen; der Abschnitt „Running it on a real network“ der "
-                         "README-Datei (/",
+                         "zulassen; „Warum fehlt ein Gerät?“ sagt, was die Antworten aufhält, "
+                         "und der Abschnitt „Running it on a real network“ der README-Datei (/",
                          0),
               0u)
         << hint;

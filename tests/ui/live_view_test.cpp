@@ -286,5 +286,63 @@ TEST_F(LiveViewTest, TheBookRemembersDevicesOfEarlierRunsAndADamagedOneIsKeptAsi
     EXPECT_EQ(book.size(), 1u);
 }
 
+// The window's book without a window: a search goes to the file on the book's thread, and
+// a file another program replaced meanwhile is read again, not written over.
+class BookKeeperTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zelk-keeper-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_root = pattern;
+        m_path = (m_root / "devices.json").string();
+    }
+    void TearDown() override { std::filesystem::remove_all(m_root); }
+    static std::shared_ptr<const std::vector<DeviceRecord>> search(
+        std::vector<DeviceRecord> devices) {
+        return std::make_shared<const std::vector<DeviceRecord>>(std::move(devices));
+    }
+    std::filesystem::path m_root;
+    std::string m_path;
+};
+
+TEST_F(BookKeeperTest, ASearchIsRecordedWithWhatAnotherProgramWroteMeanwhile) {
+    DeviceBookKeeper keeper(m_path);
+    keeper.recordSearch(search({makeDevice(1, "127.1.0.1", "Hall", 1)}), 1798180000, "");
+    ASSERT_TRUE(keeper.waitUntilWritten(5s));
+    ASSERT_TRUE(keeper.book().find(makeDevice(1, "0.0.0.0", "", 1).mac));
+
+    const MacAddress second = makeDevice(2, "0.0.0.0", "", 1).mac;
+    DeviceBook other;
+    ASSERT_TRUE(BookFile(m_path)
+                    .update([&](DeviceBook& b) { b.setNote(second, "from zelkctl"); }, other)
+                    .written);
+    keeper.change([](DeviceBook& b) { b.setLabel(makeDevice(1, "0.0.0.0", "", 1).mac, "Rack"); });
+    keeper.recordSearch(search({makeDevice(3, "127.1.0.3", "Yard", 1)}), 1798180100, "");
+    ASSERT_TRUE(keeper.waitUntilWritten(5s));
+
+    DeviceBook file;
+    ASSERT_EQ(BookFile(m_path).read(file).result, BookRead::Result::Ok);
+    EXPECT_EQ(file, keeper.book());
+    EXPECT_EQ(file.noteOf(second), "from zelkctl");
+    EXPECT_EQ(file.labelOf(makeDevice(1, "0.0.0.0", "", 1).mac), "Rack");
+    ASSERT_TRUE(file.find(makeDevice(3, "0.0.0.0", "", 1).mac));
+    EXPECT_EQ(file.find(makeDevice(3, "0.0.0.0", "", 1).mac)->lastSeen, 1798180100);
+}
+
+TEST_F(BookKeeperTest, ABookThatCannotBeReadIsLeftAloneAndTheSearchStillShows) {
+    const std::string newer = "{\"format\": 99, \"devices\": []}\n";
+    std::ofstream(m_path) << newer;
+    DeviceBookKeeper keeper(m_path);
+    ASSERT_TRUE(keeper.waitUntilWritten(5s));
+    keeper.recordSearch(search({makeDevice(1, "127.1.0.1", "Hall", 1)}), 1798180000, "");
+    ASSERT_TRUE(keeper.waitUntilWritten(5s));
+    const std::optional<BookEntryView> seen =
+        keeper.book().find(makeDevice(1, "0.0.0.0", "", 1).mac);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->name, "Hall");
+    std::ifstream in(m_path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), newer);
+}
+
 }  // namespace
 }  // namespace zelk::test

@@ -465,8 +465,8 @@ TEST_F(MainWindowTest, KeyboardFollowsTheVisualOrderMnemonicsAndKeys) {
     list->setFocus();
     ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == list; }, 2s));
     for (const char* name :
-         {"changeAdapterButton", "configureButton", "setIpButton", "refreshButton",
-          "autoRefreshBox", "historyButton", "helpButton", "rememberedBox"}) {
+         {"changeAdapterButton", "diagnosisButton", "configureButton", "setIpButton",
+          "refreshButton", "autoRefreshBox", "historyButton", "helpButton", "rememberedBox"}) {
         QTest::keyClick(focused(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), m_window->findChild<QWidget*>(name)) << name;
     }
@@ -568,6 +568,8 @@ TEST_F(MainWindowTest, HelpShowsTheAboutBoxWithTheProductsTexts) {
     // Where the status line's hint for an empty search points.
     EXPECT_NE(texts["firewallHint"].find("A firewall must let in UDP from port 2362"),
               std::string::npos);
+    EXPECT_NE(texts["firewallHint"].find("\"Why is a device missing?\" beside the status line"),
+              std::string::npos);
     EXPECT_NE(texts["firewallHint"].find("\"Running it on a real network\" of the README (/"),
               std::string::npos)
         << texts["firewallHint"];
@@ -618,7 +620,7 @@ TEST_F(MainWindowTest, LayoutResizesAndCutsNothingAtItsMinimumSize) {
 
 // With two to four adapters the status line reads in two lines at the window's first size:
 // the counts leave out adapters that listed no device (the tooltip has them all), and the
-// adapter with its button moves under the summary when the summary would wrap beside it.
+// adapter with the buttons moves under the summary when the summary would wrap beside them.
 TEST_F(MainWindowTest, WithTwoToFourAdaptersTheStatusLineTakesTwoLines) {
     using Counts = std::vector<std::pair<QString, std::size_t>>;
     struct Case {

@@ -469,6 +469,260 @@ Fehlercode: %1</translation>
     </message>
 </context>
 <context>
+    <name>zelk::Diagnosis</name>
+    <message>
+        <source>up</source>
+        <translation>aktiv</translation>
+    </message>
+    <message>
+        <source>down</source>
+        <translation>inaktiv</translation>
+    </message>
+    <message>
+        <source>carrier</source>
+        <translation>Verbindung</translation>
+    </message>
+    <message>
+        <source>no carrier</source>
+        <translation>keine Verbindung</translation>
+    </message>
+    <message>
+        <source>multicast</source>
+        <translation>Multicast</translation>
+    </message>
+    <message>
+        <source>no multicast</source>
+        <translation>kein Multicast</translation>
+    </message>
+    <message>
+        <source>loopback</source>
+        <translation>Loopback</translation>
+    </message>
+    <message>
+        <source>loopback: no device is there</source>
+        <translation>Loopback: Dort ist kein Gerät</translation>
+    </message>
+    <message>
+        <source>it is down</source>
+        <translation>die Schnittstelle ist inaktiv</translation>
+    </message>
+    <message>
+        <source>no carrier: no cable, or nothing at its other end</source>
+        <translation>keine Verbindung: kein Kabel, oder nichts am anderen Ende</translation>
+    </message>
+    <message>
+        <source>it cannot send multicast</source>
+        <translation>sie kann kein Multicast senden</translation>
+    </message>
+    <message>
+        <source>it is not one of the adapters chosen</source>
+        <translation>sie gehört nicht zu den gewählten Adaptern</translation>
+    </message>
+    <message>
+        <source>its socket could not be set up (%1)</source>
+        <translation>ihr Socket ließ sich nicht einrichten (%1)</translation>
+    </message>
+    <message>
+        <source>more adapters than one search can tell apart</source>
+        <translation>mehr Adapter, als eine Suche unterscheiden kann</translation>
+    </message>
+    <message>
+        <source>it was not there when the search began</source>
+        <translation>sie war bei Beginn der Suche noch nicht da</translation>
+    </message>
+    <message>
+        <source>no search has ended yet</source>
+        <translation>noch keine Suche ist beendet</translation>
+    </message>
+    <message>
+        <source>The system&apos;s routing (no adapter of its own)</source>
+        <translation>Das Routing des Systems (ohne eigenen Adapter)</translation>
+    </message>
+    <message>
+        <source>Interface %1</source>
+        <translation>Schnittstelle %1</translation>
+    </message>
+    <message>
+        <source>Address: %1</source>
+        <translation>Adresse: %1</translation>
+    </message>
+    <message>
+        <source>State: %1</source>
+        <translation>Zustand: %1</translation>
+    </message>
+    <message>
+        <source>Searched: yes</source>
+        <translation>Durchsucht: ja</translation>
+    </message>
+    <message>
+        <source>Searched: no (%1)</source>
+        <translation>Durchsucht: nein (%1)</translation>
+    </message>
+    <message>
+        <source>Requests sent: %1; one could not be sent: %2</source>
+        <translation>Anfragen gesendet: %1; eine ließ sich nicht senden: %2</translation>
+    </message>
+    <message>
+        <source>Requests sent: %1</source>
+        <translation>Anfragen gesendet: %1</translation>
+    </message>
+    <message>
+        <source>Replies stored: %1, malformed: %2, ignored: %3</source>
+        <translation>Antworten gespeichert: %1, fehlerhaft: %2, ignoriert: %3</translation>
+    </message>
+    <message>
+        <source>It disappeared during the search.</source>
+        <translation>Sie ist während der Suche verschwunden.</translation>
+    </message>
+    <message>
+        <source>To let the replies in from %1:</source>
+        <translation>So werden die Antworten aus %1 zugelassen:</translation>
+    </message>
+    <message>
+        <source>none found</source>
+        <translation>keine gefunden</translation>
+    </message>
+    <message>
+        <source>family %1, table %2, chain %3: %4</source>
+        <translation>Familie %1, Tabelle %2, Kette %3: %4</translation>
+    </message>
+    <message>
+        <source>(the rule is in chain %1)</source>
+        <translation>(die Regel steht in Kette %1)</translation>
+    </message>
+    <message>
+        <source>(handle %1)</source>
+        <translation>(Handle %1)</translation>
+    </message>
+    <message>
+        <source>it takes root or CAP_NET_ADMIN</source>
+        <translation>dazu braucht es root oder CAP_NET_ADMIN</translation>
+    </message>
+    <message>
+        <source>nft is not installed</source>
+        <translation>nft ist nicht installiert</translation>
+    </message>
+    <message>
+        <source>cancelled</source>
+        <translation>abgebrochen</translation>
+    </message>
+    <message>
+        <source>Firewall: the nftables rules were read; none of them drops the replies.</source>
+        <translation>Firewall: Die nftables-Regeln wurden gelesen; keine verwirft die Antworten.</translation>
+    </message>
+    <message>
+        <source>Firewall: the nftables rules were read; these drop the replies:</source>
+        <translation>Firewall: Die nftables-Regeln wurden gelesen; diese verwerfen die Antworten:</translation>
+    </message>
+    <message>
+        <source>Firewall: the rules could not be read (%1).</source>
+        <translation>Firewall: Die Regeln ließen sich nicht lesen (%1).</translation>
+    </message>
+    <message>
+        <source>Firewall services active: %1</source>
+        <translation>Aktive Firewall-Dienste: %1</translation>
+    </message>
+    <message>
+        <source>No device answered: the network searched may hold none, or their replies are stopped on the way (see the firewall above).</source>
+        <translation>Kein Gerät hat geantwortet: Im durchsuchten Netz ist vielleicht keines, oder ihre Antworten werden unterwegs aufgehalten (siehe die Firewall oben).</translation>
+    </message>
+    <message>
+        <source>The firewall drops the replies: family %1, table %2, chain %3 (%4). The commands above let them in.</source>
+        <translation>Die Firewall verwirft die Antworten: Familie %1, Tabelle %2, Kette %3 (%4). Die Befehle oben lassen sie zu.</translation>
+    </message>
+    <message>
+        <source>The firewall&apos;s rules could not be read; active firewall services: %1. As root, sudo zelkctl doctor reads them.</source>
+        <translation>Die Regeln der Firewall ließen sich nicht lesen; aktive Firewall-Dienste: %1. Als root liest sudo zelkctl doctor sie.</translation>
+    </message>
+    <message>
+        <source>Another program holds the reply port %1 (%2); the search listened on any port instead.</source>
+        <translation>Ein anderes Programm belegt den Antwortport %1 (%2); die Suche hat stattdessen auf einem beliebigen Port empfangen.</translation>
+    </message>
+    <message>
+        <source>The adapter %1 disappeared during the search.</source>
+        <translation>Der Adapter %1 ist während der Suche verschwunden.</translation>
+    </message>
+    <message>
+        <source>The search stopped after %1 s while devices were still answering; search again, or let it last longer (Discovery/MaxSeconds, zelkctl list --wait).</source>
+        <translation>Die Suche endete nach %1 s, während noch Geräte antworteten; suchen Sie erneut, oder lassen Sie sie länger dauern (Discovery/MaxSeconds, zelkctl list --wait).</translation>
+    </message>
+    <message>
+        <source>No request could be sent through %1 (%2).</source>
+        <translation>Über %1 ließ sich keine Anfrage senden (%2).</translation>
+    </message>
+    <message>
+        <source>No adapter is usable (up, with carrier and multicast, not loopback): the search went by the system&apos;s routing.</source>
+        <translation>Kein Adapter ist nutzbar (aktiv, mit Verbindung und Multicast, kein Loopback): Die Suche ging über das Routing des Systems.</translation>
+    </message>
+    <message>
+        <source>No route leads to 224.0.5.128: a search without a chosen adapter sends nothing (a default route, or ip route add 224.0.0.0/4 dev ADAPTER, gives one).</source>
+        <translation>Keine Route führt zu 224.0.5.128: Eine Suche ohne gewählten Adapter sendet nichts (eine Standardroute oder ip route add 224.0.0.0/4 dev ADAPTER schafft eine).</translation>
+    </message>
+    <message>
+        <source>%1 datagrams came back that were no discovery replies (malformed, or of another kind).</source>
+        <translation>Datagramme, die keine Suchantworten waren (fehlerhaft oder anderer Art): %1.</translation>
+    </message>
+    <message>
+        <source>Devices found in the last search: %1</source>
+        <translation>Bei der letzten Suche gefundene Geräte: %1</translation>
+    </message>
+    <message>
+        <source>No search has ended yet.</source>
+        <translation>Noch keine Suche ist beendet.</translation>
+    </message>
+    <message>
+        <source>Replies come back to: any port (Discovery/ReplyPort is 0)</source>
+        <translation>Antworten kommen an: einen beliebigen Port (Discovery/ReplyPort ist 0)</translation>
+    </message>
+    <message>
+        <source>Replies come back to: UDP port %1 (Discovery/ReplyPort)</source>
+        <translation>Antworten kommen an: UDP-Port %1 (Discovery/ReplyPort)</translation>
+    </message>
+    <message>
+        <source>Route for %1 without a chosen adapter: %2</source>
+        <translation>Route für %1 ohne gewählten Adapter: %2</translation>
+    </message>
+    <message>
+        <source>Route for %1 without a chosen adapter: none</source>
+        <translation>Route für %1 ohne gewählten Adapter: keine</translation>
+    </message>
+    <message>
+        <source>Findings: none.</source>
+        <translation>Befunde: keine.</translation>
+    </message>
+    <message>
+        <source>Findings:</source>
+        <translation>Befunde:</translation>
+    </message>
+</context>
+<context>
+    <name>zelk::DiagnosisDialog</name>
+    <message>
+        <source>&amp;Copy</source>
+        <translation>&amp;Kopieren</translation>
+    </message>
+    <message>
+        <source>Why is a device missing?</source>
+        <translation>Warum fehlt ein Gerät?</translation>
+    </message>
+    <message>
+        <source>What the last search saw, and what may stop the replies:</source>
+        <translation>Was die letzte Suche gesehen hat und was die Antworten aufhalten kann:</translation>
+    </message>
+    <message>
+        <source>Diagnosis report</source>
+        <translation>Diagnosebericht</translation>
+    </message>
+    <message>
+        <source>Copy the whole report to the clipboard</source>
+        <translation>Den ganzen Bericht in die Zwischenablage kopieren</translation>
+    </message>
+    <message>
+        <source>Reading this computer&apos;s interfaces and its firewall rules...</source>
+        <translation>Die Schnittstellen und Firewall-Regeln dieses Computers werden gelesen...</translation>
+    </message>
+</context>
+<context>
     <name>zelk::HistoryDialog</name>
     <message>
         <source>%1, mask %2, gateway %3</source>

@@ -46,8 +46,8 @@
         <translation>Version %1</translation>
     </message>
     <message>
-        <source>No devices found? A firewall must let in UDP from port %1: the section &quot;Running it on a real network&quot; of the README (%2) gives the rules.</source>
-        <translation>Keine Geräte gefunden? Eine Firewall muss eingehende UDP-Pakete von Port %1 zulassen: Der Abschnitt „Running it on a real network“ der README-Datei (%2) nennt die Regeln.</translation>
+        <source>No devices found? &quot;Why is a device missing?&quot; beside the status line says what stops the replies. A firewall must let in UDP from port %1: the section &quot;Running it on a real network&quot; of the README (%2) gives the rules.</source>
+        <translation>Keine Geräte gefunden? „Warum fehlt ein Gerät?“ neben der Statuszeile sagt, was die Antworten aufhält. Eine Firewall muss eingehende UDP-Pakete von Port %1 zulassen: Der Abschnitt „Running it on a real network“ der README-Datei (%2) nennt die Regeln.</translation>
     </message>
 </context>
 <context>
@@ -503,10 +503,6 @@ Eine vorhandene Datei dieses Namens blieb unverändert.</translation>
         <translation>Über den Adapter %1 hat kein Gerät geantwortet.</translation>
     </message>
     <message>
-        <source>A firewall on this computer must let in UDP from port %1; the section &quot;Running it on a real network&quot; of the README (%2) gives the rules.</source>
-        <translation>Eine Firewall auf diesem Computer muss eingehende UDP-Pakete von Port %1 zulassen; der Abschnitt „Running it on a real network“ der README-Datei (%2) nennt die Regeln.</translation>
-    </message>
-    <message>
         <source>%1 new, %2 not answering</source>
         <translation>%1 neu, %2 antworten nicht</translation>
     </message>
@@ -533,6 +529,18 @@ Eine vorhandene Datei dieses Namens blieb unverändert.</translation>
     <message>
         <source>Devices per adapter: %1</source>
         <translation>Geräte je Adapter: %1</translation>
+    </message>
+    <message>
+        <source>&amp;Why is a device missing?</source>
+        <translation>Warum &amp;fehlt ein Gerät?</translation>
+    </message>
+    <message>
+        <source>A report on every adapter, the route and the firewall: what may stop the devices&apos; replies</source>
+        <translation>Ein Bericht über jeden Adapter, die Route und die Firewall: was die Antworten der Geräte aufhalten kann</translation>
+    </message>
+    <message>
+        <source>A firewall on this computer must let in UDP from port %1; &quot;Why is a device missing?&quot; says what stops the replies, and the section &quot;Running it on a real network&quot; of the README (%2) gives the rules.</source>
+        <translation>Eine Firewall auf diesem Computer muss eingehende UDP-Pakete von Port %1 zulassen; „Warum fehlt ein Gerät?“ sagt, was die Antworten aufhält, und der Abschnitt „Running it on a real network“ der README-Datei (%2) nennt die Regeln.</translation>
     </message>
 </context>
 </TS>
