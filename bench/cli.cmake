@@ -4,7 +4,8 @@
 #   scripts/netns-run -- build/bench/bench/zelkctl_list_bench
 find_package(nlohmann_json REQUIRED)
 add_executable(zelkctl_list_bench ${CMAKE_CURRENT_LIST_DIR}/zelkctl_list_bench.cpp)
-target_link_libraries(zelkctl_list_bench PRIVATE zelk_protocol nlohmann_json::nlohmann_json
+target_link_libraries(zelkctl_list_bench PRIVATE zelk_protocol zelk_bench_support
+                      nlohmann_json::nlohmann_json
                       Threads::Threads)
 target_compile_definitions(zelkctl_list_bench PRIVATE ZELK_DEVSIM_PATH="$<TARGET_FILE:zelk-devsim>"
                            ZELKCTL_PATH="$<TARGET_FILE:zelkctl>")

@@ -29,6 +29,7 @@
 #include "net/ui_bridge.h"
 #include "registry/device_list.h"
 #include "reply_watcher.h"
+#include "support/simulator_child.h"
 
 extern char** environ;
 
@@ -110,58 +111,6 @@ class TimingBridge final : public zelk::UiBridge {
     int m_updates = 0;
 };
 
-// zelk-devsim as a child, logging to a file that is watched for its "ready" line.
-class Simulator {
-  public:
-    bool start(const Options& options) {
-        char path[] = "/tmp/net-bench-devsim-XXXXXX";
-        const int fd = mkstemp(path);
-        if (fd < 0) return false;
-        close(fd);
-        m_log = path;
-        const std::vector<std::string> args = {ZELK_DEVSIM_PATH,
-                                               "--devices",
-                                               std::to_string(options.devices),
-                                               "--burst-ms",
-                                               std::to_string(options.burstMs),
-                                               "--web",
-                                               "refuse",
-                                               "--pad-to",
-                                               std::to_string(options.replyBytes),
-                                               "--log",
-                                               m_log};
-        std::vector<char*> argv;
-        for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        if (posix_spawn(&m_pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-        for (int i = 0; i < 600; ++i) {
-            if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
-                m_pid = -1;
-                return false;
-            }
-            std::ifstream log(m_log);
-            for (std::string line; std::getline(log, line);)
-                if (line == "ready") return true;
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
-    }
-    void stop() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-            m_pid = -1;
-        }
-        if (!m_log.empty()) unlink(m_log.c_str());
-        m_log.clear();
-    }
-    ~Simulator() { stop(); }
-
-  private:
-    pid_t m_pid = -1;
-    std::string m_log;
-};
-
 double threadCpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_THREAD, &usage);
@@ -186,8 +135,10 @@ int main(int argc, char** argv) {
     const Options options = parse(argc, argv);
     bool ok = true;
 
-    Simulator simulator;
-    if (!simulator.start(options)) {
+    zelk::bench::SimulatorChild simulator;
+    if (!simulator.start({"--devices", std::to_string(options.devices), "--burst-ms",
+                          std::to_string(options.burstMs), "--pad-to",
+                          std::to_string(options.replyBytes)})) {
         std::fprintf(stderr, "net_bench: zelk-devsim did not become ready\n");
         return 1;
     }

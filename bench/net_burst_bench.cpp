@@ -37,6 +37,7 @@
 #include "net/ui_bridge.h"
 #include "protocol/packet_format.h"
 #include "registry/device_list.h"
+#include "support/simulator_child.h"
 
 extern char** environ;
 
@@ -126,60 +127,18 @@ class Bridge final : public zelk::UiBridge {
     int m_finished = 0;
 };
 
-class Simulator {
-  public:
-    bool start(std::vector<std::string> args) {
-        char path[] = "/tmp/net-burst-bench-XXXXXX";
-        const int fd = mkstemp(path);
-        if (fd < 0) return false;
-        close(fd);
-        m_log = path;
-        args.insert(args.begin(), ZELK_DEVSIM_PATH);
-        args.insert(args.end(), {"--web", "refuse", "--log", m_log});
-        std::vector<char*> argv;
-        for (auto& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&m_pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-        for (int i = 0; i < 1200; ++i) {
-            if (!lines("ready").empty()) return true;
-            std::this_thread::sleep_for(50ms);
+// The rate of the n-th burst (from 1), waiting for its line.
+double burstRate(const zelk::bench::SimulatorChild& simulator, std::size_t n) {
+    for (int i = 0; i < 400; ++i) {
+        const auto bursts = simulator.lines("burst ");
+        if (bursts.size() >= n) {
+            const auto at = bursts[n - 1].find("rate=");
+            return at == std::string::npos ? 0 : std::atof(bursts[n - 1].c_str() + at + 5);
         }
-        return false;
+        std::this_thread::sleep_for(25ms);
     }
-    std::vector<std::string> lines(const std::string& prefix) const {
-        std::vector<std::string> found;
-        std::ifstream log(m_log);
-        for (std::string line; std::getline(log, line);)
-            if (line.rfind(prefix, 0) == 0) found.push_back(line);
-        return found;
-    }
-    // The rate of the n-th burst (from 1), waiting for its line.
-    double burstRate(std::size_t n) const {
-        for (int i = 0; i < 400; ++i) {
-            const auto bursts = lines("burst ");
-            if (bursts.size() >= n) {
-                const auto at = bursts[n - 1].find("rate=");
-                return at == std::string::npos ? 0 : std::atof(bursts[n - 1].c_str() + at + 5);
-            }
-            std::this_thread::sleep_for(25ms);
-        }
-        return 0;
-    }
-    void stop() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-            m_pid = -1;
-        }
-        if (!m_log.empty()) unlink(m_log.c_str());
-        m_log.clear();
-    }
-    ~Simulator() { stop(); }
-
-  private:
-    pid_t m_pid = -1;
-    std::string m_log;
-};
+    return 0;
+}
 
 // Bound at once, so that it has its port before anything is sent to it.
 int receiveSocket() {
@@ -363,9 +322,10 @@ int main(int argc, char** argv) {
     };
 
     if (section("burst")) {
-        Simulator simulator;
+        zelk::bench::SimulatorChild simulator;
         if (!simulator.start({"--devices", std::to_string(o.replies), "--send-threads",
-                              std::to_string(o.threads), "--send-rate", std::to_string(o.rate)})) {
+                              std::to_string(o.threads), "--send-rate", std::to_string(o.rate)},
+                             60s)) {
             std::fprintf(stderr, "net_burst_bench: zelk-devsim did not become ready\n");
             return 1;
         }
@@ -387,16 +347,16 @@ int main(int argc, char** argv) {
             } else {
                 bridge.waitForFinished(1);
             }
-            const double engineRate = simulator.burstRate(++bursts);
+            const double engineRate = burstRate(simulator, ++bursts);
             const int engineStored = zelk::getDeviceCount();
             sendRequest(plain);
             const int plainStored = plainRecvLoop(plain);
-            const double plainRate = simulator.burstRate(++bursts);
+            const double plainRate = burstRate(simulator, ++bursts);
             close(plain);
             const int batched = receiveSocket();
             sendRequest(batched);
             const int mmsgStored = plainMmsgLoop(batched);
-            const double mmsgRate = simulator.burstRate(++bursts);
+            const double mmsgRate = burstRate(simulator, ++bursts);
             close(batched);
             std::printf(
                 "  round %d: recv loop %d / %d (sent at %.2f M/s, buffer %d); recvmmsg loop %d "
@@ -460,9 +420,10 @@ int main(int argc, char** argv) {
         // With a window that takes no UpdateDiscovery at all.
         zelk::clearDeviceList();
         const long rssBefore = rssKb();
-        Simulator flooder;
+        zelk::bench::SimulatorChild flooder;
         if (!flooder.start({"--devices", "0", "--flood", std::to_string(o.flood), "--send-threads",
-                            std::to_string(o.threads), "--send-rate", std::to_string(o.rate)})) {
+                            std::to_string(o.threads), "--send-rate", std::to_string(o.rate)},
+                           60s)) {
             std::fprintf(stderr, "net_burst_bench: zelk-devsim did not become ready\n");
             return 1;
         }
@@ -478,7 +439,7 @@ int main(int argc, char** argv) {
             "flood: %d fresh MACs at %.2f M/s during one pass: stored %zu, counted beyond the "
             "cap %zu, list %d, UpdateDiscovery posted %d, pass %.2f s; memory %ld MB before, "
             "%ld MB after, peak %ld MB\n",
-            o.flood, flooder.burstRate(1) / 1e6, stats.stored, stats.ignoredBeyondCap,
+            o.flood, burstRate(flooder, 1) / 1e6, stats.stored, stats.ignoredBeyondCap,
             zelk::getDeviceCount(), bridge.updates.load(), floodPass, rssBefore / 1024,
             rssKb() / 1024, peakRssKb() / 1024);
         if (zelk::getDeviceCount() != static_cast<int>(zelk::kMaxDevices) || bridge.updates != 1)

@@ -37,6 +37,7 @@
 #include "protocol/device_record.h"
 #include "protocol/packet_format.h"
 #include "reply_watcher.h"
+#include "support/simulator_child.h"
 
 extern char** environ;
 
@@ -124,23 +125,10 @@ Spread spreadOf(std::vector<double> values) {
     return {values.front(), values[values.size() / 2], values.back()};
 }
 
-pid_t startSimulator(int devices, const Options& options, const std::string& log) {
-    const pid_t simulator = spawn({ZELK_DEVSIM_PATH, "--devices", std::to_string(devices),
-                                   "--burst-ms", std::to_string(options.burstMs), "--web", "refuse",
-                                   "--pad-to", std::to_string(options.replyBytes), "--log", log},
-                                  nullptr);
-    for (int i = 0; i < 600 && simulator > 0; ++i) {
-        std::ifstream in(log);
-        for (std::string line; std::getline(in, line);)
-            if (line == "ready") return simulator;
-        std::this_thread::sleep_for(50ms);
-    }
-    return -1;
-}
-
-void stopSimulator(pid_t simulator) {
-    kill(simulator, SIGTERM);
-    waitpid(simulator, nullptr, 0);
+bool startSimulator(zelk::bench::SimulatorChild& simulator, int devices, const Options& options) {
+    return simulator.start({"--devices", std::to_string(devices), "--burst-ms",
+                            std::to_string(options.burstMs), "--pad-to",
+                            std::to_string(options.replyBytes)});
 }
 
 // The program's peak resident memory in bytes (wait4's ru_maxrss), and its exit status.
@@ -169,7 +157,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const std::string log = "/tmp/zelkctl-bench-devsim.log", out = "/tmp/zelkctl-bench-out.json";
+    const std::string out = "/tmp/zelkctl-bench-out.json";
     // The device book zelkctl keeps goes to a folder of this run's own.
     char book[] = "/tmp/zelkctl-bench-book-XXXXXX";
     if (!mkdtemp(book)) return 1;
@@ -178,15 +166,14 @@ int main(int argc, char** argv) {
     if (!options.book) setenv("XDG_DATA_HOME", "/dev/null/no-book", 1);
 
     // The program's memory with one device, the baseline of the memory per device.
-    pid_t simulator = startSimulator(1, options, log);
-    if (simulator < 0) {
+    zelk::bench::SimulatorChild simulator;
+    if (!startSimulator(simulator, 1, options)) {
         std::fprintf(stderr, "zelkctl_list_bench: zelk-devsim did not become ready\n");
         return 1;
     }
     const long oneDeviceRss = runProgram(options.program, out.c_str()).first;
-    stopSimulator(simulator);
-    simulator = startSimulator(options.devices, options, log);
-    if (simulator < 0) {
+    simulator.stop();
+    if (!startSimulator(simulator, options.devices, options)) {
         std::fprintf(stderr, "zelkctl_list_bench: zelk-devsim did not become ready\n");
         return 1;
     }
@@ -260,8 +247,7 @@ int main(int argc, char** argv) {
         "(a record is %zu)\n",
         options.devices, bytes.min, bytes.median, bytes.max, sizeof(zelk::DeviceRecord));
 
-    stopSimulator(simulator);
-    unlink(log.c_str());
+    simulator.stop();
     unlink(out.c_str());
     std::system((std::string("rm -rf ") + book).c_str());
     std::printf("%s\n", ok ? "all targets met" : "TARGET MISSED");

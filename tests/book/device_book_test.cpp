@@ -7,27 +7,18 @@
 #include <cstring>
 #include <vector>
 
+#include "support/test_devices.h"
+
 namespace zelk {
 namespace {
 
-DeviceRecord device(std::uint8_t last, const char* ip, const char* name) {
-    DeviceRecord record{};
-    std::memcpy(record.magic.data(), "ZELK", 4);
-    record.messageType = 2;
-    record.mac = {0x02, 0x5A, 0, 0, 0, last};
-    record.modelCode = 1;
-    record.ip = inet_addr(ip);
-    std::snprintf(record.name, sizeof record.name, "%s", name);
-    record.mask = inet_addr("255.0.0.0");
-    record.gateway = inet_addr("127.0.0.1");
-    return record;
-}
+using test::testDevice;
 
 TEST(DeviceBook, KeepsFirstSeenAndTheLabelWhileTheDeviceMoves) {
     DeviceBook book;
     book.setLabel({0x02, 0x5A, 0, 0, 0, 1}, "Rack 3");
-    book.recordSeen(device(1, "127.1.0.1", "Hall"), 1000, "10.200.1.1");
-    book.recordSeen(device(1, "127.1.0.9", "Hall moved"), 2000, "");
+    book.recordSeen(testDevice(1, "127.1.0.1", "Hall"), 1000, "10.200.1.1");
+    book.recordSeen(testDevice(1, "127.1.0.9", "Hall moved"), 2000, "");
     const std::optional<BookEntryView> entry = book.find({0x02, 0x5A, 0, 0, 0, 1});
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->label, "Rack 3");
@@ -56,7 +47,7 @@ TEST(DeviceBook, ASearchRecordedAtOnceEndsAsEachDeviceInTurn) {
     DeviceBook atOnce, inTurn;
     for (DeviceBook* book : {&atOnce, &inTurn}) {
         book->setLabel({0x02, 0x5A, 0, 0, 0x10, 7}, "Rack 7");
-        book->recordSeen(device(9, "127.1.0.9", "Known before"), 500, "10.200.1.1");
+        book->recordSeen(testDevice(9, "127.1.0.9", "Known before"), 500, "10.200.1.1");
     }
     const std::string longName(200, 'n');
     MacAddress twice{};
@@ -64,7 +55,7 @@ TEST(DeviceBook, ASearchRecordedAtOnceEndsAsEachDeviceInTurn) {
         std::vector<DeviceRecord> search;
         // Out of MAC order, new and known devices mixed, one MAC twice.
         for (int i = 3000; i-- > 0;) {
-            DeviceRecord record = device(static_cast<std::uint8_t>(i), "127.2.0.1", "");
+            DeviceRecord record = testDevice(static_cast<std::uint8_t>(i), "127.2.0.1", "");
             record.mac[4] = static_cast<std::uint8_t>(i >> 8);
             std::snprintf(record.name, sizeof record.name, "%s %d.%d", longName.c_str(), round, i);
             search.push_back(record);

@@ -8,23 +8,12 @@
 #include <sstream>
 
 #include "support/csv_reader.h"
+#include "support/test_devices.h"
 
 namespace zelk::cli {
 namespace {
 
-DeviceRecord device(std::uint8_t last, const char* ip, const std::string& name,
-                    std::uint8_t model) {
-    DeviceRecord record{};
-    std::memcpy(record.magic.data(), "ZELK", 4);
-    record.messageType = 2;
-    record.mac = {0x02, 0x5A, 0, 0, 0, last};
-    record.modelCode = model;
-    record.ip = inet_addr(ip);
-    std::snprintf(record.name, sizeof record.name, "%s", name.c_str());
-    record.mask = inet_addr("255.0.0.0");
-    record.gateway = inet_addr("127.0.0.1");
-    return record;
-}
+using test::testDevice;
 
 std::string written(const std::vector<DeviceRecord>& devices, OutputFormat format,
                     CsvCells cells = CsvCells::FormulaGuarded) {
@@ -34,14 +23,14 @@ std::string written(const std::vector<DeviceRecord>& devices, OutputFormat forma
 }
 
 const std::vector<DeviceRecord> kDevices = {
-    device(1, "127.1.0.1", "Comma, Inc.", 1),
-    device(2, "127.1.0.2", "Say \"hi\"\nand\r\nbye", 16),
-    device(3, "0.0.0.0", "esc\x1B[2J del\x7F", 0),
-    device(4, "127.1.0.4",
-           "Gr\xC3\xB6\xC3\x9F"
-           "e \xE6\x97\xA5",
-           12),
-    device(5, "127.1.0.5", "caf\xE9", 99),  // Latin-1 bytes, a code past the table
+    testDevice(1, "127.1.0.1", "Comma, Inc.", 1),
+    testDevice(2, "127.1.0.2", "Say \"hi\"\nand\r\nbye", 16),
+    testDevice(3, "0.0.0.0", "esc\x1B[2J del\x7F", 0),
+    testDevice(4, "127.1.0.4",
+               "Gr\xC3\xB6\xC3\x9F"
+               "e \xE6\x97\xA5",
+               12),
+    testDevice(5, "127.1.0.5", "caf\xE9", 99),  // Latin-1 bytes, a code past the table
 };
 
 TEST(DeviceOutput, JsonReadsBackWithEveryField) {
@@ -106,7 +95,7 @@ TEST(DeviceOutput, EveryFormatKeepsControlCharactersVisible) {
         EXPECT_NE(written(kDevices, OutputFormat::Csv, cells).find("esc\\x1B[2J del\\x7F"),
                   std::string::npos);
     // --raw-cells: formula-like names without the leading ', still without raw controls.
-    const std::vector<DeviceRecord> formulas = {device(1, "127.1.0.1", "=1+1\x1B", 1)};
+    const std::vector<DeviceRecord> formulas = {testDevice(1, "127.1.0.1", "=1+1\x1B", 1)};
     EXPECT_NE(written(formulas, OutputFormat::Csv).find(",'=1+1\\x1B,"), std::string::npos);
     EXPECT_NE(written(formulas, OutputFormat::Csv, CsvCells::Raw).find(",=1+1\\x1B,"),
               std::string::npos);

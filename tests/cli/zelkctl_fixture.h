@@ -17,6 +17,7 @@
 
 #include "cli/zelkctl.h"
 #include "net/engine_timings.h"
+#include "support/fast_engine_timings.h"
 #include "support/netns_guard.h"
 #include "support/simulator_process.h"
 
@@ -89,13 +90,7 @@ class ZelkctlOverSockets : public ::testing::Test {
     void SetUp() override {
         requireNetworkNamespace();
         ASSERT_FALSE(configHome().empty());
-        EngineTimings timings;
-        timings.quietPeriod = 200ms;
-        timings.replyWait = 1s;
-        timings.confirmWait = 200ms;
-        timings.probeDeadline = 1500ms;
-        timings.probeSpacing = 100ms;
-        setEngineTimings(timings);
+        setEngineTimings(test::fastEngineTimings());
         cli::setSettlePauseForTest(0ms);
     }
     void TearDown() override {

@@ -7,29 +7,18 @@
 #include <nlohmann/json.hpp>
 
 #include "support/csv_reader.h"
+#include "support/test_devices.h"
 
 namespace zelk {
 namespace {
 
-DeviceRecord device(std::uint8_t last, const char* ip, const std::string& name,
-                    std::uint8_t model) {
-    DeviceRecord record{};
-    std::memcpy(record.magic.data(), "ZELK", 4);
-    record.messageType = 2;
-    record.mac = {0x02, 0x5A, 0, 0, 0, last};
-    record.modelCode = model;
-    record.ip = inet_addr(ip);
-    std::snprintf(record.name, sizeof record.name, "%s", name.c_str());
-    record.mask = inet_addr("255.0.0.0");
-    record.gateway = inet_addr("127.0.0.1");
-    return record;
-}
+using test::testDevice;
 
 // The exact bytes: other programs read these files, so a change of quoting, spacing or
 // line ends is a change of format.
 TEST(DeviceExport, WritesTheKnownBytes) {
-    std::vector<DeviceRecord> devices = {device(1, "127.1.0.1", "Comma, Inc.", 1),
-                                         device(0xAB, "0.0.0.0", "", 99)};
+    std::vector<DeviceRecord> devices = {testDevice(1, "127.1.0.1", "Comma, Inc.", 1),
+                                         testDevice(0xAB, "0.0.0.0", "", 99)};
     EXPECT_EQ(devicesAsCsv(devices, CsvCells::FormulaGuarded),
               "ip,mac,name,product,mask,gateway,warning\r\n"
               "127.1.0.1,02:5A:00:00:00:01,\"Comma, Inc.\",Kestrel 8,255.0.0.0,127.0.0.1,\r\n"
@@ -68,7 +57,7 @@ TEST(DeviceExport, EveryNameReadsBackThroughIndependentParsers) {
     };
     std::vector<DeviceRecord> devices;
     for (std::size_t i = 0; i < names.size(); ++i)
-        devices.push_back(device(static_cast<std::uint8_t>(i), "127.1.0.1", names[i], 16));
+        devices.push_back(testDevice(static_cast<std::uint8_t>(i), "127.1.0.1", names[i], 16));
 
     const auto rows = test::readCsvStrictly(devicesAsCsv(devices, CsvCells::FormulaGuarded));
     ASSERT_TRUE(rows);
@@ -97,7 +86,7 @@ TEST(DeviceExport, EveryNameReadsBackThroughIndependentParsers) {
     std::vector<DeviceRecord> hostileDevices;
     for (const Hostile& h : hostile)
         hostileDevices.push_back(
-            device(static_cast<std::uint8_t>(hostileDevices.size()), "127.1.0.1", h.name, 1));
+            testDevice(static_cast<std::uint8_t>(hostileDevices.size()), "127.1.0.1", h.name, 1));
     const auto hostileRows =
         test::readCsvStrictly(devicesAsCsv(hostileDevices, CsvCells::FormulaGuarded));
     ASSERT_TRUE(hostileRows);

@@ -16,6 +16,7 @@
 #include "net/engine_timings.h"
 #include "net/local_adapters.h"
 #include "recording_ui_bridge.h"
+#include "support/fast_engine_timings.h"
 #include "support/netns_guard.h"
 #include "support/simulator_process.h"
 
@@ -36,13 +37,7 @@ class EngineOverSockets : public ::testing::Test {
   protected:
     void SetUp() override {
         requireNetworkNamespace();
-        EngineTimings timings;
-        timings.quietPeriod = 200ms;
-        timings.replyWait = 1s;
-        timings.confirmWait = 200ms;
-        timings.probeDeadline = 1500ms;
-        timings.probeSpacing = 100ms;
-        setEngineTimings(timings);
+        setEngineTimings(test::fastEngineTimings());
         emptyDeviceList();
     }
     void TearDown() override {

@@ -13,6 +13,7 @@
 #include "net/discovery_worker.h"
 #include "net/engine_timings.h"
 #include "registry/device_list.h"
+#include "support/fast_engine_timings.h"
 #include "support/netns_guard.h"
 #include "ui/background_wait.h"
 #include "ui/browser_opener.h"
@@ -102,12 +103,7 @@ void clickCancel(QDialog& dialog) {
 
 void ActionsOverSockets::SetUp() {
     requireNetworkNamespace();
-    EngineTimings timings;
-    timings.quietPeriod = 200ms;
-    timings.replyWait = 1s;
-    timings.confirmWait = 200ms;
-    timings.probeDeadline = 1500ms;
-    timings.probeSpacing = 100ms;
+    EngineTimings timings = fastEngineTimings();
     timings.settlePause = 20ms;
     setEngineTimings(timings);
     emptyDeviceList();

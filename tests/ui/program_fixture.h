@@ -11,6 +11,7 @@
 #include "net/engine_timings.h"
 #include "net/local_adapters.h"
 #include "net/ui_bridge.h"
+#include "support/fast_engine_timings.h"
 #include "support/netns_guard.h"
 #include "support/simulator_process.h"
 #include "ui/discovery_bridge.h"
@@ -23,8 +24,7 @@ class ProgramTest : public ::testing::Test {
   protected:
     void SetUp() override {
         requireNetworkNamespace();
-        EngineTimings timings;
-        timings.quietPeriod = std::chrono::milliseconds(200);
+        EngineTimings timings = fastEngineTimings();
         timings.probeDeadline = std::chrono::milliseconds(300);
         setEngineTimings(timings);
         emptyDeviceList();
