@@ -14,19 +14,19 @@
 #include "net/adapter_set.h"
 #include "net/address_assignment.h"
 #include "net/change_verification.h"
+#include "net/engine_timings.h"
 #include "protocol/address_text.h"
 #include "protocol/reply_decoder.h"
+#include "registry/device_lookup.h"
 
 namespace zelk::cli {
 namespace {
-
-std::chrono::milliseconds g_settlePause{2000};
 
 // The device's acceptance is its own word: one search must show it at the new address.
 int verifyChange(CliStreams& io, const AddressChangeOptions& options, DiscoverySession& session,
                  const DeviceRecord& device, const AddressSettings& settings,
                  std::string_view via) {
-    std::this_thread::sleep_for(g_settlePause);
+    std::this_thread::sleep_for(engineTimings().settlePause);
     std::vector<DeviceRecord> devices;
     session.discover(devices);
     const ChangeVerdict verdict = judgeChange(devices, settings);
@@ -74,9 +74,8 @@ int changeAddress(CliStreams& io, const AddressChangeOptions& options, const Mac
     std::vector<DeviceRecord> devices;
     if (!session.discover(devices)) return ExitNetworkSetUp;
     const std::string name = macString(mac);
-    const auto found = std::find_if(devices.begin(), devices.end(),
-                                    [&](const DeviceRecord& d) { return d.mac == mac; });
-    if (found == devices.end()) {
+    const DeviceRecord* found = findDeviceByMac(devices, mac);
+    if (!found) {
         io.err << "zelkctl: " << name << ": no such device answered discovery\n";
         return ExitDeviceFailure;
     }
@@ -90,7 +89,7 @@ int changeAddress(CliStreams& io, const AddressChangeOptions& options, const Mac
     settings.answeredOn = device.answeredOn;
     const PlannedChange planned{settings, ""};
     warnOfAddressConflicts(io.err, std::span(&planned, 1), devices);
-    const std::uint8_t followUp = device.ip != 0 ? 1 : 0;
+    const std::uint8_t followUp = followUpFor(device);
     char message[kMessageBufferSize] = "";
     AnswerConflict conflict;
     const int result =
@@ -108,14 +107,6 @@ int changeAddress(CliStreams& io, const AddressChangeOptions& options, const Mac
            << ipv4String(settings.mask) << ", gateway " << ipv4String(settings.gateway) << '\n';
     io.out.flush();
     return verifyChange(io, options, session, device, settings, via);
-}
-
-std::chrono::milliseconds settlePause() {
-    return g_settlePause;
-}
-
-void setSettlePauseForTest(std::chrono::milliseconds pause) {
-    g_settlePause = pause;
 }
 
 }  // namespace zelk::cli

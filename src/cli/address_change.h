@@ -28,7 +28,4 @@ int changeAddress(CliStreams& io, const AddressChangeOptions& options, const Mac
                   std::uint32_t ip, std::optional<std::uint32_t> mask,
                   std::optional<std::uint32_t> gateway, std::string_view via);
 
-// How long to wait after an accepted change before the search that verifies it.
-std::chrono::milliseconds settlePause();
-
 }  // namespace zelk::cli

@@ -14,6 +14,7 @@
 #include "net/adapter_set.h"
 #include "net/local_adapters.h"
 #include "protocol/address_text.h"
+#include "registry/device_lookup.h"
 
 namespace zelk::cli {
 namespace {
@@ -86,9 +87,8 @@ class OpenCommand final : public Command {
         if (!m_adapter.openSession(session, adapter)) return ExitNetworkSetUp;
         std::vector<DeviceRecord> devices;
         if (!session.discover(devices)) return ExitNetworkSetUp;
-        const auto device = std::find_if(devices.begin(), devices.end(),
-                                         [&](const DeviceRecord& d) { return d.mac == mac; });
-        if (device == devices.end()) {
+        const DeviceRecord* device = findDeviceByMac(devices, mac);
+        if (!device) {
             io.err << "zelkctl: " << macString(mac) << ": no such device answered discovery\n";
             return ExitDeviceFailure;
         }

@@ -15,6 +15,7 @@
 #include "export/device_text.h"
 #include "net/discovery_options.h"
 #include "protocol/address_text.h"
+#include "protocol/packet_format.h"
 
 namespace zelk::cli {
 namespace {
@@ -81,8 +82,8 @@ class ListCommand final : public Command {
                      searchAdapterColumnText);
         io.out.flush();
         if (devices.empty() && passed)  // else what failed is said already
-            io.err << "zelkctl: no devices answered; a firewall must let in UDP from port 2362: "
-                      "zelkctl doctor says what stops them\n";
+            io.err << "zelkctl: no devices answered; a firewall must let in UDP from port "
+                   << kDiscoveryPort << ": zelkctl doctor says what stops them\n";
         return passed ? ExitSuccess : ExitNetworkSetUp;
     }
 

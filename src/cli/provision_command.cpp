@@ -23,9 +23,11 @@
 #include "net/adapter_set.h"
 #include "net/address_assignment.h"
 #include "net/change_verification.h"
+#include "net/engine_timings.h"
 #include "net/pinger.h"
 #include "protocol/address_text.h"
 #include "protocol/reply_decoder.h"
+#include "registry/device_lookup.h"
 
 namespace zelk::cli {
 namespace {
@@ -56,9 +58,7 @@ std::vector<PlannedChange> plannedChanges(const ProvisionFile& file,
                                           const std::vector<DeviceRecord>& devices) {
     std::vector<PlannedChange> changes;
     for (const ProvisionRow& row : file.rows) {
-        if (std::none_of(devices.begin(), devices.end(),
-                         [&](const DeviceRecord& d) { return d.mac == row.mac; }))
-            continue;
+        if (!findDeviceByMac(devices, row.mac)) continue;
         AddressSettings settings;
         settings.mac = row.mac;
         settings.ip = row.ip;
@@ -209,7 +209,7 @@ class ProvisionCommand final : public Command {
                                              [](const RowOutcome& o) { return o.assigned; });
         if (anyAssigned && !stopped) {
             // One search after one settling pause shows which devices took their settings.
-            std::this_thread::sleep_for(settlePause());
+            std::this_thread::sleep_for(engineTimings().settlePause);
             session.discover(devices);
         }
         for (RowOutcome& outcome : outcomes) verifyRow(io, outcome, devices, stopped);
@@ -264,9 +264,8 @@ class ProvisionCommand final : public Command {
                 outcome.result = "not-done";
                 continue;
             }
-            const auto device = std::find_if(devices.begin(), devices.end(),
-                                             [&](const auto& d) { return d.mac == row.mac; });
-            if (device == devices.end()) {
+            const DeviceRecord* device = findDeviceByMac(devices, row.mac);
+            if (!device) {
                 outcome.result = "not-found";
                 continue;
             }
@@ -293,7 +292,7 @@ class ProvisionCommand final : public Command {
         outcome.settings = settings;
         char message[kMessageBufferSize] = "";
         AnswerConflict conflict;
-        const int result = assignAddress(settings, secret.c_str(), message, device.ip != 0 ? 1 : 0,
+        const int result = assignAddress(settings, secret.c_str(), message, followUpFor(device),
                                          interrupt.flag(), &conflict);
         if (interrupt.interrupted() && result == ReplyResult::NoReply) {
             outcome.result = "interrupted";

@@ -21,8 +21,4 @@ struct CliStreams {
 // args[0] is the program's name. Returns the exit code (exit_codes.h).
 int runZelkctl(const std::vector<std::string>& args, CliStreams& io);
 
-// How long set-ip and provision wait after an accepted change before the reachability check,
-// so that the device has moved to its new address: 2 s, as in the window. Tests only.
-void setSettlePauseForTest(std::chrono::milliseconds pause);
-
 }  // namespace zelk::cli

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "protocol/address_text.h"
+#include "protocol/device_address_check.h"
 #include "protocol/device_record.h"
 
 namespace zelk {
@@ -118,32 +119,6 @@ ColumnPlaces readHeading(const CsvRecord& heading, std::vector<std::string>& err
     return at;
 }
 
-// The optional cells: mask (which must agree with the ip's prefix) and gateway.
-void readMaskAndGateway(const std::string& maskText, const std::string& gatewayText,
-                        const std::string& ipText, const std::string& where, ProvisionRow& row,
-                        std::vector<std::string>& errors) {
-    if (!maskText.empty()) {
-        const auto mask = parseMask(maskText);
-        if (!mask)
-            errors.push_back(where + "not a subnet mask: \"" + maskText + "\"");
-        else if (row.mask && *row.mask != *mask)
-            errors.push_back(where + "the mask " + maskText + " differs from the prefix of " +
-                             ipText);
-        else
-            row.mask = mask;
-    }
-    if (!gatewayText.empty()) {
-        const auto gateway = parseIpv4(gatewayText);
-        const char* unusable = gateway ? unusableDeviceAddress(*gateway) : nullptr;
-        if (!gateway)
-            errors.push_back(where + "not a gateway address: \"" + gatewayText + "\"");
-        else if (unusable)
-            errors.push_back(where + "not a gateway address: " + unusable);
-        else
-            row.gateway = gateway;
-    }
-}
-
 // One row's cells; false (with the errors added) when any of them is wrong.
 bool readRow(const CsvRecord& record, const ColumnPlaces& at, std::size_t headingFields,
              ProvisionRow& row, std::vector<std::string>& errors) {
@@ -161,20 +136,18 @@ bool readRow(const CsvRecord& record, const ColumnPlaces& at, std::size_t headin
     const std::string macText = cell(Mac);
     if (const auto mac = parseMac(macText)) {
         row.mac = *mac;
-        char text[kMacTextSize];
-        row.macText = formatMac(*mac, text);
+        row.macText = macString(*mac);
     } else {
-        errors.push_back(where + "not a MAC address: \"" + macText + "\"");
+        errors.push_back(where + macFaultMessage(macText));
     }
-    const std::string ipText = cell(Ip);
-    std::string_view problem;
-    if (const auto address = parseAddressWithPrefix(ipText, problem)) {
-        row.ip = address->ip;
-        row.mask = address->mask;
-    } else {
-        errors.push_back(where + "ip \"" + ipText + "\": " + std::string(problem));
-    }
-    readMaskAndGateway(cell(Mask), cell(Gateway), ipText, where, row, errors);
+    const std::string ipText = cell(Ip), maskText = cell(Mask), gatewayText = cell(Gateway);
+    const DeviceAddressTexts texts{ipText, maskText, gatewayText};
+    const CheckedDeviceAddresses addresses = checkDeviceAddresses(texts, AddressEntry::Command);
+    for (const AddressFault& fault : addresses.faults)
+        errors.push_back(where + addressFaultMessage(fault, texts));
+    row.ip = addresses.ip;
+    row.mask = addresses.mask;
+    row.gateway = addresses.gateway;
     return errors.size() == before;
 }
 

@@ -85,47 +85,4 @@ std::uint32_t maskOfPrefix(int bits) {
     return htonl(hostOrder);
 }
 
-std::optional<std::uint32_t> prefixToMask(std::string_view prefix) {
-    if (!isDecimal(prefix) || prefix.size() > 2) return std::nullopt;
-    unsigned length = 0;
-    std::from_chars(prefix.data(), prefix.data() + prefix.size(), length);
-    if (length < 1 || length > 32) return std::nullopt;
-    return maskOfPrefix(static_cast<int>(length));
-}
-
-const char* unusableDeviceAddress(std::uint32_t networkOrder) {
-    const std::uint32_t host = ntohl(networkOrder);
-    if (host == 0xFFFFFFFFu) return "255.255.255.255 is the broadcast address, no device's";
-    if ((host & 0xF0000000u) == 0xE0000000u)
-        return "a multicast address (224.0.0.0/4) is no device's";
-    return nullptr;
-}
-
-std::optional<AddressWithPrefix> parseAddressWithPrefix(std::string_view text,
-                                                        std::string_view& error) {
-    const std::size_t slash = text.find('/');
-    const auto ip = parseIpv4(text.substr(0, slash));
-    if (!ip) {
-        error = "not an IPv4 address";
-        return std::nullopt;
-    }
-    if (*ip == 0) {
-        error = "0.0.0.0 is no address for a device";
-        return std::nullopt;
-    }
-    if (const char* unusable = unusableDeviceAddress(*ip)) {
-        error = unusable;
-        return std::nullopt;
-    }
-    AddressWithPrefix result{*ip, std::nullopt};
-    if (slash != std::string_view::npos) {
-        result.mask = prefixToMask(text.substr(slash + 1));
-        if (!result.mask) {
-            error = "the prefix after / is not a number from 1 to 32";
-            return std::nullopt;
-        }
-    }
-    return result;
-}
-
 }  // namespace zelk

@@ -24,23 +24,6 @@ bool isContiguousMask(std::uint32_t networkOrderMask);
 std::optional<std::uint32_t> parseMask(std::string_view text);
 // The network-order mask of a prefix length 0 to 32.
 std::uint32_t maskOfPrefix(int bits);
-// 1..32 as a mask in network order.
-std::optional<std::uint32_t> prefixToMask(std::string_view prefix);
-
-// Why an address (network order) cannot be a device's address or gateway, or null when it
-// can: 255.255.255.255 reaches every host and 224.0.0.0/4 is multicast. Loopback stays
-// allowed (the test bed's devices live there). zelkctl, provision and the Set IP Address
-// dialog all ask this.
-const char* unusableDeviceAddress(std::uint32_t networkOrder);
-
-struct AddressWithPrefix {
-    std::uint32_t ip;                   // network order, never 0
-    std::optional<std::uint32_t> mask;  // from /PREFIX, network order
-};
-// "A.B.C.D" or "A.B.C.D/N" naming a usable device address (not 0.0.0.0, nor one
-// unusableDeviceAddress refuses); error says what is wrong (for "not a valid ...: TEXT"
-// messages).
-std::optional<AddressWithPrefix> parseAddressWithPrefix(std::string_view text,
-                                                        std::string_view& error);
+// Which addresses a device may be given: device_address_check.h.
 
 }  // namespace zelk

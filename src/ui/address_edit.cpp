@@ -10,51 +10,34 @@
 #include <cstring>
 
 #include "protocol/address_text.h"
+#include "protocol/device_address_check.h"
 #include "protocol/device_record.h"
 
 namespace zelk {
 namespace {
 
-// "A.B.C.D/NN" split at the last '/', or none when the text has no '/'.
-std::optional<std::pair<QStringView, QStringView>> splitPrefix(QStringView text) {
-    const qsizetype slash = text.lastIndexOf(u'/');
-    if (slash < 0) return std::nullopt;
-    return std::pair{text.left(slash), text.mid(slash + 1)};
+QByteArray entered(const QString& text) {
+    return text.trimmed().toLatin1();
 }
 
-std::optional<int> parsePrefix(QStringView text) {
-    text = text.trimmed();
-    if (text.isEmpty() || text.size() > 2) return std::nullopt;
-    int bits = 0;
-    for (const QChar c : text) {
-        if (!c.isDigit() || c.unicode() > u'9') return std::nullopt;
-        bits = bits * 10 + (c.unicode() - u'0');
-    }
-    return bits <= 32 ? std::optional(bits) : std::nullopt;
+AddressReading readField(const QString& text, AddressField field) {
+    const QByteArray bytes = entered(text);
+    return readAddressField(std::string_view(bytes.constData(), bytes.size()), field,
+                            AddressEntry::Typed);
 }
 
 }  // namespace
 
-std::optional<std::uint32_t> parseDottedAddress(QStringView text) {
-    text = text.trimmed();
-    if (text.isEmpty()) return 0;
-    // Anything beyond Latin-1 is no digit or dot; '?' then fails the parse.
-    const QByteArray latin1 = text.toLatin1();
-    // Decimal only, as the fields were: 010 is ten, not an octal eight.
-    return parseIpv4(std::string_view(latin1.constData(), static_cast<std::size_t>(latin1.size())),
-                     LeadingZeros::ReadAsDecimal);
-}
-
-AddressEdit::AddressEdit(Prefix prefix, QWidget* parent)
+AddressEdit::AddressEdit(AddressField field, QWidget* parent)
     : QLineEdit(parent),
-      m_prefix(prefix),
+      m_field(field),
       m_faultMark(
           new QAction(style()->standardIcon(QStyle::SP_MessageBoxWarning), QString(), this)) {
     m_faultMark->setToolTip(QString());
     // Room for "255.255.255.255/32" and a little slack for pasted spaces.
     setMaxLength(40);
     connect(this, &QLineEdit::textChanged, this, &AddressEdit::onTextChanged);
-    if (m_prefix == Prefix::Accepted)
+    if (m_field == AddressField::Ip)
         connect(this, &QLineEdit::editingFinished, this, &AddressEdit::dropTypedPrefix);
 }
 
@@ -95,20 +78,19 @@ void AddressEdit::setAddress(std::uint32_t networkOrder) {
 }
 
 std::optional<std::uint32_t> AddressEdit::address() const {
-    const QString content = text();
-    if (auto parts = splitPrefix(content)) {
-        if (m_prefix == Prefix::Refused || !parsePrefix(parts->second)) return std::nullopt;
-        return parseDottedAddress(parts->first);
-    }
-    return parseDottedAddress(content);
+    const AddressReading reading = readField(text(), m_field);
+    // An address a device cannot have is still the address typed; the dialog refuses it.
+    const bool unusable = reading.problem == AddressProblem::Broadcast ||
+                          reading.problem == AddressProblem::Multicast;
+    return !reading.problem || unusable ? reading.address : std::nullopt;
+}
+
+QByteArray AddressEdit::enteredText() const {
+    return entered(text());
 }
 
 std::optional<int> AddressEdit::prefixLength() const {
-    if (m_prefix == Prefix::Refused) return std::nullopt;
-    const QString content = text();
-    const auto parts = splitPrefix(content);
-    if (!parts || !parseDottedAddress(parts->first)) return std::nullopt;
-    return parsePrefix(parts->second);
+    return readField(text(), m_field).prefixBits;
 }
 
 void AddressEdit::focusInEvent(QFocusEvent* event) {
@@ -125,8 +107,8 @@ void AddressEdit::onTextChanged(const QString&) {
 
 void AddressEdit::dropTypedPrefix() {
     if (!prefixLength()) return;
-    const auto parts = splitPrefix(text());
-    setText(parts->first.trimmed().toString());
+    const QString typed = text();
+    setText(typed.left(typed.indexOf(u'/')).trimmed());
 }
 
 }  // namespace zelk

@@ -3,7 +3,7 @@
 // all of its text whenever it takes the focus, so that typing replaces it.
 //
 // An empty field stands for 0.0.0.0. The IP address field also takes A.B.C.D/NN, whose
-// prefix fills the subnet mask (prefixTyped). Threads: UI thread only.
+// prefix (1 to 32) fills the subnet mask (prefixTyped). Threads: UI thread only.
 #pragma once
 
 #include <QLineEdit>
@@ -12,26 +12,28 @@
 #include <cstdint>
 #include <optional>
 
-namespace zelk {
+#include "protocol/device_address_check.h"
 
-// A dotted address of four decimal numbers 0 to 255 (surrounding spaces allowed), in network
-// order; empty text is 0.0.0.0. None for anything else.
-std::optional<std::uint32_t> parseDottedAddress(QStringView text);
+namespace zelk {
 
 class AddressEdit : public QLineEdit {
     Q_OBJECT
 
   public:
-    enum class Prefix { Refused, Accepted };
-    explicit AddressEdit(Prefix prefix, QWidget* parent = nullptr);
+    // The field's text is read by the one rule for device addresses, as typed text
+    // (device_address_check.h); only the IP address field takes /PREFIX.
+    explicit AddressEdit(AddressField field, QWidget* parent = nullptr);
 
     void setAddress(std::uint32_t networkOrder);
-    // The address the field holds (the part before '/' when a prefix is accepted); none
-    // while the text is not an address.
+    // The address the field holds (the part before '/' in the IP address field); none while
+    // the text is not an address or its prefix is not 1 to 32.
     std::optional<std::uint32_t> address() const;
     // The prefix length after '/', when the field takes one and holds a valid one.
     std::optional<int> prefixLength() const;
     bool holdsAddress() const { return address().has_value(); }
+    // The bytes the address rule reads: the text without surrounding spaces, in Latin-1
+    // (anything beyond it a '?', which no address holds).
+    QByteArray enteredText() const;
 
     // Marks the field as holding no usable entry and says why (shown at the field, and read
     // by a screen reader as the field's description); an empty reason removes the mark. The
@@ -53,7 +55,7 @@ class AddressEdit : public QLineEdit {
     // Keeps "/NN" out of the field once the mask has it, so the field shows the address.
     void dropTypedPrefix();
 
-    Prefix m_prefix;
+    AddressField m_field;
     QAction* m_faultMark;
 };
 

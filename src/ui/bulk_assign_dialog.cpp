@@ -16,6 +16,7 @@
 
 #include "export/provision_file.h"
 #include "protocol/address_text.h"
+#include "protocol/device_address_check.h"
 #include "registry/device_lookup.h"
 #include "ui/address_edit.h"
 #include "ui/address_strings.h"
@@ -51,9 +52,9 @@ BulkAssignDialog::BulkAssignDialog(std::vector<DeviceRecord> devices, DeviceSnap
            "shows them, and the same subnet mask and default gateway."));
     intro->setWordWrap(true);
 
-    m_ip = new AddressEdit(AddressEdit::Prefix::Accepted);
-    m_mask = new AddressEdit(AddressEdit::Prefix::Refused);
-    m_gateway = new AddressEdit(AddressEdit::Prefix::Refused);
+    m_ip = new AddressEdit(AddressField::Ip);
+    m_mask = new AddressEdit(AddressField::Mask);
+    m_gateway = new AddressEdit(AddressField::Gateway);
     m_ip->setAccessibleName(tr("First IP address"));
     m_mask->setAccessibleName(tr("Subnet mask"));
     m_gateway->setAccessibleName(tr("Default gateway"));
@@ -137,9 +138,18 @@ void BulkAssignDialog::showPlan() {
     m_preview->setRowCount(static_cast<int>(m_plan.size()));
     std::map<std::uint32_t, int> uses;
     for (const PlannedAssignment& p : m_plan) ++uses[p.settings.ip];
+    bool refused = false;
     for (int r = 0; r < static_cast<int>(m_plan.size()); ++r) {
         const PlannedAssignment& p = m_plan[r];
-        QStringList notes = SetAddressDialog::settingsNotes(p.settings, m_listed.get());
+        // As the Set IP Address dialog: what no device can have is refused, not only noted.
+        QStringList notes;
+        for (const auto& [field, address] : {std::pair{AddressField::Ip, p.settings.ip},
+                                             std::pair{AddressField::Gateway, p.settings.gateway}})
+            if (const auto problem = unusableDeviceAddress(address)) {
+                notes << SetAddressDialog::faultNote({field, *problem});
+                refused = true;
+            }
+        notes << SetAddressDialog::settingsNotes(p.settings, m_listed.get());
         if (uses[p.settings.ip] > 1)
             notes << tr("%1 is meant for more than one device.").arg(ipv4QString(p.settings.ip));
         if (!p.listed) notes << tr("No listed device has this MAC address.");
@@ -156,7 +166,7 @@ void BulkAssignDialog::showPlan() {
         }
     }
     m_preview->resizeColumnsToContents();
-    m_apply->setEnabled(!m_plan.empty());
+    m_apply->setEnabled(!m_plan.empty() && !refused);
 }
 
 bool BulkAssignDialog::loadProvisioningFile(const QString& path) {

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -12,6 +13,7 @@
 #include <algorithm>
 
 #include "protocol/address_text.h"
+#include "protocol/device_address_check.h"
 #include "ui/address_edit.h"
 #include "ui/address_strings.h"
 
@@ -49,9 +51,9 @@ SetAddressDialog::SetAddressDialog(const DeviceRecord& device, DeviceSnapshot li
     identity->addWidget(macValue, 1, 1);
     identity->setColumnStretch(1, 1);
 
-    m_ip = new AddressEdit(AddressEdit::Prefix::Accepted);
-    m_mask = new AddressEdit(AddressEdit::Prefix::Refused);
-    m_gateway = new AddressEdit(AddressEdit::Prefix::Refused);
+    m_ip = new AddressEdit(AddressField::Ip);
+    m_mask = new AddressEdit(AddressField::Mask);
+    m_gateway = new AddressEdit(AddressField::Gateway);
     m_ip->setObjectName(QStringLiteral("ipAddress"));
     m_mask->setObjectName(QStringLiteral("subnetMask"));
     m_gateway->setObjectName(QStringLiteral("defaultGateway"));
@@ -118,11 +120,7 @@ QString SetAddressDialog::notes() const {
 
 void SetAddressDialog::updateState() {
     // A broadcast or multicast address or gateway is refused, not only noted.
-    const auto usable = [](const std::optional<std::uint32_t>& address) {
-        return address && !unusableDeviceAddress(*address);
-    };
-    m_ok->setEnabled(usable(m_ip->address()) && m_mask->holdsAddress() &&
-                     usable(m_gateway->address()));
+    m_ok->setEnabled(checked().faults.empty());
     const QStringList lines = currentNotes();
     QStringList bulleted;
     for (const QString& line : lines) bulleted << QStringLiteral("\u2022 ") + line;
@@ -157,7 +155,7 @@ QString SetAddressDialog::noAddressNote(Field field) {
         case Field::Ip:
             return tr(
                 "Type the IP address as four numbers from 0 to 255 separated by dots, "
-                "optionally followed by /0 to /32 for the subnet mask.");
+                "optionally followed by /1 to /32 for the subnet mask.");
         case Field::Mask:
             return tr("Type the subnet mask as four numbers from 0 to 255 separated by dots.");
         case Field::Gateway:
@@ -204,6 +202,30 @@ QStringList SetAddressDialog::settingsNotes(const AddressSettings& settings,
     return notes;
 }
 
+CheckedDeviceAddresses SetAddressDialog::checked() const {
+    const QByteArray ip = m_ip->enteredText();
+    const QByteArray mask = m_mask->enteredText();
+    const QByteArray gateway = m_gateway->enteredText();
+    const auto view = [](const QByteArray& bytes) {
+        return std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    };
+    return checkDeviceAddresses({view(ip), view(mask), view(gateway)}, AddressEntry::Typed);
+}
+
+QString SetAddressDialog::faultNote(const AddressFault& fault) {
+    const QString problem =
+        QCoreApplication::translate("zelk::AddressProblem", addressProblemText(fault.problem));
+    switch (fault.field) {
+        case AddressField::Ip:
+            return tr("IP address: %1.").arg(problem);
+        case AddressField::Mask:
+            return tr("Subnet mask: %1.").arg(problem);
+        case AddressField::Gateway:
+            break;
+    }
+    return tr("Default gateway: %1.").arg(problem);
+}
+
 QStringList SetAddressDialog::currentNotes() const {
     QStringList notes;
     const auto ip = m_ip->address();
@@ -212,16 +234,13 @@ QStringList SetAddressDialog::currentNotes() const {
     if (!ip) notes << noAddressNote(Field::Ip);
     if (!mask) notes << noAddressNote(Field::Mask);
     if (!gateway) notes << noAddressNote(Field::Gateway);
-    for (const auto& address : {ip, gateway}) {
-        if (!address || !unusableDeviceAddress(*address)) continue;
-        if (ntohl(*address) == 0xFFFFFFFFu)
-            notes << tr("%1 is the broadcast address of every network: no device can have it as "
-                        "its address or gateway.")
-                         .arg(ipv4QString(*address));
-        else
-            notes << tr("%1 is a multicast address (224.0.0.0/4): no device can have it as its "
-                        "address or gateway.")
-                         .arg(ipv4QString(*address));
+    // A field that holds no address has its note above; the rule's other refusals follow.
+    for (const AddressFault& fault : checked().faults) {
+        const bool unread = fault.problem == AddressProblem::NotIpv4 ||
+                            fault.problem == AddressProblem::NotMask ||
+                            fault.problem == AddressProblem::NotGateway ||
+                            fault.problem == AddressProblem::BadPrefix;
+        if (!unread) notes << faultNote(fault);
     }
 
     if (ip && mask && gateway)

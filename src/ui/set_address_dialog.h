@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "net/address_assignment.h"
+#include "protocol/device_address_check.h"
 #include "protocol/device_record.h"
 #include "registry/device_list.h"
 
@@ -49,6 +50,9 @@ class SetAddressDialog : public QDialog {
     // gateway outside the subnet, an address another listed device has), as the dialog gives
     // them; listed may be null.
     static QStringList settingsNotes(const AddressSettings& settings, const DeviceRecords* listed);
+    // "Default gateway: a multicast address (224.0.0.0/4) is no device's." in the user's
+    // language.
+    static QString faultNote(const AddressFault& fault);
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -59,6 +63,8 @@ class SetAddressDialog : public QDialog {
     // its contents at its width, so no field is squeezed below its text.
     void fitHeightToContents();
     QStringList currentNotes() const;
+    // The fields as the one address rule reads them.
+    CheckedDeviceAddresses checked() const;
     enum class Field { Ip, Mask, Gateway };
     static QString noAddressNote(Field field);
 

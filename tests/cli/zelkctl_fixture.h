@@ -90,13 +90,11 @@ class ZelkctlOverSockets : public ::testing::Test {
     void SetUp() override {
         requireNetworkNamespace();
         ASSERT_FALSE(configHome().empty());
-        setEngineTimings(test::fastEngineTimings());
-        cli::setSettlePauseForTest(0ms);
+        EngineTimings timings = test::fastEngineTimings();
+        timings.settlePause = 0ms;
+        setEngineTimings(timings);
     }
-    void TearDown() override {
-        setEngineTimings(EngineTimings{});
-        cli::setSettlePauseForTest(2000ms);
-    }
+    void TearDown() override { setEngineTimings(EngineTimings{}); }
 
     // The simulator's log from fromLine on, once it has handled all it received.
     std::vector<std::string> logged(std::string_view what, std::size_t fromLine = 0) {

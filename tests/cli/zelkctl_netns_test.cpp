@@ -12,6 +12,7 @@
 #include "fake_socket_api.h"
 #include "net/socket_api.h"
 #include "support/csv_reader.h"
+#include "support/device_address_cases.h"
 #include "support/settings_file_cases.h"
 #include "zelkctl_fixture.h"
 
@@ -457,7 +458,8 @@ TEST_F(ZelkctlOverSockets, UsageAndInputErrorsExitWithTwoBeforeAnythingIsSent) {
              Case{{"list", "--format", "xml"}, "xml"},
              Case{{"list", "--sort", "speed"}, "speed"},
              Case{{"set-ip", macOf(1)}, "ADDRESS"},
-             Case{{"set-ip", "02:5A:00:00:00", "127.1.0.9"}, "not a MAC address: 02:5A:00:00:00"},
+             Case{{"set-ip", "02:5A:00:00:00", "127.1.0.9"},
+                  "not a MAC address: \"02:5A:00:00:00\""},
              Case{{"set-ip", macOf(1), "127.1.0.900"}, "not an IPv4 address"},
              Case{{"set-ip", macOf(1), "127.1.0.9/40"}, "prefix"},
              Case{{"set-ip", macOf(1), "127.1.0.9/8", "--mask", "255.255.0.0"}, "differs"},
@@ -491,6 +493,25 @@ TEST_F(ZelkctlOverSockets, UsageAndInputErrorsExitWithTwoBeforeAnythingIsSent) {
     EXPECT_EQ(help.code, ExitSuccess);
     EXPECT_NE(help.out.find("--password-stdin"), std::string::npos);
     EXPECT_NE(help.out.find("3  network set-up failure"), std::string::npos) << help.out;
+}
+
+// Taken addresses go on to the search, which finds no such device here.
+TEST_F(ZelkctlOverSockets, SetIpTakesAndRefusesAddressesAsProvisionAndTheDialogDo) {
+    for (const DeviceAddressCase& c : deviceAddressCases()) {
+        std::vector<std::string> args = {"set-ip", macOf(9), c.ip};
+        if (*c.mask) args.insert(args.end(), {"--mask", c.mask});
+        if (*c.gateway) args.insert(args.end(), {"--gateway", c.gateway});
+        SCOPED_TRACE(std::string(c.ip) + " " + c.mask + " " + c.gateway);
+        const ZelkctlRun run = runZelkctl(args);
+        if (!c.refusal) {
+            EXPECT_EQ(run.code, ExitDeviceFailure) << run.err;
+            EXPECT_NE(run.err.find("no such device answered discovery"), std::string::npos)
+                << run.err;
+            continue;
+        }
+        EXPECT_EQ(run.code, ExitUsage);
+        EXPECT_EQ(run.err, std::string("zelkctl: ") + c.refusal + "\n");
+    }
 }
 
 TEST_F(ZelkctlOverSockets, ASocketThatCannotBeOpenedExitsWithThree) {

@@ -3,6 +3,10 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "support/device_address_cases.h"
+
 namespace zelk {
 namespace {
 
@@ -53,6 +57,23 @@ TEST(ProvisionFile, EveryBadRowIsReportedWithItsLine) {
     for (std::size_t i = 0; i < expectedStarts.size(); ++i)
         EXPECT_EQ(file.errors[i].rfind(expectedStarts[i], 0), 0u) << file.errors[i];
     EXPECT_NE(file.errors[5].find("already on line 2"), std::string::npos) << file.errors[5];
+}
+
+TEST(ProvisionFile, TakesAndRefusesAddressesAsZelkctlAndTheDialogDo) {
+    for (const test::DeviceAddressCase& c : test::deviceAddressCases()) {
+        const std::string row =
+            std::string("02:5A:00:00:00:01,") + c.ip + ',' + c.mask + ',' + c.gateway;
+        SCOPED_TRACE(row);
+        const ProvisionFile file = parseProvisionFile("mac,ip,mask,gateway\n" + row + "\n");
+        if (!c.refusal) {
+            EXPECT_TRUE(file.errors.empty()) << file.errors.front();
+            EXPECT_EQ(file.rows.size(), 1u);
+            continue;
+        }
+        ASSERT_EQ(file.errors.size(), 1u);
+        EXPECT_EQ(file.errors[0], std::string("line 2: ") + c.refusal);
+        EXPECT_TRUE(file.rows.empty());
+    }
 }
 
 TEST(ProvisionFile, AWrongHeadingOrAnOpenQuoteStopsTheFile) {

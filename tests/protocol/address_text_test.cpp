@@ -22,37 +22,12 @@ TEST(MacText, TakesTheUsualSpellingsAndNothingHalfFormed) {
         EXPECT_FALSE(parseMac(text)) << '"' << text << '"';
 }
 
-TEST(AddressText, DottedQuadsOnlyAndPrefixesBecomeMasks) {
+TEST(AddressText, DottedQuadsOnly) {
     EXPECT_EQ(parseIpv4("192.168.1.10"), inet_addr("192.168.1.10"));
     EXPECT_EQ(parseIpv4("255.255.255.255"), 0xFFFFFFFFu);  // not the failure value
     for (const char* text : {"", "1.2.3", "1.2.3.4.5", "256.1.1.1", "1.2.3.04", "1..3.4",
                              "1.2.3.4 ", "-1.2.3.4", "0x7f.0.0.1", "127.1"})
         EXPECT_FALSE(parseIpv4(text)) << '"' << text << '"';
-
-    struct Case {
-        const char* text;
-        const char* mask;  // null: rejected
-    };
-    for (const Case& c :
-         {Case{"10.1.2.3/8", "255.0.0.0"}, Case{"10.1.2.3/24", "255.255.255.0"},
-          Case{"10.1.2.3/32", "255.255.255.255"}, Case{"10.1.2.3/1", "128.0.0.0"},
-          Case{"10.1.2.3/0", nullptr}, Case{"10.1.2.3/33", nullptr}, Case{"10.1.2.3/", nullptr},
-          Case{"10.1.2.3/x", nullptr}, Case{"0.0.0.0/8", nullptr}}) {
-        std::string_view error;
-        const auto parsed = parseAddressWithPrefix(c.text, error);
-        if (!c.mask) {
-            EXPECT_FALSE(parsed) << c.text;
-            EXPECT_FALSE(error.empty()) << c.text;
-            continue;
-        }
-        ASSERT_TRUE(parsed) << c.text << ": " << error;
-        EXPECT_EQ(parsed->ip, inet_addr("10.1.2.3"));
-        EXPECT_EQ(parsed->mask, inet_addr(c.mask)) << c.text;
-    }
-    std::string_view error;
-    const auto bare = parseAddressWithPrefix("10.1.2.3", error);
-    ASSERT_TRUE(bare);
-    EXPECT_FALSE(bare->mask);
 }
 
 TEST(AddressText, LeadingZerosAreDecimalOnlyWhenAskedFor) {

@@ -12,9 +12,11 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTranslator>
+#include <cstring>
 #include <map>
 
 #include "actions_fixture.h"
+#include "support/device_address_cases.h"
 #include "ui/address_edit.h"
 #include "ui/device_actions.h"
 #include "ui/password_dialog.h"
@@ -208,11 +210,11 @@ TEST_F(SetAddressDialogAlone, BroadcastAndMulticastAddressesAreRefused) {
         const char* note;  // null: accepted
     };
     const Case cases[] = {
-        {"255.255.255.255", "192.168.1.1", "255.255.255.255 is the broadcast address of every"},
-        {"224.0.0.1", "192.168.1.1", "224.0.0.1 is a multicast address (224.0.0.0/4)"},
+        {"255.255.255.255", "192.168.1.1", "IP address: 255.255.255.255 is the broadcast"},
+        {"224.0.0.1", "192.168.1.1", "IP address: a multicast address (224.0.0.0/4)"},
         {"239.255.255.255", "192.168.1.1", "multicast"},
-        {"192.168.1.20", "255.255.255.255", "broadcast address of every network"},
-        {"192.168.1.20", "224.0.5.128", "224.0.5.128 is a multicast address"},
+        {"192.168.1.20", "255.255.255.255", "Default gateway: 255.255.255.255 is the broadcast"},
+        {"192.168.1.20", "224.0.5.128", "Default gateway: a multicast address"},
         {"127.1.0.9", "127.0.0.1", nullptr},
         {"223.255.255.254", "192.168.1.1", nullptr},
     };
@@ -225,6 +227,21 @@ TEST_F(SetAddressDialogAlone, BroadcastAndMulticastAddressesAreRefused) {
         EXPECT_EQ(dialog.okButton()->isEnabled(), c.note == nullptr);
         if (c.note) {
             EXPECT_THAT(dialog.notes().toStdString(), HasSubstr(c.note));
+        }
+    }
+}
+
+TEST_F(SetAddressDialogAlone, TakesAndRefusesAddressesAsZelkctlAndProvisionDo) {
+    for (const DeviceAddressCase& c : deviceAddressCases()) {
+        SCOPED_TRACE(std::string(c.ip) + " " + c.mask + " " + c.gateway);
+        SetAddressDialog dialog(m_device, {});
+        dialog.ipAddressEdit()->setText(c.ip);
+        // Where the prefix filled the mask, an empty mask leaves it so, as a user would.
+        if (*c.mask || !std::strchr(c.ip, '/')) dialog.subnetMaskEdit()->setText(c.mask);
+        dialog.gatewayEdit()->setText(c.gateway);
+        EXPECT_EQ(dialog.okButton()->isEnabled(), c.refusal == nullptr);
+        if (c.refusal) {
+            EXPECT_THAT(dialog.notes().toStdString(), HasSubstr(c.dialogNote));
         }
     }
 }

@@ -189,7 +189,17 @@ TEST_F(BulkAssignmentTest, APreviewGoesToAProvisioningFileAndComesBackWithZelkct
         EXPECT_THAT(dialog.preview()->item(0, 5)->text().toStdString(),
                     HasSubstr("Another listed device (" + macText(2) +
                               ") already has the address 127.1.0.2."));
+        // Counted on past the last unicast address, the addresses are refused as in the
+        // Set IP Address dialog.
+        dialog.firstAddressEdit()->setText("223.255.255.255");
+        ASSERT_EQ(dialog.preview()->rowCount(), 3);
+        EXPECT_FALSE(dialog.applyButton()->isEnabled());
+        EXPECT_EQ(dialog.preview()->item(0, 5)->text().toStdString().find("IP address:"),
+                  std::string::npos);
+        EXPECT_THAT(dialog.preview()->item(1, 5)->text().toStdString(),
+                    HasSubstr("IP address: a multicast address (224.0.0.0/4) is no device's."));
         ASSERT_TRUE(dialog.loadProvisioningFile(saved));
+        EXPECT_TRUE(dialog.applyButton()->isEnabled());
         clickCancel(dialog);
     });
     m_actions->setIpAddresses(devicesOf(*this, 3));

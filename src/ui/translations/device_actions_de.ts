@@ -39,6 +39,41 @@
     </message>
 </context>
 <context>
+    <name>zelk::AddressProblem</name>
+    <message>
+        <source>not an IPv4 address</source>
+        <translation>keine IPv4-Adresse</translation>
+    </message>
+    <message>
+        <source>0.0.0.0 is no address for a device</source>
+        <translation>0.0.0.0 ist keine Adresse für ein Gerät</translation>
+    </message>
+    <message>
+        <source>255.255.255.255 is the broadcast address, no device&apos;s</source>
+        <translation>255.255.255.255 ist die Broadcast-Adresse, keine Geräteadresse</translation>
+    </message>
+    <message>
+        <source>a multicast address (224.0.0.0/4) is no device&apos;s</source>
+        <translation>eine Multicast-Adresse (224.0.0.0/4) ist keine Geräteadresse</translation>
+    </message>
+    <message>
+        <source>the prefix after / is not a number from 1 to 32</source>
+        <translation>das Präfix nach / ist keine Zahl von 1 bis 32</translation>
+    </message>
+    <message>
+        <source>not a subnet mask</source>
+        <translation>keine Subnetzmaske</translation>
+    </message>
+    <message>
+        <source>the mask differs from the prefix of the address</source>
+        <translation>die Maske weicht vom Präfix der Adresse ab</translation>
+    </message>
+    <message>
+        <source>not a gateway address</source>
+        <translation>keine Gateway-Adresse</translation>
+    </message>
+</context>
+<context>
     <name>zelk::BackgroundWait</name>
     <message>
         <source>At most %1 s left.</source>
@@ -922,10 +957,6 @@ Fehlercode: %1</translation>
         <translation>Abbrechen</translation>
     </message>
     <message>
-        <source>Type the IP address as four numbers from 0 to 255 separated by dots, optionally followed by /0 to /32 for the subnet mask.</source>
-        <translation>Geben Sie die IP-Adresse als vier durch Punkte getrennte Zahlen von 0 bis 255 ein, wahlweise gefolgt von /0 bis /32 für die Subnetzmaske.</translation>
-    </message>
-    <message>
         <source>Type the subnet mask as four numbers from 0 to 255 separated by dots.</source>
         <translation>Geben Sie die Subnetzmaske als vier durch Punkte getrennte Zahlen von 0 bis 255 ein.</translation>
     </message>
@@ -954,12 +985,20 @@ Fehlercode: %1</translation>
         <translation>Ein anderes aufgelistetes Gerät (%1) hat bereits die Adresse %2.</translation>
     </message>
     <message>
-        <source>%1 is the broadcast address of every network: no device can have it as its address or gateway.</source>
-        <translation>%1 ist die Broadcast-Adresse jedes Netzes: kein Gerät kann sie als Adresse oder Gateway haben.</translation>
+        <source>Type the IP address as four numbers from 0 to 255 separated by dots, optionally followed by /1 to /32 for the subnet mask.</source>
+        <translation>Geben Sie die IP-Adresse als vier durch Punkte getrennte Zahlen von 0 bis 255 ein, wahlweise gefolgt von /1 bis /32 für die Subnetzmaske.</translation>
     </message>
     <message>
-        <source>%1 is a multicast address (224.0.0.0/4): no device can have it as its address or gateway.</source>
-        <translation>%1 ist eine Multicast-Adresse (224.0.0.0/4): kein Gerät kann sie als Adresse oder Gateway haben.</translation>
+        <source>IP address: %1.</source>
+        <translation>IP-Adresse: %1.</translation>
+    </message>
+    <message>
+        <source>Subnet mask: %1.</source>
+        <translation>Subnetzmaske: %1.</translation>
+    </message>
+    <message>
+        <source>Default gateway: %1.</source>
+        <translation>Standardgateway: %1.</translation>
     </message>
 </context>
 <context>
