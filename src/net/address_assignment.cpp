@@ -14,6 +14,7 @@
 #include "net/device_password.h"
 #include "net/discovery_worker.h"
 #include "net/engine_timings.h"
+#include "net/group_send.h"
 #include "net/search_sockets.h"
 #include "net/socket_api.h"
 #include "net/socket_wait.h"
@@ -41,8 +42,7 @@ void discardQueued(int socket) {
 
 // False when the send failed. A lost request otherwise shows as a missing reply.
 bool sendToGroup(int socket, std::size_t length) {
-    return socketApi().sendTo(socket, g_packetBuffer.data(), length,
-                              makeAddress(htonl(kDiscoveryGroupHostOrder), kDiscoveryPort)) >= 0;
+    return sendPacketToGroup(socket, length) >= 0;
 }
 
 // The caller holds g_deviceLock. The adapter of the socket, when it is no longer as it was.

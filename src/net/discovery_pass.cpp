@@ -14,6 +14,7 @@
 #include "net/discovery_options.h"
 #include "net/discovery_worker.h"
 #include "net/engine_timings.h"
+#include "net/group_send.h"
 #include "net/pass_answers.h"
 #include "net/socket_api.h"
 #include "net/socket_wait.h"
@@ -24,9 +25,7 @@
 namespace zelk {
 
 void sendDiscoveryRequest(int socket, const MacAddress& mac) {
-    const std::size_t length = writeDiscoveryRequest(g_packetBuffer, mac);
-    socketApi().sendTo(socket, g_packetBuffer.data(), length,
-                       makeAddress(htonl(kDiscoveryGroupHostOrder), kDiscoveryPort));
+    sendPacketToGroup(socket, writeDiscoveryRequest(g_packetBuffer, mac));
 }
 
 namespace {
@@ -149,9 +148,7 @@ void sendRound(const std::vector<SearchSocket>& sockets, const std::vector<bool>
     for (std::size_t i = 0; i < sockets.size(); ++i) {
         if (!live[i]) continue;
         const std::size_t length = writeDiscoveryRequest(g_packetBuffer, kAllDevicesMac);
-        const ssize_t sent =
-            socketApi().sendTo(sockets[i].fd, g_packetBuffer.data(), length,
-                               makeAddress(htonl(kDiscoveryGroupHostOrder), kDiscoveryPort));
+        const ssize_t sent = sendPacketToGroup(sockets[i].fd, length);
         if (sent < 0)
             stats[i].sendError = errno;
         else

@@ -20,14 +20,14 @@ TEST(DeviceConfigTest, GeneratedDevicesCountUpAndTheLastOnesHaveNoAddress) {
     defaults.duplicates = 1;
     const auto devices = generateDevices(plan, defaults);
     ASSERT_EQ(devices.size(), 300u);
-    EXPECT_EQ(formatMacText(devices[0].mac), "02:5A:00:00:00:01");
-    EXPECT_EQ(formatMacText(devices[299].mac), "02:5A:00:00:01:2C");
+    EXPECT_EQ(macString(devices[0].mac), "02:5A:00:00:00:01");
+    EXPECT_EQ(macString(devices[299].mac), "02:5A:00:00:01:2C");
     EXPECT_EQ(devices[0].name, "Device 1");
-    EXPECT_EQ(formatIp(devices[0].ip), "127.1.0.1");
-    EXPECT_EQ(formatIp(devices[255].ip), "127.1.1.0");  // counts on across the octet
-    EXPECT_EQ(formatIp(devices[297].ip), "127.1.1.42");
-    EXPECT_EQ(formatIp(devices[297].mask), "255.0.0.0");
-    EXPECT_EQ(formatIp(devices[297].gateway), "127.0.0.1");
+    EXPECT_EQ(ipv4String(devices[0].ip), "127.1.0.1");
+    EXPECT_EQ(ipv4String(devices[255].ip), "127.1.1.0");  // counts on across the octet
+    EXPECT_EQ(ipv4String(devices[297].ip), "127.1.1.42");
+    EXPECT_EQ(ipv4String(devices[297].mask), "255.0.0.0");
+    EXPECT_EQ(ipv4String(devices[297].gateway), "127.0.0.1");
     EXPECT_EQ(devices[298].ip, 0u);
     EXPECT_EQ(devices[299].mask, 0u);
     EXPECT_EQ(devices[0].model, 1);
@@ -55,7 +55,7 @@ TEST(DeviceConfigTest, DevicesStartFromTheDefaultsAndOverrideThem) {
     applyDeviceJson(root["defaults"], defaults);
     const auto devices = devicesFromJson(root, defaults);
     ASSERT_EQ(devices.size(), 2u);
-    EXPECT_EQ(formatMacText(devices[0].mac), "02:5A:00:00:00:0A");
+    EXPECT_EQ(macString(devices[0].mac), "02:5A:00:00:00:0A");
     EXPECT_EQ(devices[0].web, WebMode::NeverAnswer);
     EXPECT_EQ(devices[0].password, "tern-42");
     EXPECT_EQ(devices[0].refuseMessage, "Nope");

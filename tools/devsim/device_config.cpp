@@ -260,16 +260,6 @@ bool parseIp(const std::string& text, std::uint32_t& networkOrder) {
     return parsed.has_value();
 }
 
-std::string formatIp(std::uint32_t networkOrder) {
-    char text[kIpv4TextSize];
-    return formatIpv4(networkOrder, text);
-}
-
-std::string formatMacText(const MacAddress& mac) {
-    char text[kMacTextSize];
-    return formatMac(mac, text);
-}
-
 void applyDeviceJson(const json& object, DeviceConfig& device) {
     if (!object.is_object()) throw std::invalid_argument("a device must be a JSON object");
     const auto& setters = deviceSetters();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/device_record.h"
 #include "protocol/packet_format.h"
 
 namespace zelk::devsim {
@@ -200,9 +201,9 @@ std::vector<DeviceConfig> generateDevices(const GeneratedDevices& plan,
 void applyRunJson(const nlohmann::json& root, RunConfig& run);
 std::vector<DeviceConfig> devicesFromJson(const nlohmann::json& root, const DeviceConfig& defaults);
 
+// src/protocol's readers (parseMac, parseIpv4) in the shape the configuration readers use;
+// the texts are written with its ipv4String and macString.
 bool parseMac(const std::string& text, MacAddress& mac);
 bool parseIp(const std::string& text, std::uint32_t& networkOrder);
-std::string formatIp(std::uint32_t networkOrder);
-std::string formatMacText(const MacAddress& mac);
 
 }  // namespace zelk::devsim

@@ -120,7 +120,7 @@ bool logPasswordCheck(std::string_view password, const DeviceConfig& d, std::str
 }  // namespace
 
 std::string formatEndpoint(const Endpoint& endpoint) {
-    return formatIp(endpoint.ip) + ":" + std::to_string(endpoint.port);
+    return ipv4String(endpoint.ip) + ":" + std::to_string(endpoint.port);
 }
 
 std::string hexMasked(std::span<const std::uint8_t> bytes, std::size_t maskFrom,
@@ -256,7 +256,7 @@ void DeviceSimulator::handleDiscovery(std::span<const std::uint8_t> payload, con
     }
     const MacAddress& target = request.target;
     result.discoveryRequest = true;
-    result.logLine += " mac=" + formatMacText(target);
+    result.logLine += " mac=" + macString(target);
     if (m_requestsDropped < m_run.dropRequests) {
         ++m_requestsDropped;
         result.logLine += " dropped";
@@ -280,7 +280,7 @@ void DeviceSimulator::handleDiscovery(std::span<const std::uint8_t> payload, con
             at += std::uniform_int_distribution<std::int64_t>(
                 0, std::int64_t{d.jitterMs} * 1000)(m_random);
         }
-        const std::string mac = formatMacText(d.mac);
+        const std::string mac = macString(d.mac);
         const std::vector<std::uint8_t> reply = discoveryReply(device);
         const auto sendJunk = [&](Junk junk) {
             std::vector<std::uint8_t> bytes;
@@ -348,8 +348,8 @@ std::optional<std::uint8_t> DeviceSimulator::handleSetAddress(std::span<const st
         result.logLine += " malformed reason=short-payload";
         return std::nullopt;
     }
-    result.logLine += " mac=" + formatMacText(request.mac) + " ip=" + formatIp(request.ip) +
-                      " mask=" + formatIp(request.mask) + " gw=" + formatIp(request.gateway) +
+    result.logLine += " mac=" + macString(request.mac) + " ip=" + ipv4String(request.ip) +
+                      " mask=" + ipv4String(request.mask) + " gw=" + ipv4String(request.gateway) +
                       " password-length=" + std::to_string(request.passwordLength);
     const auto judged =
         judgeAddressRequest(request, problem, &DeviceConfig::setAddressAnswer, result);
@@ -369,10 +369,10 @@ std::optional<std::uint8_t> DeviceSimulator::handleSetAddress(std::span<const st
         }
     }
     if (verdict == Verdict::Silent) return request.passwordLength;
-    result.sends.push_back({std::int64_t{d.setAddressDelayMs} * 1000, from,
-                            statusReply(MessageType::SetAddressReply, d, verdict),
-                            std::string("SetAddressReply device=") + formatMacText(d.mac) +
-                                " answer=" + toText(verdict)});
+    result.sends.push_back(
+        {std::int64_t{d.setAddressDelayMs} * 1000, from,
+         statusReply(MessageType::SetAddressReply, d, verdict),
+         std::string("SetAddressReply device=") + macString(d.mac) + " answer=" + toText(verdict)});
     return request.passwordLength;
 }
 
@@ -385,7 +385,7 @@ std::optional<std::uint8_t> DeviceSimulator::handleFollowUp(std::span<const std:
         result.logLine += " malformed reason=short-payload";
         return std::nullopt;
     }
-    result.logLine += " mac=" + formatMacText(request.mac) +
+    result.logLine += " mac=" + macString(request.mac) +
                       " password-length=" + std::to_string(request.passwordLength);
     const auto judged =
         judgeAddressRequest(request, problem, &DeviceConfig::followUpAnswer, result);
@@ -399,10 +399,10 @@ std::optional<std::uint8_t> DeviceSimulator::handleFollowUp(std::span<const std:
         applyChange(index, change.ip, change.mask, change.gateway, result);
     }
     if (verdict == Verdict::Silent) return request.passwordLength;
-    result.sends.push_back({std::int64_t{d.followUpDelayMs} * 1000, from,
-                            statusReply(MessageType::FollowUpReply, d, verdict),
-                            std::string("FollowUpReply device=") + formatMacText(d.mac) +
-                                " answer=" + toText(verdict)});
+    result.sends.push_back(
+        {std::int64_t{d.followUpDelayMs} * 1000, from,
+         statusReply(MessageType::FollowUpReply, d, verdict),
+         std::string("FollowUpReply device=") + macString(d.mac) + " answer=" + toText(verdict)});
     return request.passwordLength;
 }
 

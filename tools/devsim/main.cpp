@@ -102,7 +102,7 @@ RunConfig buildRun(const Flags& flags, CLI::App& app) {
     std::set<zelk::MacAddress> macs;
     for (const DeviceConfig& d : run.devices) {
         if (!macs.insert(d.mac).second) {
-            throw std::invalid_argument("two devices have the MAC " + formatMacText(d.mac));
+            throw std::invalid_argument("two devices have the MAC " + zelk::macString(d.mac));
         }
     }
     return run;

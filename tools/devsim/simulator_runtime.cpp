@@ -58,8 +58,8 @@ std::string webPage(const DeviceConfig& d) {
     }
     const std::string body =
         "<!DOCTYPE html>\n<html><head><title>" + name + "</title></head><body>\n<h1>" + name +
-        "</h1>\n<p>MAC " + formatMacText(d.mac) + "<br>IP " + formatIp(d.ip) + "<br>Mask " +
-        formatIp(d.mask) + "<br>Gateway " + formatIp(d.gateway) + "</p>\n</body></html>\n";
+        "</h1>\n<p>MAC " + macString(d.mac) + "<br>IP " + ipv4String(d.ip) + "<br>Mask " +
+        ipv4String(d.mask) + "<br>Gateway " + ipv4String(d.gateway) + "</p>\n</body></html>\n";
     return "HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
            std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 }
@@ -186,8 +186,8 @@ bool SimulatorRuntime::openWeb(std::size_t index, std::string& error) {
     WebState& web = m_web[index];
     web.ip = d.ip;
     if (d.ip == 0 || d.web == WebMode::Refuse) return true;
-    const std::string where = formatIp(d.ip) + ":" + std::to_string(m_simulator.run().webPort);
-    const std::string mac = formatMacText(d.mac);
+    const std::string where = ipv4String(d.ip) + ":" + std::to_string(m_simulator.run().webPort);
+    const std::string mac = macString(d.mac);
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         error = "device " + mac + ": cannot create a socket for " + where + ": " + errorText(errno);
@@ -234,8 +234,8 @@ void SimulatorRuntime::closeWeb(std::size_t index) {
     if (web.listener >= 0) {
         m_listenerDevice.erase(web.listener);
         close(web.listener);  // also leaves the epoll set
-        logLine("web device=" + formatMacText(m_simulator.devices()[index].config.mac) +
-                " closed=" + formatIp(web.ip) + ":" + std::to_string(m_simulator.run().webPort));
+        logLine("web device=" + macString(m_simulator.devices()[index].config.mac) +
+                " closed=" + ipv4String(web.ip) + ":" + std::to_string(m_simulator.run().webPort));
     }
     if (web.filler >= 0) close(web.filler);
     web.listener = web.filler = -1;
@@ -289,9 +289,9 @@ void SimulatorRuntime::receiveDatagrams() {
         logLine(result.logLine);
         for (const AddressChange& change : result.changes) {
             const DeviceConfig& d = m_simulator.devices()[change.device].config;
-            logLine("address device=" + formatMacText(d.mac) + " old=" + formatIp(change.oldIp) +
-                    " ip=" + formatIp(d.ip) + " mask=" + formatIp(d.mask) +
-                    " gw=" + formatIp(d.gateway));
+            logLine("address device=" + macString(d.mac) + " old=" + ipv4String(change.oldIp) +
+                    " ip=" + ipv4String(d.ip) + " mask=" + ipv4String(d.mask) +
+                    " gw=" + ipv4String(d.gateway));
             closeWeb(change.device);
             std::string error;
             if (!openWeb(change.device, error)) logLine("error " + error);
@@ -411,7 +411,7 @@ void SimulatorRuntime::acceptConnections(int listener) {
             return;
         }
         if (fd < 0) return;
-        logLine("web device=" + formatMacText(m_simulator.devices()[device].config.mac) +
+        logLine("web device=" + macString(m_simulator.devices()[device].config.mac) +
                 " connection from=" + formatEndpoint({peer.sin_addr.s_addr, ntohs(peer.sin_port)}));
         m_connections[fd] = {device, {}, nowNs() + kConnectionIdleNs};
         epoll_event event{};
@@ -518,10 +518,10 @@ void SimulatorRuntime::dumpState() {
     for (std::size_t i = 0; i < devices.size(); ++i) {
         const DeviceConfig& d = devices[i].config;
         const char* web = d.ip == 0 ? "none" : webModeText(d.web);
-        std::string line = "state mac=" + formatMacText(d.mac) + " ip=" + formatIp(d.ip) +
-                           " mask=" + formatIp(d.mask) + " gw=" + formatIp(d.gateway) +
+        std::string line = "state mac=" + macString(d.mac) + " ip=" + ipv4String(d.ip) +
+                           " mask=" + ipv4String(d.mask) + " gw=" + ipv4String(d.gateway) +
                            " web=" + web;
-        if (devices[i].pending) line += " pending=" + formatIp(devices[i].pending->ip);
+        if (devices[i].pending) line += " pending=" + ipv4String(devices[i].pending->ip);
         logLine(line);
     }
     logLine("end-of-state");
