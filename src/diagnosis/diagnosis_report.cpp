@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "diagnosis/port_holders.h"
 #include "net/discovery_options.h"
 #include "protocol/address_text.h"
 #include "protocol/device_record.h"
@@ -87,8 +88,10 @@ void addPass(const DiagnosisInput& input, std::vector<InterfaceReport>& sections
         InterfaceReport& section = sectionOf(sections, stats.name);
         section.notSearched = NotSearched::No;
         section.pass = stats;
+        section.loss = stats.lost;
         section.disappeared =
-            !stats.name.empty() && (stats.socketLost || !stillThere(input, stats));
+            !stats.name.empty() &&
+            (stats.socketLost || stats.lost != AdapterLoss::None || !stillThere(input, stats));
     }
     for (InterfaceReport& section : sections)
         if (section.notSearched == NotSearched::No && !section.pass)
@@ -122,12 +125,18 @@ std::string countText(std::size_t count) {
 
 void addFindings(const DiagnosisInput& input, DiagnosisReport& report) {
     std::vector<Finding>& findings = report.findings;
-    if (input.setUp.replyPortFailure)
+    if (input.setUp.replyPortFailure) {
+        std::string holders;
+        for (const std::string& holder : input.replyPortHolders)
+            holders += (holders.empty() ? "" : ", ") + holder;
         findings.push_back({FindingKind::ReplyPortTaken,
                             {std::to_string(input.setUp.replyPortFailure->port),
-                             std::strerror(input.setUp.replyPortFailure->systemError)}});
+                             std::strerror(input.setUp.replyPortFailure->systemError), holders}});
+    }
     for (const InterfaceReport& section : report.interfaces) {
-        if (section.disappeared) findings.push_back({FindingKind::AdapterGone, {section.name}});
+        if (section.disappeared)
+            findings.push_back(
+                {FindingKind::AdapterGone, {section.name, adapterLossText(section.loss)}});
         if (section.pass && section.pass->sendError != 0 && section.pass->requestsSent == 0)
             findings.push_back(
                 {FindingKind::SendFailed, {section.name, std::strerror(section.pass->sendError)}});
@@ -221,6 +230,10 @@ DiagnosisReport gatherDiagnosis(const SearchSockets& setUp,
         static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(passBound()).count());
     input.groupRoute = groupRouteInterface();
     input.firewall = probeFirewall(replyPort, firewall, cancel);
+    if (setUp.replyPortFailure)
+        for (const PortHolder& holder : udpPortHolders(setUp.replyPortFailure->port))
+            input.replyPortHolders.push_back(holder.name + " (pid " + std::to_string(holder.pid) +
+                                             ")");
     return buildDiagnosis(input);
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "diagnosis/firewall_probe.h"
+#include "net/adapter_loss.h"
 #include "net/adapter_set.h"
 #include "net/cancel_flag.h"
 #include "net/discovery_pass.h"
@@ -53,7 +54,9 @@ struct InterfaceReport {
     NotSearched notSearched = NotSearched::No;
     std::optional<DiscoverySocketFailure> socketFailure;
     std::optional<AdapterPassStats> pass;  // what its socket sent and received
-    bool disappeared = false;              // searched, and gone (or its address) by the end
+    // Searched, and gone, down, without link or address by the pass's end (or by now).
+    bool disappeared = false;
+    AdapterLoss loss = AdapterLoss::None;  // how, when the pass saw it
     std::vector<AllowCommand> allow;
 };
 
@@ -95,6 +98,8 @@ struct DiagnosisInput {
     int passSeconds = 10;
     std::optional<std::string> groupRoute;
     FirewallState firewall;
+    // Who holds the reply port, when it could not be bound: "name (pid N)" each.
+    std::vector<std::string> replyPortHolders;
 };
 
 DiagnosisReport buildDiagnosis(const DiagnosisInput& input);

@@ -23,6 +23,21 @@ std::string shown(std::string_view text) {
     return visibleText(toValidUtf8(text));
 }
 
+// One sentence per way of going, so that each reads well in every language.
+const char* adapterGoneTemplate(const std::string& how) {
+    if (how == adapterLossText(AdapterLoss::Removed))
+        return QT_TRANSLATE_NOOP("zelk::Diagnosis", "The adapter %1 went away during the search.");
+    if (how == adapterLossText(AdapterLoss::Down))
+        return QT_TRANSLATE_NOOP("zelk::Diagnosis", "The adapter %1 went down during the search.");
+    if (how == adapterLossText(AdapterLoss::NoCarrier))
+        return QT_TRANSLATE_NOOP("zelk::Diagnosis",
+                                 "The adapter %1 lost its link during the search.");
+    if (how == adapterLossText(AdapterLoss::AddressGone))
+        return QT_TRANSLATE_NOOP("zelk::Diagnosis",
+                                 "The adapter %1 lost its address during the search.");
+    return QT_TRANSLATE_NOOP("zelk::Diagnosis", "The adapter %1 disappeared during the search.");
+}
+
 // The template's translation with %1, %2, ... replaced by the values, in one pass so that a
 // value holding "%2" stays as it is.
 std::string fill(const Translate& translate, const char* source,
@@ -167,7 +182,7 @@ void appendSection(std::string& out, const InterfaceReport& section, const Trans
     }
     if (section.disappeared)
         out += "  " +
-               fill(tr, QT_TRANSLATE_NOOP("zelk::Diagnosis", "It disappeared during the search.")) +
+               fill(tr, adapterGoneTemplate(adapterLossText(section.loss)), {shown(section.name)}) +
                '\n';
     if (!section.allow.empty() && !section.addresses.empty()) {
         const InterfaceAddress subnet{subnetOf(section.addresses.front()),
@@ -268,15 +283,19 @@ std::string findingText(const Finding& finding, const Translate& tr) {
                         {v[0].empty() ? fill(tr, QT_TRANSLATE_NOOP("zelk::Diagnosis", "none found"))
                                       : v[0]});
         case FindingKind::ReplyPortTaken:
+            if (!v[2].empty())
+                return fill(tr,
+                            QT_TRANSLATE_NOOP("zelk::Diagnosis",
+                                              "Another program holds the reply port %1 (%2): "
+                                              "%3; the search listened on any port instead."),
+                            {v[0], v[1], v[2]});
             return fill(tr,
                         QT_TRANSLATE_NOOP("zelk::Diagnosis",
                                           "Another program holds the reply port %1 (%2); the "
                                           "search listened on any port instead."),
                         {v[0], v[1]});
         case FindingKind::AdapterGone:
-            return fill(tr,
-                        QT_TRANSLATE_NOOP("zelk::Diagnosis",
-                                          "The adapter %1 disappeared during the search."),
+            return fill(tr, adapterGoneTemplate(finding.values.size() > 1 ? finding.values[1] : ""),
                         {v[0]});
         case FindingKind::PassCut:
             return fill(tr,
@@ -456,6 +475,8 @@ json sectionJson(const InterfaceReport& section) {
         item["ignored"] = pass.skipped + pass.ignoredBeyondCap + pass.conflicting;
     }
     item["disappeared"] = section.disappeared;
+    item["lost"] =
+        section.loss == AdapterLoss::None ? json(nullptr) : json(adapterLossText(section.loss));
     item["allowCommands"] = json::object();
     for (const AllowCommand& command : section.allow)
         item["allowCommands"][command.tool] = text(command.command);

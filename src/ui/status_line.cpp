@@ -60,22 +60,30 @@ void StatusLine::placeAdapter(Place place) {
                             static_cast<QWidget*>(m_change), static_cast<QWidget*>(m_diagnosis),
                             static_cast<QWidget*>(m_hint)})
         m_layout->removeWidget(widget);
-    const int row = place == Place::BesideSummary ? 0 : 1;
-    m_layout->addWidget(m_summary, 0, 0, 1, place == Place::BesideSummary ? 1 : 4);
-    m_layout->addWidget(m_adapter, row, 1, Qt::AlignRight | Qt::AlignVCenter);
-    m_layout->addWidget(m_change, row, 2);
-    m_layout->addWidget(m_diagnosis, row, 3);
-    m_layout->addWidget(m_hint, row + 1, 0, 1, 4);
+    if (place == Place::BesideSummary) {
+        m_layout->addWidget(m_summary, 0, 0);
+        m_layout->addWidget(m_adapter, 0, 1, Qt::AlignRight | Qt::AlignVCenter);
+        m_layout->addWidget(m_change, 0, 2);
+        // Under Change Adapter..., beside the hint that points to it: the summary keeps its
+        // width.
+        m_layout->addWidget(m_hint, 1, 0, 1, 2);
+        m_layout->addWidget(m_diagnosis, 1, 2, Qt::AlignTop);
+        return;
+    }
+    m_layout->addWidget(m_summary, 0, 0, 1, 4);
+    m_layout->addWidget(m_adapter, 1, 1, Qt::AlignRight | Qt::AlignVCenter);
+    m_layout->addWidget(m_change, 1, 2);
+    m_layout->addWidget(m_diagnosis, 1, 3);
+    m_layout->addWidget(m_hint, 2, 0, 1, 4);
 }
 
-// The adapter and the buttons stay beside the summary while it fits there on one line;
-// otherwise they take a line of their own under it, so that the summary wraps only when
-// even the whole width is not enough for it.
+// The adapter and Change Adapter... stay beside the summary while it fits there on one
+// line; otherwise they take a line of their own under it, with Why is a device missing?,
+// so that the summary wraps only when even the whole width is not enough for it.
 void StatusLine::arrange() {
     const int spacing = std::max(0, m_layout->horizontalSpacing());
     const int beside = m_summary->fontMetrics().horizontalAdvance(m_summary->text()) +
-                       m_adapter->sizeHint().width() + m_change->sizeHint().width() +
-                       m_diagnosis->sizeHint().width() + 3 * spacing;
+                       m_adapter->sizeHint().width() + m_change->sizeHint().width() + 2 * spacing;
     const Place wanted = beside <= width() ? Place::BesideSummary : Place::UnderSummary;
     if (wanted != m_place) placeAdapter(wanted);
 }

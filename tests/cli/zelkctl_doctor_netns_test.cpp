@@ -163,6 +163,11 @@ TEST_F(ZelkctlDoctor, AnAdapterRemovedDuringTheSearchIsAFinding) {
     remover.join();
     EXPECT_TRUE(has(findingKinds(report), "adapter-gone")) << report["findings"].dump();
     EXPECT_EQ(interfaceNamed(report, "zelkadapter1")["disappeared"], true);
+    EXPECT_EQ(interfaceNamed(report, "zelkadapter1")["lost"], "went away");
+    EXPECT_NE(
+        report["findings"].dump().find("The adapter zelkadapter1 went away during the search."),
+        std::string::npos)
+        << report["findings"].dump();
 }
 
 TEST_F(ZelkctlDoctor, AReplyPortHeldElsewhereIsAFindingAndTheSearchGoesOn) {
@@ -175,6 +180,10 @@ TEST_F(ZelkctlDoctor, AReplyPortHeldElsewhereIsAFindingAndTheSearchGoesOn) {
     ::close(holder);
     EXPECT_EQ(report["replyPort"], 40135);
     EXPECT_TRUE(has(findingKinds(report), "reply-port-taken")) << report["findings"].dump();
+    // The holder is this test's own process.
+    EXPECT_NE(report["findings"].dump().find("(pid " + std::to_string(::getpid()) + ")"),
+              std::string::npos)
+        << report["findings"].dump();
     EXPECT_EQ(report["devicesFound"], 2);
     EXPECT_NE(
         interfaceNamed(report, "zelkadapter1")["allowCommands"]["ufw"].get<std::string>().find(

@@ -108,6 +108,12 @@ INSTANTIATE_TEST_SUITE_P(
         FindingCase{"adapter removed during the search",
                     [](DiagnosisInput& in) { in.interfaces.pop_back(); },
                     {FindingKind::AdapterGone}},
+        FindingCase{"adapter set down during the search",
+                    [](DiagnosisInput& in) {
+                        in.interfaces[2].up = false;
+                        in.pass->adapters[1].lost = AdapterLoss::Down;
+                    },
+                    {FindingKind::AdapterGone}},
         FindingCase{"adapter's socket lost during the search",
                     [](DiagnosisInput& in) { in.pass->adapters[1].socketLost = true; },
                     {FindingKind::AdapterGone}},
@@ -152,6 +158,16 @@ INSTANTIATE_TEST_SUITE_P(
             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
         return name;
     });
+
+TEST(DiagnosisReport, AnAdapterLostDuringTheSearchSaysHow) {
+    DiagnosisInput input = healthy();
+    input.pass->adapters[1].lost = AdapterLoss::NoCarrier;
+    const DiagnosisReport report = buildDiagnosis(input);
+    ASSERT_EQ(report.findings.size(), 1u);
+    EXPECT_EQ(findingText(report.findings[0]),
+              "The adapter zelkadapter1 lost its link during the search.");
+    EXPECT_EQ(nlohmann::json::parse(reportJson(report))["interfaces"][2]["lost"], "lost its link");
+}
 
 TEST(DiagnosisReport, SaysWhyAnInterfaceWasNotSearched) {
     DiagnosisInput input = healthy();

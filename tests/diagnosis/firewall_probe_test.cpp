@@ -2,27 +2,11 @@
 #include "diagnosis/firewall_probe.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <fstream>
+#include "fake_root.h"
 
 namespace zelk::diagnosis {
 namespace {
-
-class FakeRoot : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/zelk-fwroot-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_root = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(m_root); }
-    void write(const std::string& path, const std::string& text) {
-        std::filesystem::create_directories((m_root / path).parent_path());
-        std::ofstream(m_root / path) << text;
-    }
-    std::filesystem::path m_root;
-};
 
 TEST_F(FakeRoot, NamesTheServicesThatAreActive) {
     EXPECT_TRUE(activeFirewallServices(m_root).empty());

@@ -606,10 +606,6 @@ Fehlercode: %1</translation>
         <translation>Antworten gespeichert: %1, fehlerhaft: %2, ignoriert: %3</translation>
     </message>
     <message>
-        <source>It disappeared during the search.</source>
-        <translation>Sie ist während der Suche verschwunden.</translation>
-    </message>
-    <message>
         <source>To let the replies in from %1:</source>
         <translation>So werden die Antworten aus %1 zugelassen:</translation>
     </message>
@@ -728,6 +724,26 @@ Fehlercode: %1</translation>
     <message>
         <source>Findings:</source>
         <translation>Befunde:</translation>
+    </message>
+    <message>
+        <source>Another program holds the reply port %1 (%2): %3; the search listened on any port instead.</source>
+        <translation>Ein anderes Programm belegt den Antwort-Port %1 (%2): %3; die Suche hat stattdessen auf einem beliebigen Port empfangen.</translation>
+    </message>
+    <message>
+        <source>The adapter %1 went away during the search.</source>
+        <translation>Der Adapter %1 ist während der Suche verschwunden.</translation>
+    </message>
+    <message>
+        <source>The adapter %1 went down during the search.</source>
+        <translation>Der Adapter %1 wurde während der Suche deaktiviert.</translation>
+    </message>
+    <message>
+        <source>The adapter %1 lost its link during the search.</source>
+        <translation>Der Adapter %1 hat während der Suche seine Verbindung verloren.</translation>
+    </message>
+    <message>
+        <source>The adapter %1 lost its address during the search.</source>
+        <translation>Der Adapter %1 hat während der Suche seine Adresse verloren.</translation>
     </message>
 </context>
 <context>
