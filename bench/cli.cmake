@@ -2,6 +2,8 @@
 # program itself run as a user runs it. Run it inside scripts/netns-run (as root there: it
 # watches the replies on lo with a packet socket):
 #   scripts/netns-run -- build/bench/bench/zelkctl_list_bench
+# and over four adapters with 10,000 devices behind each:
+#   scripts/netns-run --adapters 4 -- build/bench/bench/zelkctl_list_bench --adapters 4
 find_package(nlohmann_json REQUIRED)
 add_executable(zelkctl_list_bench ${CMAKE_CURRENT_LIST_DIR}/zelkctl_list_bench.cpp)
 target_link_libraries(zelkctl_list_bench PRIVATE zelk_protocol zelk_bench_support

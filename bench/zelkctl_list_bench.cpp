@@ -4,6 +4,10 @@
 // socket and the kernel's receive times, so the figure does not depend on when the
 // simulator flushes its log. Exits non-zero when a target is missed. Run it inside
 // scripts/netns-run.
+//
+// With --adapters N (inside scripts/netns-run --adapters N): a simulator of --devices behind
+// each test adapter, searched on all adapters at once, beside one simulator of all N times
+// as many behind one adapter, each with its tail and memory per device.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <linux/if_packet.h>
@@ -27,6 +31,7 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <stdexcept>
@@ -55,6 +60,9 @@ struct Options {
     double target = 1.05;                // seconds from the last reply to the program's end
     std::string program = ZELKCTL_PATH;  // another build's zelkctl, to compare two
     bool book = true;  // --no-book: no folder for the device book, to time the rest alone
+    // --adapters N: N simulators of --devices each, one behind each test adapter, searched
+    // on all adapters at once, beside one simulator of them all behind one adapter.
+    int adapters = 0;
 };
 
 Options parse(int argc, char** argv) {
@@ -68,6 +76,7 @@ Options parse(int argc, char** argv) {
         if (flag == "--reply-bytes") options.replyBytes = std::atoi(argv[i + 1]);
         if (flag == "--runs") options.runs = std::atoi(argv[i + 1]);
         if (flag == "--program") options.program = argv[i + 1];
+        if (flag == "--adapters") options.adapters = std::atoi(argv[i + 1]);
     }
     return options;
 }
@@ -125,19 +134,167 @@ Spread spreadOf(std::vector<double> values) {
     return {values.front(), values[values.size() / 2], values.back()};
 }
 
-bool startSimulator(zelk::bench::SimulatorChild& simulator, int devices, const Options& options) {
-    return simulator.start({"--devices", std::to_string(devices), "--burst-ms",
-                            std::to_string(options.burstMs), "--pad-to",
-                            std::to_string(options.replyBytes)});
+bool startSimulator(zelk::bench::SimulatorChild& simulator, int devices, const Options& options,
+                    const std::vector<std::string>& more = {}) {
+    std::vector<std::string> args = {"--devices",  std::to_string(devices),
+                                     "--burst-ms", std::to_string(options.burstMs),
+                                     "--pad-to",   std::to_string(options.replyBytes)};
+    args.insert(args.end(), more.begin(), more.end());
+    return simulator.start(args);
 }
 
 // The program's peak resident memory in bytes (wait4's ru_maxrss), and its exit status.
-std::pair<long, int> runProgram(const std::string& program, const char* outPath) {
-    const pid_t pid = spawn({program, "list", "--format", "json"}, outPath);
+std::pair<long, int> runProgram(const std::string& program, const char* outPath,
+                                const std::vector<std::string>& more = {}) {
+    std::vector<std::string> args = {program, "list", "--format", "json"};
+    args.insert(args.end(), more.begin(), more.end());
+    const pid_t pid = spawn(args, outPath);
     int status = -1;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     return {usage.ru_maxrss * 1024L, status};
+}
+
+// The MACs of the JSON list the program wrote, and how many objects it held; read an object
+// (a line) at a time: a child's peak memory as the kernel reports it includes this
+// process's at the spawn, which must stay below the program's.
+std::pair<std::set<std::string>, std::size_t> printedMacs(const std::string& path) {
+    std::ifstream in(path);
+    std::set<std::string> macs;
+    std::size_t printed = 0;
+    try {
+        std::string line;
+        std::getline(in, line);
+        if (line != "[") throw std::runtime_error("no opening bracket");
+        while (std::getline(in, line) && line != "]") {
+            if (!line.empty() && line.back() == ',') line.pop_back();
+            macs.insert(nlohmann::json::parse(line).at("mac").get<std::string>());
+            ++printed;
+        }
+        if (line != "]") throw std::runtime_error("no closing bracket");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "  the output is not the expected JSON: %s\n", e.what());
+    }
+    return {macs, printed};
+}
+
+// Searches through one adapter or all: simulators (their extra arguments each) for the
+// devices, another set with one device for the memory baseline, zelkctl's arguments.
+struct AdapterCase {
+    const char* what;
+    std::vector<std::vector<std::string>> simulators, oneDeviceSimulators;
+    std::vector<std::string> programArgs;
+};
+
+struct CaseFigures {
+    std::vector<double> tails, perDevice;
+    bool ok = true;
+};
+
+using Simulators = std::vector<std::unique_ptr<zelk::bench::SimulatorChild>>;
+
+// Each set of extra arguments is one simulator of that many devices; they stop when the
+// result goes.
+Simulators startSimulators(const std::vector<std::vector<std::string>>& sets, int devices,
+                           const Options& options) {
+    Simulators started;
+    for (const std::vector<std::string>& more : sets) {
+        started.push_back(std::make_unique<zelk::bench::SimulatorChild>());
+        if (!startSimulator(*started.back(), devices, options, more))
+            std::fprintf(stderr, "zelkctl_list_bench: zelk-devsim did not become ready\n");
+    }
+    return started;
+}
+
+// The program's peak with one device. Taken before any large output is read here: the peak
+// a spawned child reports includes this process's own.
+long oneDevicePeak(const AdapterCase& c, const Options& options, const std::string& out) {
+    const long rss = [&] {
+        const Simulators simulators = startSimulators(c.oneDeviceSimulators, 1, options);
+        return runProgram(options.program, out.c_str(), c.programArgs).first;
+    }();
+    std::printf("  %s: peak %.1f MB with one device\n", c.what, rss / 1e6);
+    return rss;
+}
+
+CaseFigures runAdapterCase(const AdapterCase& c, long oneDeviceRss, int devicesEach,
+                           const Options& options, ReplyWatcher& watcher, const std::string& out) {
+    CaseFigures figures;
+    const Simulators simulators = startSimulators(c.simulators, devicesEach, options);
+    const std::size_t expected = c.simulators.size() * std::size_t(devicesEach);
+    runProgram(options.program, out.c_str(), c.programArgs);  // the simulators' first answer
+    for (int run = 1; run <= options.runs; ++run) {
+        watcher.start();
+        const auto [rss, status] = runProgram(options.program, out.c_str(), c.programArgs);
+        const double ended = realtimeNow();
+        watcher.stop();
+        const auto [macs, printed] = printedMacs(out);
+        const double tail = ended - watcher.lastReply();
+        const double bytesPerDevice =
+            double(rss - oneDeviceRss) / double(std::max<std::size_t>(1, expected - 1));
+        figures.tails.push_back(tail);
+        figures.perDevice.push_back(bytesPerDevice);
+        std::printf(
+            "  %s, run %d: exit %d, printed %zu (%zu distinct) of %zu, %d replies seen, ended "
+            "%.3f s after the last reply, peak %.1f MB (%.0f bytes per device)\n",
+            c.what, run, WIFEXITED(status) ? WEXITSTATUS(status) : -1, printed, macs.size(),
+            expected, watcher.replies(), tail, rss / 1e6, bytesPerDevice);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || macs.size() != expected ||
+            printed != expected || tail > 1.1)
+            figures.ok = false;
+    }
+    return figures;
+}
+
+std::string adapterAddress(int k) {
+    return "10.200." + std::to_string(k) + ".1";
+}
+
+// N adapters with --devices each, beside one adapter with all N times as many, in one run.
+bool adaptersBench(const Options& options, ReplyWatcher& watcher, const std::string& out) {
+    for (int k = 0; k < options.adapters; ++k)
+        if (if_nametoindex(("zelkadapter" + std::to_string(k)).c_str()) == 0) {
+            std::fprintf(stderr,
+                         "zelkctl_list_bench: no zelkadapter%d: run it inside "
+                         "scripts/netns-run --adapters %d\n",
+                         k, options.adapters);
+            return false;
+        }
+    const int total = options.devices * options.adapters;
+    std::printf(
+        "zelkctl list --format json: %d adapters with %d simulated devices each (%d-byte "
+        "replies within %d ms), beside one adapter with all %d, %d runs each\n",
+        options.adapters, options.devices, options.replyBytes, options.burstMs, total,
+        options.runs);
+    AdapterCase one{"one adapter",
+                    {{"--interface-address", adapterAddress(0)}},
+                    {{"--interface-address", adapterAddress(0)}},
+                    {"--adapter", "zelkadapter0"}};
+    AdapterCase all{"all adapters", {}, {{"--interface-address", adapterAddress(0)}}, {}};
+    for (int k = 0; k < options.adapters; ++k) {
+        char mac[24];
+        std::snprintf(mac, sizeof mac, "02:5A:%02X:00:00:01", static_cast<unsigned>(k + 1) & 0xFFu);
+        all.simulators.push_back({"--interface-address", adapterAddress(k), "--first-mac", mac,
+                                  "--first-ip", "127." + std::to_string(k + 1) + ".0.1"});
+    }
+    const long onePeak = oneDevicePeak(one, options, out),
+               allPeak = oneDevicePeak(all, options, out);
+    const CaseFigures oneFigures = runAdapterCase(one, onePeak, total, options, watcher, out);
+    const CaseFigures allFigures =
+        runAdapterCase(all, allPeak, options.devices, options, watcher, out);
+    const Spread oneTail = spreadOf(oneFigures.tails), allTail = spreadOf(allFigures.tails);
+    const Spread oneBytes = spreadOf(oneFigures.perDevice),
+                 allBytes = spreadOf(allFigures.perDevice);
+    std::printf(
+        "  after the last reply (min-median-max): all adapters %.3f-%.3f-%.3f s (target 1.1 s), "
+        "one adapter %.3f-%.3f-%.3f s\n",
+        allTail.min, allTail.median, allTail.max, oneTail.min, oneTail.median, oneTail.max);
+    std::printf(
+        "  memory per device (min-median-max): all adapters %.0f-%.0f-%.0f bytes, one adapter "
+        "%.0f-%.0f-%.0f bytes\n",
+        allBytes.min, allBytes.median, allBytes.max, oneBytes.min, oneBytes.median, oneBytes.max);
+    // No worse within the spread of the runs themselves (about 1 %).
+    return oneFigures.ok && allFigures.ok && allBytes.median <= oneBytes.median * 1.01;
 }
 
 }  // namespace
@@ -165,6 +322,13 @@ int main(int argc, char** argv) {
     // A folder below a file cannot be made: the program then reads and writes no book.
     if (!options.book) setenv("XDG_DATA_HOME", "/dev/null/no-book", 1);
 
+    if (options.adapters > 0) {
+        const bool met = adaptersBench(options, watcher, out);
+        std::system((std::string("rm -rf ") + book).c_str());
+        std::printf("%s\n", met ? "all targets met" : "TARGET MISSED");
+        return met ? 0 : 1;
+    }
+
     // The program's memory with one device, the baseline of the memory per device.
     zelk::bench::SimulatorChild simulator;
     if (!startSimulator(simulator, 1, options)) {
@@ -187,6 +351,7 @@ int main(int argc, char** argv) {
                 options.book ? "" : " (no folder for its device book)");
     bool ok = true;
     std::vector<double> tails, loopTails, perDevice;
+    int keptAsMany = 0;  // runs in which zelkctl printed at least as many as the loop took
     for (int run = 1; run <= options.runs; ++run) {
         // The baseline first, in the same run: the plain loop against the same devices.
         watcher.start();
@@ -201,25 +366,7 @@ int main(int argc, char** argv) {
         const double ended = realtimeNow();
         watcher.stop();
 
-        // Read an object (a line) at a time: a child's peak memory as the kernel reports it
-        // includes this process's at the spawn, which must stay below the program's.
-        std::ifstream in(out);
-        std::set<std::string> macs;
-        std::size_t printed = 0;
-        try {
-            std::string line;
-            std::getline(in, line);
-            if (line != "[") throw std::runtime_error("no opening bracket");
-            while (std::getline(in, line) && line != "]") {
-                if (!line.empty() && line.back() == ',') line.pop_back();
-                macs.insert(nlohmann::json::parse(line).at("mac").get<std::string>());
-                ++printed;
-            }
-            if (line != "]") throw std::runtime_error("no closing bracket");
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "  run %d: the output is not the expected JSON: %s\n", run,
-                         e.what());
-        }
+        const auto [macs, printed] = printedMacs(out);
         const double tail = ended - watcher.lastReply();
         tails.push_back(tail);
         const double bytesPerDevice =
@@ -232,6 +379,7 @@ int main(int argc, char** argv) {
             run, WIFEXITED(status) ? WEXITSTATUS(status) : -1, printed, macs.size(),
             options.devices, watcher.replies(), ended - started, tail, rss / 1e6, bytesPerDevice,
             loopReplies, loopTail);
+        if (macs.size() >= std::size_t(loopReplies)) ++keptAsMany;
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
             macs.size() != std::size_t(options.devices) || printed != macs.size() ||
             tail > options.target)
@@ -242,6 +390,9 @@ int main(int argc, char** argv) {
         "  after the last reply (min-median-max): zelkctl %.3f-%.3f-%.3f s (target %.2f s), "
         "plain loop %.3f-%.3f-%.3f s\n",
         tail.min, tail.median, tail.max, options.target, loop.min, loop.median, loop.max);
+    std::printf(
+        "  printed at least as many devices as the plain loop took replies: %d of %d runs\n",
+        keptAsMany, options.runs);
     std::printf(
         "  memory per device (peak RSS at %d less at 1, min-median-max): %.0f-%.0f-%.0f bytes "
         "(a record is %zu)\n",

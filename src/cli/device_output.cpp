@@ -64,6 +64,14 @@ void writeBuffered(std::ostream& out, std::string& buffer, std::size_t count, Ap
     }
 }
 
+// The label and note of a device, straight from the book (no call through a function
+// object per row).
+UserTexts textsIn(const DeviceBook* book, const MacAddress& mac) {
+    if (!book) return {};
+    const std::optional<BookEntryView> entry = book->find(mac);
+    return entry ? UserTexts{entry->label, entry->note} : UserTexts{};
+}
+
 }  // namespace
 
 std::optional<OutputFormat> parseOutputFormat(std::string_view name) {
@@ -91,20 +99,24 @@ void writeDevices(std::ostream& out, std::span<const DeviceRecord* const> device
         writeTable(out, devices, book, adapters);
         return;
     }
-    const UserTextsOf userTexts = book ? userTextsIn(*book) : UserTextsOf();
     std::string buffer;
     buffer.reserve(kFlushBytes + 4096);
     const std::size_t count = devices.size();
+    // Devices that answered on the same adapters share one text, made once.
     std::string adapter;
+    std::optional<std::uint32_t> adapterFor;
     const auto adapterOf = [&](std::size_t i) -> const std::string* {
         if (!adapters) return nullptr;
-        adapter = adapters(devices[i]->answeredOn);
+        if (adapterFor != devices[i]->answeredOn) {
+            adapter = adapters(devices[i]->answeredOn);
+            adapterFor = devices[i]->answeredOn;
+        }
         return &adapter;
     };
     if (format == OutputFormat::Json) {
         appendJsonOpening(buffer, count);
         writeBuffered(out, buffer, count, [&](std::size_t i) {
-            const UserTexts texts = book ? userTexts(devices[i]->mac) : UserTexts{};
+            const UserTexts texts = textsIn(book, devices[i]->mac);
             appendJsonRow(buffer, *devices[i], JsonFields::WithModelCode, book ? &texts : nullptr,
                           i + 1 == count, adapterOf(i));
         });
@@ -112,7 +124,7 @@ void writeDevices(std::ostream& out, std::span<const DeviceRecord* const> device
     } else {
         appendCsvHeading(buffer, book != nullptr, static_cast<bool>(adapters));
         writeBuffered(out, buffer, count, [&](std::size_t i) {
-            const UserTexts texts = book ? userTexts(devices[i]->mac) : UserTexts{};
+            const UserTexts texts = textsIn(book, devices[i]->mac);
             appendCsvRow(buffer, *devices[i], cells, book ? &texts : nullptr, adapterOf(i));
         });
     }

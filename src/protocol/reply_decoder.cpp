@@ -81,13 +81,26 @@ constexpr std::array<FieldShape, 256> fieldShapes() {
 }
 constexpr std::array<FieldShape, 256> kFieldShapes = fieldShapes();
 
+// How many filler bytes start at field (at least the first). Devices pad their replies with
+// hundreds of them: read a word at a time they cost a few steps, not a field's walk each.
+std::size_t fillerRun(const std::uint8_t* field, std::size_t remaining) {
+    static_assert(static_cast<std::uint8_t>(FieldTag::Filler) == 0, "a word of fillers is 0");
+    std::size_t run = 1;
+    for (std::uint64_t word; run + 8 <= remaining; run += 8) {
+        std::memcpy(&word, field + run, 8);
+        if (word != 0) break;
+    }
+    while (run < remaining && field[run] == static_cast<std::uint8_t>(FieldTag::Filler)) ++run;
+    return run;
+}
+
 // The length of the field at field (remaining bytes left from there), its value taken into
 // out; 0 when the field is undefined or would run past the bytes given.
 std::size_t takeField(const std::uint8_t* field, std::size_t remaining, GatheredFields& out) {
     const FieldShape& shape = kFieldShapes[field[0]];
     switch (shape.kind) {
         case FieldShape::Kind::Filler:
-            return 1;
+            return fillerRun(field, remaining);
         case FieldShape::Kind::Address:
             if (remaining < 6) return 0;
             std::memcpy(&(out.*shape.address), field + 2, 4);

@@ -3,10 +3,12 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "book/device_book.h"
 #include "support/csv_reader.h"
 #include "support/test_devices.h"
 
@@ -71,6 +73,36 @@ TEST(DeviceOutput, CsvReadsBackThroughAStrictReader) {
     EXPECT_EQ((*rows)[4][2],
               "Gr\xC3\xB6\xC3\x9F"
               "e \xE6\x97\xA5");
+}
+
+// Each device gets its own label and note from the book, whatever else the book holds:
+// entries seen but never labelled, and devices the book has never met.
+TEST(DeviceOutput, JsonAndCsvShowEachDevicesLabelAndNote) {
+    DeviceBook book;
+    book.setLabel(kDevices[3].mac, "Rack 4");
+    book.setNote(kDevices[1].mac, "spare");
+    book.setLabel(kDevices[1].mac, "Hall");
+    book.recordSeen(kDevices[0], 1000, "");
+    book.setLabel({0x02, 0x5A, 0, 0, 0, 9}, "not listed");
+    std::ostringstream json, csv;
+    writeDevices(json, kDevices, OutputFormat::Json, CsvCells::FormulaGuarded, &book);
+    writeDevices(csv, kDevices, OutputFormat::Csv, CsvCells::FormulaGuarded, &book);
+
+    const auto parsed = nlohmann::json::parse(json.str());
+    const auto rows = test::readCsvStrictly(csv.str());
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), kDevices.size() + 1);
+    const std::size_t labelColumn =
+        std::find((*rows)[0].begin(), (*rows)[0].end(), "label") - (*rows)[0].begin();
+    ASSERT_LT(labelColumn, (*rows)[0].size());
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"", ""}, {"Hall", "spare"}, {"", ""}, {"Rack 4", ""}, {"", ""}};
+    for (std::size_t i = 0; i < kDevices.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(parsed[i]["label"], expected[i].first);
+        EXPECT_EQ(parsed[i]["note"], expected[i].second);
+        EXPECT_EQ((*rows)[i + 1][labelColumn], expected[i].first);
+    }
 }
 
 // Line ends aside, nothing below a blank, no DEL and no C1 control reaches a terminal.

@@ -35,6 +35,15 @@ TEST(DeviceConfigTest, GeneratedDevicesCountUpAndTheLastOnesHaveNoAddress) {
     EXPECT_EQ(devices[16].model, 1);
     EXPECT_EQ(devices[7].password, "tern-42");
     EXPECT_EQ(devices[7].duplicates, 1);
+
+    // Another first MAC, so that several simulators answer for different devices; the
+    // count carries into the higher bytes.
+    plan.firstMac = {0x02, 0x5A, 0x03, 0x00, 0xFF, 0xFF};
+    const auto others = generateDevices(plan, defaults);
+    EXPECT_EQ(formatMacText(others[0].mac), "02:5A:03:00:FF:FF");
+    EXPECT_EQ(formatMacText(others[1].mac), "02:5A:03:01:00:00");
+    EXPECT_EQ(formatMacText(others[299].mac), "02:5A:03:01:01:2A");
+    EXPECT_EQ(others[0].name, "Device 1");
 }
 
 TEST(DeviceConfigTest, DevicesStartFromTheDefaultsAndOverrideThem) {

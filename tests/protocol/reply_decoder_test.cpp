@@ -452,5 +452,29 @@ TEST(DecodeHeaderOnly, ResultByType) {
     }
 }
 
+// Runs of fillers of every length around a word's size, before a field, at the payload's
+// end and cut by a payload length that ends inside them: the field behind a run is read,
+// nothing past the payload is.
+TEST(DecodeFillerRuns, AreSteppedOverWhateverTheirLength) {
+    for (std::size_t run = 1; run <= 20; ++run) {
+        SCOPED_TRACE(run);
+        ReplyWriter before = discovery();
+        for (std::size_t i = 0; i < run; ++i) before.filler();
+        before.name("kestrel");
+        for (std::size_t i = 0; i < run; ++i) before.filler();
+        DeviceRecord record{};
+        EXPECT_EQ(decodeReply(before.bytes(), record, nullptr), ReplyResult::Ok);
+        EXPECT_STREQ(record.name, "kestrel");
+
+        // The payload ends inside the run; the name behind it lies beyond and is not read.
+        ReplyWriter cut = discovery();
+        for (std::size_t i = 0; i < run; ++i) cut.filler();
+        cut.name("beyond").claimPayloadLength(static_cast<std::uint16_t>(run - run / 2));
+        record = DeviceRecord{};
+        EXPECT_EQ(decodeReply(cut.bytes(), record, nullptr), ReplyResult::Ok);
+        EXPECT_STREQ(record.name, "(none)");
+    }
+}
+
 }  // namespace
 }  // namespace zelk

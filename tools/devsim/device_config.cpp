@@ -278,12 +278,10 @@ std::vector<DeviceConfig> generateDevices(const GeneratedDevices& plan,
     for (int i = 0; i < plan.count; ++i) {
         DeviceConfig d = defaults;
         const std::uint32_t n = static_cast<std::uint32_t>(i) + 1;
-        d.mac = {0x02,
-                 0x5A,
-                 static_cast<std::uint8_t>(n >> 24),
-                 static_cast<std::uint8_t>(n >> 16),
-                 static_cast<std::uint8_t>(n >> 8),
-                 static_cast<std::uint8_t>(n)};
+        std::uint64_t mac = 0;
+        for (std::uint8_t byte : plan.firstMac) mac = mac << 8 | byte;
+        mac += static_cast<std::uint64_t>(i);
+        for (int k = 5; k >= 0; --k, mac >>= 8) d.mac[static_cast<std::size_t>(k)] = mac & 0xFF;
         d.name = plan.namePrefix + std::to_string(n);
         d.model = static_cast<std::uint8_t>(1 + i % 16);
         d.password = plan.password;

@@ -183,14 +183,15 @@ void applyDeviceJson(const nlohmann::json& object, DeviceConfig& device);
 // The generated devices of the command line's common case.
 struct GeneratedDevices {
     int count = 0;
-    int unaddressed = 0;                 // the last ones of the count have no address
+    int unaddressed = 0;  // the last ones of the count have no address
+    MacAddress firstMac = {0x02, 0x5A, 0, 0, 0, 1};
     std::uint32_t firstIp = 0x0100017F;  // 127.1.0.1, network order
     std::uint32_t mask = 0x000000FF;     // 255.0.0.0
     std::uint32_t gateway = 0x0100007F;  // 127.0.0.1
     std::string namePrefix = "Device ";
     std::string password = "qrnv";
 };
-// MACs 02:5A:00:00:00:01 upward, names "<prefix>1" upward, models cycling 1..16, addresses
+// MACs from firstMac upward, names "<prefix>1" upward, models cycling 1..16, addresses
 // from firstIp upward (skipping none); each starts from the given defaults.
 std::vector<DeviceConfig> generateDevices(const GeneratedDevices& plan,
                                           const DeviceConfig& defaults);

@@ -23,6 +23,7 @@ struct Flags {
     std::string logPath;
     GeneratedDevices generated;
     std::string firstIp = "127.1.0.1", mask = "255.0.0.0", gateway = "127.0.0.1";
+    std::string firstMac = "02:5A:00:00:00:01";
     std::vector<std::string> interfaces;
     int burstMs = 0, spacingMs = 0;
     int sendThreads = 0, sendRate = 0, floodReplies = 0, chatterEveryMs = 400, chatterBatch = 1;
@@ -70,6 +71,8 @@ RunConfig buildRun(const Flags& flags, CLI::App& app) {
     GeneratedDevices generated = flags.generated;
     if (!parseIp(flags.firstIp, generated.firstIp))
         throw std::invalid_argument("--first-ip: not an address");
+    if (!parseMac(flags.firstMac, generated.firstMac))
+        throw std::invalid_argument("--first-mac: not a MAC address");
     if (!parseIp(flags.mask, generated.mask)) throw std::invalid_argument("--mask: not an address");
     if (!parseIp(flags.gateway, generated.gateway))
         throw std::invalid_argument("--gateway: not an address");
@@ -123,6 +126,9 @@ int main(int argc, char** argv) {
                    "the last N generated devices have no address (ip 0)")
         ->check(CLI::NonNegativeNumber);
     app.add_option("--first-ip", flags.firstIp, "address of the first generated device")
+        ->capture_default_str();
+    app.add_option("--first-mac", flags.firstMac,
+                   "MAC of the first generated device (the others count up from it)")
         ->capture_default_str();
     app.add_option("--mask", flags.mask, "subnet mask of the generated devices")
         ->capture_default_str();
