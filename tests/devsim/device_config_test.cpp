@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "protocol/device_record.h"
+
 namespace zelk::devsim {
 namespace {
 
@@ -40,9 +42,9 @@ TEST(DeviceConfigTest, GeneratedDevicesCountUpAndTheLastOnesHaveNoAddress) {
     // count carries into the higher bytes.
     plan.firstMac = {0x02, 0x5A, 0x03, 0x00, 0xFF, 0xFF};
     const auto others = generateDevices(plan, defaults);
-    EXPECT_EQ(formatMacText(others[0].mac), "02:5A:03:00:FF:FF");
-    EXPECT_EQ(formatMacText(others[1].mac), "02:5A:03:01:00:00");
-    EXPECT_EQ(formatMacText(others[299].mac), "02:5A:03:01:01:2A");
+    EXPECT_EQ(macString(others[0].mac), "02:5A:03:00:FF:FF");
+    EXPECT_EQ(macString(others[1].mac), "02:5A:03:01:00:00");
+    EXPECT_EQ(macString(others[299].mac), "02:5A:03:01:01:2A");
     EXPECT_EQ(others[0].name, "Device 1");
 }
 
