@@ -28,7 +28,7 @@ int verifyChange(CliStreams& io, const AddressChangeOptions& options, DiscoveryS
                  std::string_view via) {
     std::this_thread::sleep_for(engineTimings().settlePause);
     std::vector<DeviceRecord> devices;
-    session.discover(devices);
+    const bool searched = session.discover(devices);  // an adapter lost meanwhile is said
     const ChangeVerdict verdict = judgeChange(devices, settings);
     const bool verified = verdict.outcome == ChangeVerdict::Outcome::Verified;
     journalChange(io.err,
@@ -38,7 +38,7 @@ int verifyChange(CliStreams& io, const AddressChangeOptions& options, DiscoveryS
     const std::string name = macString(settings.mac);
     if (!verified) {
         io.err << "zelkctl: " << name << ": " << verdictText(verdict, settings) << '\n';
-        return ExitDeviceFailure;
+        return searched ? ExitDeviceFailure : ExitNetworkSetUp;
     }
     io.out << verdictText(verdict, settings) << '\n';
     io.out.flush();
@@ -92,11 +92,16 @@ int changeAddress(CliStreams& io, const AddressChangeOptions& options, const Mac
     const std::uint8_t followUp = followUpFor(device);
     char message[kMessageBufferSize] = "";
     AnswerConflict conflict;
+    LostAdapter lost;
     const int result =
-        assignAddress(settings, secret.c_str(), message, followUp, nullptr, &conflict);
+        assignAddress(settings, secret.c_str(), message, followUp, nullptr, &conflict, &lost);
     std::fill(secret.begin(), secret.end(), '\0');
     if (result != ReplyResult::Ok) {
         journalChange(io.err, changeEntry(device, settings, failedAssignmentResult(result), via));
+        if (lost.loss != AdapterLoss::None) {
+            io.err << "zelkctl: " << name << ": " << lostDuringChangeText(lost) << '\n';
+            return ExitNetworkSetUp;
+        }
         io.err << "zelkctl: " << name << ": " << failureText(result, message, conflict) << '\n';
         if (result == ReplyResult::Refused && !given)
             io.err << "zelkctl: the default password was sent; give the device's own with "

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "cli/discovery_session.h"
 #include "cli/reachability.h"
 #include "export/device_text.h"
 #include "net/engine_timings.h"
@@ -35,6 +36,10 @@ std::string failureText(int result, const char* message, const AnswerConflict& c
                             : "refused the password (the device sent no message)";
     }
     return "failed with error code " + std::to_string(result);
+}
+
+std::string lostDuringChangeText(const LostAdapter& lost) {
+    return lostAdapterText(lost.name, lost.hostOrder, lost.loss) + " during the address change";
 }
 
 }  // namespace zelk::cli

@@ -12,5 +12,7 @@ std::string deviceMessage(const char* message);
 std::string conflictText(const AnswerConflict& conflict);
 // What a failed assignment's result means.
 std::string failureText(int result, const char* message, const AnswerConflict& conflict);
+// "the adapter zelkadapter1 (10.200.1.1) went away during the address change".
+std::string lostDuringChangeText(const LostAdapter& lost);
 
 }  // namespace zelk::cli

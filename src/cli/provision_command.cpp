@@ -43,6 +43,7 @@ struct RowOutcome {
     std::uint32_t mask = 0, gateway = 0;
     std::uint32_t via = 0;  // the device's adapter, network order
     bool assigned = false;
+    bool adapterLost = false;            // the request's adapter went: the run exits with 3
     std::optional<DeviceRecord> before;  // the device as discovery found it
     AddressSettings settings;
 };
@@ -207,14 +208,15 @@ class ProvisionCommand final : public Command {
         const bool stopped = interrupt.interrupted();
         const bool anyAssigned = std::any_of(outcomes.begin(), outcomes.end(),
                                              [](const RowOutcome& o) { return o.assigned; });
+        bool searched = true;
         if (anyAssigned && !stopped) {
             // One search after one settling pause shows which devices took their settings.
             std::this_thread::sleep_for(engineTimings().settlePause);
-            session.discover(devices);
+            searched = session.discover(devices);
         }
         for (RowOutcome& outcome : outcomes) verifyRow(io, outcome, devices, stopped);
         if (!m_noCheck && anyAssigned && !stopped) checkReachable(file, outcomes);
-        return report(io, file, outcomes, interrupt, stopped);
+        return report(io, file, outcomes, interrupt, stopped, searched);
     }
 
   private:
@@ -292,18 +294,24 @@ class ProvisionCommand final : public Command {
         outcome.settings = settings;
         char message[kMessageBufferSize] = "";
         AnswerConflict conflict;
+        LostAdapter lost;
         const int result = assignAddress(settings, secret.c_str(), message, followUpFor(device),
-                                         interrupt.flag(), &conflict);
+                                         interrupt.flag(), &conflict, &lost);
         if (interrupt.interrupted() && result == ReplyResult::NoReply) {
             outcome.result = "interrupted";
             outcome.message = "the settings were sent; whether the device took them is not known";
             return;
         }
         setResult(outcome, result, message, conflict);
+        if (lost.loss != AdapterLoss::None) {
+            outcome.adapterLost = true;
+            outcome.message = lostDuringChangeText(lost);
+        }
     }
 
+    // searched: the search that verifies went without an adapter lost.
     int report(CliStreams& io, const ProvisionFile& file, const std::vector<RowOutcome>& outcomes,
-               const InterruptGuard& interrupt, bool stopped) const {
+               const InterruptGuard& interrupt, bool stopped, bool searched) const {
         const OutputFormat format =
             m_format.empty() ? OutputFormat::Table : *parseOutputFormat(m_format);
         writeOutcomes(io.out, file, outcomes, format);
@@ -321,6 +329,9 @@ class ProvisionCommand final : public Command {
         (format == OutputFormat::Table ? io.out : io.err)
             << (format == OutputFormat::Table ? "" : "zelkctl: ") << summary.str() << '\n';
         if (stopped) return interrupt.exitCode();
+        if (!searched || std::any_of(outcomes.begin(), outcomes.end(),
+                                     [](const RowOutcome& o) { return o.adapterLost; }))
+            return ExitNetworkSetUp;
         return ok == outcomes.size() ? ExitSuccess : ExitDeviceFailure;
     }
 

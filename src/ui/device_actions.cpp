@@ -18,6 +18,7 @@
 #include "net/pinger.h"
 #include "protocol/reply_decoder.h"
 #include "registry/device_list.h"
+#include "ui/adapter_loss_texts.h"
 #include "ui/address_conflict_check.h"
 #include "ui/address_strings.h"
 #include "ui/background_wait.h"
@@ -55,6 +56,7 @@ struct AssignmentResult {
     int code = ReplyResult::NoReply;
     char message[kMessageBufferSize] = "";
     AnswerConflict conflict;
+    LostAdapter lost;
 };
 
 struct ProbeResult {
@@ -79,7 +81,7 @@ void runAssignment(WaitTicket& ticket, const AddressSettings& settings, std::str
     const int waits = followUp == 1 ? 2 : 1;
     ticket.setStep(AwaitingReply, Clock::now() + waits * engineTimings().replyWait);
     result.code = assignAddress(settings, password.c_str(), result.message, followUp,
-                                ticket.cancelFlag(), &result.conflict);
+                                ticket.cancelFlag(), &result.conflict, &result.lost);
 }
 
 }  // namespace
@@ -415,6 +417,10 @@ void DeviceActions::Impl::showFailure(const AssignmentResult& result) {
              DeviceActions::tr("conflicting answers from %1 and %2: the device may not have "
                                "taken the settings")
                  .arg(ipv4QString(result.conflict.first), ipv4QString(result.conflict.second)));
+    else if (result.lost.loss != AdapterLoss::None)
+        // No firmware advice: the request never had its chance.
+        show(DeviceActions::tr("Failed to set IP address. Error code: %1").arg(code) + u'\n' +
+             adapterLossSentence(result.lost, LostDuring::AddressChange));
     else
         show(DeviceActions::tr("Failed to set IP address.\n\nThe device may not support remote "
                                "ip setting.  Upgrade firmware and try again.\n\nError code: %1")

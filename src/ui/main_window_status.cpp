@@ -10,6 +10,7 @@
 #include "net/discovery_worker.h"
 #include "net/local_adapters.h"
 #include "ui/adapter_dialog.h"
+#include "ui/adapter_loss_texts.h"
 #include "ui/adapter_names.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
@@ -34,6 +35,7 @@ void MainWindow::updateStatus() {
 }
 
 void MainWindow::showAdaptersOfPass(const DiscoveryPassStats& stats) {
+    m_status.lostAdapters = lostAdapterSentences(stats);
     m_status.perAdapter.clear();
     QStringList names;
     for (const AdapterPassStats& adapter : stats.adapters) {

@@ -98,7 +98,8 @@ QString StatusLine::hintText(const DiscoveryStatus& status) {
         lines << tr("The reply port %1 could not be bound (another program may hold it); the "
                     "search listens on any port.")
                      .arg(status.replyPortNotBound);
-    if (status.nothingFound) {
+    lines << status.lostAdapters;
+    if (status.nothingFound && status.lostAdapters.isEmpty()) {
         const QString nobody =
             status.adapter == adapterInUseText(std::nullopt)
                 ? tr("No device answered through the adapter chosen by the system.")

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <cstddef>
 #include <utility>
@@ -35,6 +36,9 @@ struct DiscoveryStatus {
     std::vector<std::pair<QString, std::size_t>> perAdapter;
     int stoppedAtBoundSeconds = 0;  // the last pass ended at its bound of this many seconds
     int replyPortNotBound = 0;      // the reply port that could not be bound, or 0
+    // A sentence for each adapter that went during the last pass; they stand in for the
+    // firewall hint, since nothing answering is then no firewall's doing.
+    QStringList lostAdapters;
 };
 
 class StatusLine : public QWidget {

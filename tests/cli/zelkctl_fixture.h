@@ -75,6 +75,24 @@ inline std::string configHome() {
     return made ? dir : "";
 }
 
+// A file of the test's own with the content given (mode 0600), removed at the end.
+class ScratchFile {
+  public:
+    explicit ScratchFile(const std::string& content) {
+        char path[] = "/tmp/zelkctl-scratch-XXXXXX";
+        const int fd = mkstemp(path);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(write(fd, content.data(), content.size()), ssize_t(content.size()));
+        close(fd);
+        m_path = path;
+    }
+    ~ScratchFile() { unlink(m_path.c_str()); }
+    const std::string& path() const { return m_path; }
+
+  private:
+    std::string m_path;
+};
+
 class SettingsFile {
   public:
     explicit SettingsFile(const std::string& content) {

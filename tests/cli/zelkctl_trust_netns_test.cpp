@@ -27,23 +27,6 @@ using Forgery = HostileResponder::Forgery;
 
 constexpr std::array<std::uint8_t, 6> kDevice1 = {0x02, 0x5A, 0, 0, 0, 1};
 
-class ScratchFile {
-  public:
-    explicit ScratchFile(const std::string& content) {
-        char path[] = "/tmp/zelkctl-trust-XXXXXX";
-        const int fd = mkstemp(path);
-        EXPECT_GE(fd, 0);
-        EXPECT_EQ(write(fd, content.data(), content.size()), ssize_t(content.size()));
-        close(fd);
-        m_path = path;
-    }
-    ~ScratchFile() { unlink(m_path.c_str()); }
-    const std::string& path() const { return m_path; }
-
-  private:
-    std::string m_path;
-};
-
 using ZelkctlTrust = ZelkctlOverSockets;
 
 TEST_F(ZelkctlTrust, AForgedAcceptanceIsAConflictInSetIpAndProvision) {

@@ -12,6 +12,7 @@
 #include "diagnosis/diagnosis_report.h"
 #include "ui/about_dialog.h"
 #include "ui/adapter_dialog.h"
+#include "ui/adapter_loss_texts.h"
 #include "ui/adapter_names.h"
 #include "ui/diagnosis_dialog.h"
 #include "ui/password_dialog.h"
@@ -92,6 +93,10 @@ TEST(GermanTexts, OneVerbGrammaticalSentencesAndTextsThatFit) {
               0u)
         << hint;
     EXPECT_NE(hint.find("/README.md) nennt die Regeln."), std::string::npos) << hint;
+    EXPECT_EQ(adapterLossSentence({"eth1", 0x0AC80101, AdapterLoss::AddressGone},
+                                  LostDuring::AddressChange)
+                  .toStdString(),
+              "Der Adapter eth1 hat während der Adressänderung seine Adresse 10.200.1.1 verloren.");
     EXPECT_EQ(adapterChangeFailureText(std::nullopt, QStringLiteral("Fehler"), std::nullopt)
                   .toStdString(),
               "Die Suche konnte nicht zu dem Adapter wechseln, den das System wählt:\nFehler\n\n"

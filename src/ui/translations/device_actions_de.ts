@@ -2,6 +2,41 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>zelk::AdapterLoss</name>
+    <message>
+        <source>The adapter %1 went away during the search.</source>
+        <translation>Der Adapter %1 ist während der Suche verschwunden.</translation>
+    </message>
+    <message>
+        <source>The adapter %1 went down during the search.</source>
+        <translation>Der Adapter %1 wurde während der Suche deaktiviert.</translation>
+    </message>
+    <message>
+        <source>The adapter %1 lost its link during the search.</source>
+        <translation>Der Adapter %1 hat während der Suche seine Verbindung verloren.</translation>
+    </message>
+    <message>
+        <source>The adapter %1 lost its address %2 during the search.</source>
+        <translation>Der Adapter %1 hat während der Suche seine Adresse %2 verloren.</translation>
+    </message>
+    <message>
+        <source>The adapter %1 went away during the address change.</source>
+        <translation>Der Adapter %1 ist während der Adressänderung verschwunden.</translation>
+    </message>
+    <message>
+        <source>The adapter %1 went down during the address change.</source>
+        <translation>Der Adapter %1 wurde während der Adressänderung deaktiviert.</translation>
+    </message>
+    <message>
+        <source>The adapter %1 lost its link during the address change.</source>
+        <translation>Der Adapter %1 hat während der Adressänderung seine Verbindung verloren.</translation>
+    </message>
+    <message>
+        <source>The adapter %1 lost its address %2 during the address change.</source>
+        <translation>Der Adapter %1 hat während der Adressänderung seine Adresse %2 verloren.</translation>
+    </message>
+</context>
+<context>
     <name>zelk::AddressConflictCheck</name>
     <message>
         <source>Another host on the network, with MAC %1, already answers at %2.</source>
