@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
 
+#include "ui/device_book_keeper.h"
 #include "ui/device_list_file.h"
 #include "ui/discovery_bridge.h"
 #include "ui/main_window.h"
@@ -56,10 +58,16 @@ struct BenchWindow {
     zelk::PassResult result;
 };
 
-// The first keystroke after a pass (the one that makes the rows' keys), handled and
-// painted: a new pass's rows before each, outside the timing.
+// The first keystroke after a pass, handled and painted: a new pass's rows before each,
+// outside the timing, and the events the window then handles before the user can type (the
+// rows' keys are made then). labels=1: every device has a label in the device book.
 void BM_FilterFirstKeystroke(benchmark::State& state) {
     BenchWindow bench(static_cast<int>(state.range(0)));
+    if (state.range(1))
+        bench.window.deviceBook().change([&](zelk::DeviceBook& book) {
+            for (const zelk::DeviceRecord& device : *bench.result.devices)
+                book.setLabel(device.mac, "Rack " + std::to_string(device.mac[5]) + ", hall B");
+        });
     QLineEdit* field = bench.window.filterField();
     field->setFocus();
     for (auto _ : state) {
@@ -75,9 +83,10 @@ void BM_FilterFirstKeystroke(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(state.range(0));
 }
 BENCHMARK(BM_FilterFirstKeystroke)
-    ->ArgName("rows")
-    ->Arg(10000)
-    ->Arg(50000)
+    ->ArgNames({"rows", "labels"})
+    ->Args({10000, 0})
+    ->Args({50000, 0})
+    ->Args({50000, 1})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1);
 

@@ -1,5 +1,6 @@
 #include "ui/device_filter_model.h"
 
+#include <QTimer>
 #include <algorithm>
 #include <string_view>
 
@@ -20,36 +21,54 @@ char* putLowerAscii(char* out, const char* text) {
     return out;
 }
 
+// UTF-8 text in lower case and a NUL appended to keys: ASCII by hand, anything else
+// through QString as the needle goes.
+void appendLower(std::string& keys, std::string_view text) {
+    const std::size_t at = keys.size();
+    keys.resize(at + text.size());
+    bool ascii = true;
+    for (std::size_t i = 0; i < text.size() && ascii; ++i) {
+        ascii = static_cast<unsigned char>(text[i]) < 0x80;
+        keys[at + i] = lowerAscii(text[i]);
+    }
+    if (!ascii) {
+        keys.resize(at);
+        keys += QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))
+                    .toLower()
+                    .toStdString();
+    }
+}
+
 // One row's key, written by hand into a buffer of the largest size a row can need (the name
 // aside): at 50,000 rows an append per character cost the first keystroke more than all
 // its searching.
-void appendRowKey(std::string& keys, const DeviceRecord& device, const QString& label,
-                  std::uint32_t& plainMac) {
+void appendRowKey(std::string& keys, const DeviceRecord& device, std::string_view label,
+                  const QString* adapter, std::uint32_t& plainMac) {
     char row[2 * kIpv4TextSize + 2 * kMacTextSize + 64];
     char ip[kIpv4TextSize], mac[kMacTextSize];
     char* out = putLowerAscii(row, formatIpv4(device.ip, ip));
     out = putLowerAscii(out, formatMac(device.mac, mac));
     keys.append(row, static_cast<std::size_t>(out - row));
-    // The name as the row shows it (UTF-8 made valid, replacement characters for the rest),
-    // in lower case: ASCII by hand, anything else through QString as the needle goes.
-    const std::size_t length = qstrnlen(device.name, sizeof device.name);
-    const std::size_t at = keys.size();
-    keys.resize(at + length + 1);
+    // The name as the row shows it (UTF-8 made valid, replacement characters for the rest).
+    const std::string_view name(device.name, qstrnlen(device.name, sizeof device.name));
     bool ascii = true;
-    for (std::size_t i = 0; i < length && ascii; ++i) {
-        ascii = static_cast<unsigned char>(device.name[i]) < 0x80;
-        keys[at + i] = lowerAscii(device.name[i]);
+    for (const char c : name) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) {
+        appendLower(keys, name);
+    } else {
+        const QString shown = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+        keys += shown.toLower().toStdString();
     }
-    if (!ascii) {
-        keys.resize(at);
-        keys +=
-            QString::fromUtf8(device.name, static_cast<qsizetype>(length)).toLower().toStdString();
-        keys += '\0';
-    }
+    keys += '\0';
     const char* model = modelName(device);
     out = putLowerAscii(row, model ? model : "");
     keys.append(row, static_cast<std::size_t>(out - row));
-    if (!label.isEmpty()) keys += label.toLower().toStdString();
+    // The adapter's text rides behind the label as a column of its own.
+    appendLower(keys, label);
+    if (adapter) {
+        keys += '\0';
+        keys += adapter->toLower().toStdString();
+    }
     keys += '\0';
     plainMac = static_cast<std::uint32_t>(keys.size());
     out = row;
@@ -72,7 +91,10 @@ void DeviceFilterModel::setSourceModel(QAbstractItemModel* source) {
     // Connected before the base class connects its own handlers, so the keys are
     // forgotten before it filters the changed rows again.
     if (m_source) {
-        const auto forget = [this] { forgetKeys(); };
+        const auto forget = [this] {
+            forgetKeys();
+            if (m_keysWanted) prepareKeysSoon();
+        };
         connect(m_source, &QAbstractItemModel::modelAboutToBeReset, this, forget);
         connect(m_source, &QAbstractItemModel::layoutAboutToBeChanged, this, forget);
         connect(m_source, &QAbstractItemModel::columnsAboutToBeInserted, this, forget);
@@ -136,13 +158,31 @@ void DeviceFilterModel::buildKeys() const {
         RowKey& key = m_keys[index];
         key.start = static_cast<std::uint32_t>(m_keyText.size());
         const RowAnnotations* annotations = m_source->annotations();
-        // The adapter's text rides behind the label as a column of its own.
-        QString label = annotations ? annotations->label(devices[index]) : QString();
-        if (m_source->adapterColumnShown())
-            label += QChar(0) + DeviceTableModel::adapterText(devices[index]);
-        appendRowKey(m_keyText, devices[index], label, key.plainMac);
+        const std::string_view label =
+            annotations ? annotations->labelText(devices[index]) : std::string_view();
+        if (m_source->adapterColumnShown()) {
+            const QString adapter = DeviceTableModel::adapterText(devices[index]);
+            appendRowKey(m_keyText, devices[index], label, &adapter, key.plainMac);
+        } else {
+            appendRowKey(m_keyText, devices[index], label, nullptr, key.plainMac);
+        }
         key.end = static_cast<std::uint32_t>(m_keyText.size());
     }
+}
+
+void DeviceFilterModel::setKeysWanted(bool wanted) {
+    m_keysWanted = wanted;
+    if (wanted) prepareKeysSoon();
+}
+
+void DeviceFilterModel::prepareKeysSoon() {
+    if (m_keysPending) return;
+    m_keysPending = true;
+    // Once the new rows are shown: the first keystroke then only searches.
+    QTimer::singleShot(0, this, [this] {
+        m_keysPending = false;
+        if (!m_keysBuilt && m_source && !m_source->devices().empty()) buildKeys();
+    });
 }
 
 void DeviceFilterModel::forgetKeys() {

@@ -31,6 +31,10 @@ class DeviceFilterModel : public QSortFilterProxyModel {
     QString filterText() const { return m_text; }
     bool isFiltering() const { return !m_needle.isEmpty(); }
 
+    // Whether the rows' keys are wanted soon (the filter field has the keyboard): they are
+    // then made once the window is idle, and again after each change of the rows.
+    void setKeysWanted(bool wanted);
+
     // The device a row of this model shows; null for a placeholder row or none.
     const DeviceRecord* deviceAt(int row) const;
     // The row of this model that shows the source's row, or -1 when the filter hides it.
@@ -41,7 +45,8 @@ class DeviceFilterModel : public QSortFilterProxyModel {
 
   private:
     // A device row's texts in lower case as UTF-8, made once per set of rows into one
-    // buffer: typing then costs a search per row, no formatting and no allocation.
+    // buffer, as soon as the window is idle after the rows changed: typing then costs a
+    // search per row, no formatting and no allocation.
     struct RowKey {
         std::uint32_t start = 0;     // IP, MAC, name and product, each followed by a NUL
         std::uint32_t plainMac = 0;  // then the MAC address without colons
@@ -49,6 +54,7 @@ class DeviceFilterModel : public QSortFilterProxyModel {
     };
     void buildKeys() const;
     void forgetKeys();
+    void prepareKeysSoon();
 
     DeviceTableModel* m_source = nullptr;
     QString m_text;
@@ -58,6 +64,8 @@ class DeviceFilterModel : public QSortFilterProxyModel {
     mutable std::string m_keyText;
     mutable std::vector<RowKey> m_keys;  // by place in the devices; empty until first asked
     mutable bool m_keysBuilt = false;
+    bool m_keysPending = false;
+    bool m_keysWanted = false;
 };
 
 }  // namespace zelk

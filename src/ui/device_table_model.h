@@ -11,6 +11,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "protocol/device_record.h"
@@ -27,6 +28,8 @@ class RowAnnotations {
   public:
     virtual ~RowAnnotations() = default;
     virtual QString label(const DeviceRecord& device) const = 0;
+    // The same as UTF-8, valid until the annotations change: for making many rows' keys.
+    virtual std::string_view labelText(const DeviceRecord& device) const = 0;
     virtual QString seen(const DeviceRecord& device) const = 0;
     virtual QString toolTip(const DeviceRecord& device) const = 0;
     // A device that did not answer the last search is listed greyed.

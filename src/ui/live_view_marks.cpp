@@ -165,6 +165,11 @@ QString LiveViewMarks::label(const DeviceRecord& device) const {
     return QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()));
 }
 
+std::string_view LiveViewMarks::labelText(const DeviceRecord& device) const {
+    const DeviceBook* book = this->book();
+    return book ? book->labelOf(device.mac) : std::string_view();
+}
+
 QString LiveViewMarks::seen(const DeviceRecord& device) const {
     const DeviceBook* book = this->book();
     if (const Mark* mark = markOf(device.mac)) {

@@ -60,6 +60,7 @@ class LiveViewMarks : public RowAnnotations {
     // HH:MM:SS", a remembered device's "last seen ..."), and the tooltip with what a
     // changed device was and the note.
     QString label(const DeviceRecord& device) const override;
+    std::string_view labelText(const DeviceRecord& device) const override;
     QString seen(const DeviceRecord& device) const override;
     QString toolTip(const DeviceRecord& device) const override;
     bool answering(const DeviceRecord& device) const override { return answering(device.mac); }

@@ -90,6 +90,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress &&
         eventFilterKeys(watched, static_cast<QKeyEvent*>(event)))
         return true;
+    // Typing is near: the rows' keys are made while the window is idle.
+    if (watched == m_filterField &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        m_filter->setKeysWanted(event->type() == QEvent::FocusIn);
     if (watched == m_view) {
         if (event->type() == QEvent::FocusIn) selectFirstRowIfNone();
         if (event->type() == QEvent::KeyPress) {

@@ -110,6 +110,22 @@ TEST_F(MainWindowListsTest, CtrlFFocusesTheFilterAndEscClearsIt) {
     EXPECT_TRUE(m_window->isVisible()) << "Esc in the field does not close the window";
 }
 
+// The rows' keys are made ahead while the field has the keyboard: they must follow a new
+// pass and a label given meanwhile, not the rows they were made for.
+TEST_F(MainWindowListsTest, KeysMadeAheadFollowANewPassAndANewLabel) {
+    filter()->setFocus();
+    drainEvents();
+    const MacAddress yard = makeDevice(0x44, "0.0.0.0", "", 1).mac;
+    deliverPass(*m_window, {makeDevice(0x44, "127.1.0.4", "Yard", 1), m_devices[2]});
+    m_window->deviceBook().change([&](DeviceBook& book) { book.setLabel(yard, "Gr\xC3\x9CN"); });
+    drainEvents();
+    QTest::keyClicks(filter(), "yard");
+    EXPECT_EQ(macColumn(*m_window), (std::vector{macText(0x44)}));
+    filter()->setText(QString::fromUtf8("gr\xC3\xBCn"));  // the label, in lower case
+    EXPECT_EQ(macColumn(*m_window), (std::vector{macText(0x44)}));
+    m_window->deviceBook().change([&](DeviceBook& book) { book.setLabel(yard, ""); });
+}
+
 TEST_F(MainWindowListsTest, RowsTheFilterHidesAreNotActedOn) {
     clickRow(*m_window, 2);  // 127.1.0.3
     ASSERT_EQ(selectedMac(*m_window), macText(0x31));
