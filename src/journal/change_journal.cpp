@@ -14,6 +14,7 @@
 #include "protocol/address_text.h"
 #include "protocol/device_record.h"
 #include "protocol/reply_decoder.h"
+#include "settings/settings_path.h"
 
 namespace zelk {
 namespace {
@@ -97,15 +98,7 @@ bool changeAccepted(const ChangeEntry& entry) {
 }
 
 std::string changeJournalPath() {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    std::string base;
-    if (state && state[0] == '/') {
-        base = state;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home && *home ? home : "/tmp") + "/.local/state";
-    }
-    return base + "/zelk-node-setup/changes.jsonl";
+    return (stateFolderPath() / "changes.jsonl").string();
 }
 
 std::string journalTimeNow() {

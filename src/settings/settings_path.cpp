@@ -16,15 +16,21 @@ std::filesystem::path homeFolder() {
     return "/";
 }
 
-std::filesystem::path configFolder() {
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') return xdg;
-    return homeFolder() / ".config";
+// The XDG rule: a variable unset, empty or relative is ignored.
+std::filesystem::path xdgFolder(const char* variable, const char* underHome) {
+    if (const char* xdg = std::getenv(variable); xdg && *xdg == '/') return xdg;
+    return homeFolder() / underHome;
 }
 
 }  // namespace
 
 std::filesystem::path settingsFilePath() {
-    return configFolder() / kOrganizationName / (std::string(kApplicationName) + ".conf");
+    return xdgFolder("XDG_CONFIG_HOME", ".config") / kOrganizationName /
+           (std::string(kApplicationName) + ".conf");
+}
+
+std::filesystem::path stateFolderPath() {
+    return xdgFolder("XDG_STATE_HOME", ".local/state") / kApplicationName;
 }
 
 }  // namespace zelk

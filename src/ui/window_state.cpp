@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "files/whole_file_write.h"
+#include "settings/settings_path.h"
 #include "ui/main_window.h"
 
 namespace zelk {
@@ -23,15 +24,7 @@ constexpr int kLargestColumnWidth = 10000;
 }  // namespace
 
 std::string windowStatePath() {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    std::string base;
-    if (state && state[0] == '/') {
-        base = state;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home && *home ? home : "/tmp") + "/.local/state";
-    }
-    return base + "/zelk-node-setup/window.json";
+    return (stateFolderPath() / "window.json").string();
 }
 
 std::optional<WindowState> readWindowState() {

@@ -51,5 +51,22 @@ TEST(SettingsPath, FollowsXdgConfigHomeOrTheHomeFolder) {
     }
 }
 
+TEST(SettingsPath, TheStateFolderFollowsXdgStateHomeOrTheHomeFolder) {
+    Environment home("HOME");
+    Environment xdg("XDG_STATE_HOME");
+    home.set("/home/ada");
+    const std::pair<const char*, const char*> cases[] = {
+        {"/srv/state", "/srv/state/zelk-node-setup"},
+        {nullptr, "/home/ada/.local/state/zelk-node-setup"},
+        {"", "/home/ada/.local/state/zelk-node-setup"},
+        {"relative/state", "/home/ada/.local/state/zelk-node-setup"},
+    };
+    for (const auto& [value, expected] : cases) {
+        SCOPED_TRACE(value ? value : "(unset)");
+        xdg.set(value);
+        EXPECT_EQ(stateFolderPath().string(), expected);
+    }
+}
+
 }  // namespace
 }  // namespace zelk
