@@ -6,6 +6,7 @@
 
 #include "book/device_book.h"
 #include "export/device_export.h"
+#include "export/device_fields.h"
 #include "export/device_text.h"
 
 namespace zelk::cli {
@@ -16,8 +17,11 @@ void writeTable(std::ostream& out, std::span<const DeviceRecord* const> devices,
     // The window's column headings; Label with a book, Warning when a device has one, the
     // adapter with the adapters' names.
     constexpr std::size_t kMostColumns = 7;
-    const std::array<std::string, kMostColumns> heading = {
-        "IP address", "MAC address", "Name", "Product", "Label", "Warning", "Adapter"};
+    std::array<std::string, kMostColumns> heading;
+    const DeviceField columns[kMostColumns] = {
+        DeviceField::Ip,    DeviceField::Mac,     DeviceField::Name,   DeviceField::Product,
+        DeviceField::Label, DeviceField::Warning, DeviceField::Adapter};
+    for (std::size_t c = 0; c < kMostColumns; ++c) heading[c] = namesOf(columns[c]).cliHeading;
     std::vector<std::size_t> shown = {0, 1, 2, 3};
     if (book) shown.push_back(4);
     if (std::any_of(devices.begin(), devices.end(),

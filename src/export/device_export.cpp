@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "export/device_fields.h"
 #include "export/device_text.h"
 
 namespace zelk {
@@ -11,22 +12,30 @@ namespace {
 // Reserving a typical row's size up front keeps a list of thousands to one allocation.
 constexpr std::size_t kTypicalRowBytes = 128;
 
-// The record's name holds at most 254 bytes and a NUL; it is read up to the NUL or its end.
-std::string_view nameOf(const DeviceRecord& record) {
-    return {record.name, strnlen(record.name, sizeof record.name)};
+void appendKey(std::string& out, DeviceField field) {
+    out += namesOf(field).key;
+}
+
+// A JSON object's member name and separator: , "key": (the first without the comma).
+void appendJsonKey(std::string& out, DeviceField field, bool first = false) {
+    out += first ? "\"" : ", \"";
+    out += namesOf(field).key;
+    out += "\": ";
 }
 
 }  // namespace
 
 DeviceTexts deviceTexts(const DeviceRecord& record) {
-    char mac[kMacTextSize];
-    const char* product = modelName(record);
-    return {ipv4String(record.ip),
-            formatMac(record.mac, mac),
-            toValidUtf8(nameOf(record)),
-            toValidUtf8(product ? product : ""),
-            ipv4String(record.mask),
-            ipv4String(record.gateway),
+    FieldTextBuffer buffer;
+    const auto text = [&](DeviceField field) {
+        return std::string(recordText(record, field, buffer));
+    };
+    return {text(DeviceField::Ip),
+            text(DeviceField::Mac),
+            toValidUtf8(recordText(record, DeviceField::Name, buffer)),
+            toValidUtf8(recordText(record, DeviceField::Product, buffer)),
+            text(DeviceField::Mask),
+            text(DeviceField::Gateway),
             record.modelCode,
             warningOf(record)};
 }
@@ -67,34 +76,45 @@ std::string devicesAsJson(const std::vector<DeviceRecord>& devices, JsonFields f
 }
 
 void appendCsvHeading(std::string& out, bool withLabel, bool withAdapter) {
-    out += "ip,mac,name,product,mask,gateway";
-    if (withLabel) out += ",label";
-    out += ",warning";
-    if (withAdapter) out += ",adapter";
+    for (DeviceField field : {DeviceField::Ip, DeviceField::Mac, DeviceField::Name,
+                              DeviceField::Product, DeviceField::Mask, DeviceField::Gateway}) {
+        if (field != DeviceField::Ip) out += ',';
+        appendKey(out, field);
+    }
+    if (withLabel) {
+        out += ',';
+        appendKey(out, DeviceField::Label);
+    }
+    out += ',';
+    appendKey(out, DeviceField::Warning);
+    if (withAdapter) {
+        out += ',';
+        appendKey(out, DeviceField::Adapter);
+    }
     out += "\r\n";
 }
 
 void appendCsvRow(std::string& out, const DeviceRecord& record, CsvCells cells,
                   const UserTexts* userTexts, const std::string* adapter) {
-    char text[kMacTextSize > kIpv4TextSize ? kMacTextSize : kIpv4TextSize];
-    const char* product = modelName(record);
-    out += formatIpv4(record.ip, text);
+    FieldTextBuffer buffer;
+    // Addresses and the MAC need no quoting.
+    out += recordText(record, DeviceField::Ip, buffer);
     out += ',';
-    out += formatMac(record.mac, text);
+    out += recordText(record, DeviceField::Mac, buffer);
     out += ',';
-    appendCsvField(out, nameOf(record), cells);
+    appendCsvField(out, recordText(record, DeviceField::Name, buffer), cells);
     out += ',';
-    appendCsvField(out, product ? product : "", cells);
+    appendCsvField(out, recordText(record, DeviceField::Product, buffer), cells);
     out += ',';
-    out += formatIpv4(record.mask, text);
+    out += recordText(record, DeviceField::Mask, buffer);
     out += ',';
-    out += formatIpv4(record.gateway, text);
+    out += recordText(record, DeviceField::Gateway, buffer);
     if (userTexts) {
         out += ',';
         appendCsvField(out, userTexts->label, cells);
     }
     out += ',';
-    out += warningOf(record);
+    out += recordText(record, DeviceField::Warning, buffer);
     if (adapter) {
         out += ',';
         appendCsvField(out, *adapter, cells);
@@ -108,44 +128,35 @@ void appendJsonOpening(std::string& out, std::size_t count) {
 
 void appendJsonRow(std::string& out, const DeviceRecord& record, JsonFields fields,
                    const UserTexts* userTexts, bool last, const std::string* adapter) {
-    char text[kMacTextSize > kIpv4TextSize ? kMacTextSize : kIpv4TextSize];
-    const char* product = modelName(record);
-    const auto quoted = [&](const char* plain) {
+    FieldTextBuffer buffer;
+    const auto plain = [&](DeviceField field, bool first = false) {
+        appendJsonKey(out, field, first);
         out += '"';
-        out += plain;  // addresses and the MAC need no escapes
+        out += recordText(record, field, buffer);  // addresses and the MAC need no escapes
         out += '"';
     };
-    out += "  {\"ip\": ";
-    quoted(formatIpv4(record.ip, text));
-    out += ", \"mac\": ";
-    quoted(formatMac(record.mac, text));
-    out += ", \"name\": ";
-    appendJsonString(out, nameOf(record));
-    out += ", \"product\": ";
-    appendJsonString(out, product ? product : "");
+    const auto escaped = [&](DeviceField field, std::string_view text) {
+        appendJsonKey(out, field);
+        appendJsonString(out, text);
+    };
+    out += "  {";
+    plain(DeviceField::Ip, true);
+    plain(DeviceField::Mac);
+    escaped(DeviceField::Name, recordText(record, DeviceField::Name, buffer));
+    escaped(DeviceField::Product, recordText(record, DeviceField::Product, buffer));
     if (fields == JsonFields::WithModelCode) {
         out += ", \"model_code\": ";
-        std::snprintf(text, sizeof text, "%d", record.modelCode);
-        out += text;
+        std::snprintf(buffer.text, sizeof buffer.text, "%d", record.modelCode);
+        out += buffer.text;
     }
-    out += ", \"mask\": ";
-    quoted(formatIpv4(record.mask, text));
-    out += ", \"gateway\": ";
-    quoted(formatIpv4(record.gateway, text));
+    plain(DeviceField::Mask);
+    plain(DeviceField::Gateway);
     if (userTexts) {
-        out += ", \"label\": ";
-        appendJsonString(out, userTexts->label);
-        out += ", \"note\": ";
-        appendJsonString(out, userTexts->note);
+        escaped(DeviceField::Label, userTexts->label);
+        escaped(DeviceField::Note, userTexts->note);
     }
-    if (record.conflictingReply) {
-        out += ", \"warning\": ";
-        appendJsonString(out, kConflictingReplyWarning);
-    }
-    if (adapter) {
-        out += ", \"adapter\": ";
-        appendJsonString(out, *adapter);
-    }
+    if (record.conflictingReply) escaped(DeviceField::Warning, kConflictingReplyWarning);
+    if (adapter) escaped(DeviceField::Adapter, *adapter);
     out += last ? "}\n" : "},\n";
 }
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "export/device_fields.h"
+#include "export/device_text.h"
 #include "registry/device_ordering.h"
 #include "ui/device_table_model.h"
 
@@ -15,8 +17,8 @@ char lowerAscii(char c) {
 }
 
 // Writes text in lower case and a NUL at out; returns the end.
-char* putLowerAscii(char* out, const char* text) {
-    for (; *text != '\0'; ++text) *out++ = lowerAscii(*text);
+char* putLowerAscii(char* out, std::string_view text) {
+    for (const char c : text) *out++ = lowerAscii(c);
     *out++ = '\0';
     return out;
 }
@@ -45,23 +47,19 @@ void appendLower(std::string& keys, std::string_view text) {
 void appendRowKey(std::string& keys, const DeviceRecord& device, std::string_view label,
                   const QString* adapter, std::uint32_t& plainMac) {
     char row[2 * kIpv4TextSize + 2 * kMacTextSize + 64];
-    char ip[kIpv4TextSize], mac[kMacTextSize];
-    char* out = putLowerAscii(row, formatIpv4(device.ip, ip));
-    out = putLowerAscii(out, formatMac(device.mac, mac));
+    FieldTextBuffer buffer, macBuffer;
+    char* out = putLowerAscii(row, recordText(device, DeviceField::Ip, buffer));
+    const std::string_view mac = recordText(device, DeviceField::Mac, macBuffer);
+    out = putLowerAscii(out, mac);
     keys.append(row, static_cast<std::size_t>(out - row));
-    // The name as the row shows it (UTF-8 made valid, replacement characters for the rest).
-    const std::string_view name(device.name, qstrnlen(device.name, sizeof device.name));
-    bool ascii = true;
-    for (const char c : name) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    if (ascii) {
-        appendLower(keys, name);
-    } else {
-        const QString shown = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-        keys += shown.toLower().toStdString();
-    }
+    // The name as the row shows it (the visible form of export/device_text.h), so that what
+    // the row shows is what finds it; printable ASCII is its own visible form.
+    const std::string_view name = recordText(device, DeviceField::Name, buffer);
+    bool plain = true;
+    for (const char c : name) plain = plain && c >= 0x20 && c < 0x7F && c != '\\';
+    appendLower(keys, plain ? name : std::string_view(visibleText(toValidUtf8(name))));
     keys += '\0';
-    const char* model = modelName(device);
-    out = putLowerAscii(row, model ? model : "");
+    out = putLowerAscii(row, recordText(device, DeviceField::Product, buffer));
     keys.append(row, static_cast<std::size_t>(out - row));
     // The adapter's text rides behind the label as a column of its own.
     appendLower(keys, label);
@@ -72,8 +70,8 @@ void appendRowKey(std::string& keys, const DeviceRecord& device, std::string_vie
     keys += '\0';
     plainMac = static_cast<std::uint32_t>(keys.size());
     out = row;
-    for (const char* c = mac; *c != '\0'; ++c)
-        if (*c != ':') *out++ = lowerAscii(*c);
+    for (const char c : mac)
+        if (c != ':') *out++ = lowerAscii(c);
     keys.append(row, static_cast<std::size_t>(out - row));
 }
 

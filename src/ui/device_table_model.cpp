@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "export/device_fields.h"
 #include "export/device_text.h"
 #include "net/adapter_set.h"
 #include "ui/ui_images.h"
@@ -16,17 +17,14 @@ namespace zelk {
 namespace {
 
 struct Column {
-    const char* heading;
+    DeviceField field;
     const char* longestUsualText;  // what the column is at first wide enough to show whole
 };
 constexpr Column kColumns[] = {
-    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "IP Address"), "255.255.255.255"},
-    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "MAC Address"), "DD:DD:DD:DD:DD:DD"},
-    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Name"), "Conference room 12"},
-    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Product"), "Zelk Solo Plant Link"},
-    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Label"), "Rack 3, shelf 2"},
-    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Seen"), "last seen 2026-12-25 23:59"},
-    {QT_TRANSLATE_NOOP("zelk::DeviceTableModel", "Adapter"), "zelkadapter0"},
+    {DeviceField::Ip, "255.255.255.255"},      {DeviceField::Mac, "DD:DD:DD:DD:DD:DD"},
+    {DeviceField::Name, "Conference room 12"}, {DeviceField::Product, "Zelk Solo Plant Link"},
+    {DeviceField::Label, "Rack 3, shelf 2"},   {DeviceField::Seen, "last seen 2026-12-25 23:59"},
+    {DeviceField::Adapter, "zelkadapter0"},
 };
 constexpr int kColumnCount = static_cast<int>(std::size(kColumns));
 
@@ -36,22 +34,20 @@ const std::vector<DeviceRecord>& noDevices() {
 }
 
 QString cellText(const DeviceRecord& device, int column, const RowAnnotations* annotations) {
-    char text[kMacTextSize > kIpv4TextSize ? kMacTextSize : kIpv4TextSize];
+    FieldTextBuffer buffer;
     switch (column) {
         case ColumnAddress:
-            return QString::fromLatin1(formatIpv4(device.ip, text));
         case ColumnMac:
-            return QString::fromLatin1(formatMac(device.mac, text));
-        case ColumnName:
-            // The record's text is NUL-terminated within its array; a device's bytes that
-            // are not UTF-8 show as replacement characters, and what would act (controls,
-            // bidirectional controls, zero-width characters) as visible escapes.
-            return QString::fromStdString(
-                visibleText(toValidUtf8({device.name, qstrnlen(device.name, sizeof device.name)})));
         case ColumnModel: {
-            const char* model = modelName(device);
-            return model ? QString::fromLatin1(model) : QString();
+            const std::string_view text = recordText(device, kColumns[column].field, buffer);
+            return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
         }
+        case ColumnName:
+            // A device's bytes that are not UTF-8 show as replacement characters, and what
+            // would act (controls, bidirectional controls, zero-width characters) as
+            // visible escapes.
+            return QString::fromStdString(
+                visibleText(toValidUtf8(recordText(device, DeviceField::Name, buffer))));
         case ColumnLabel:
             return annotations ? annotations->label(device) : QString();
         case ColumnSeen:
@@ -205,7 +201,7 @@ std::optional<RowImage> DeviceTableModel::imageAt(int row) const {
 
 QVariant DeviceTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
-    if (role == Qt::DisplayRole) return tr(kColumns[section].heading);
+    if (role == Qt::DisplayRole) return tr(namesOf(kColumns[section].field).windowHeading);
     if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
     return {};
 }

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
 
+#include "export/device_export.h"
 #include "support/csv_reader.h"
 #include "ui/device_filter_model.h"
 #include "ui/device_list_file.h"
@@ -132,6 +133,58 @@ TEST_F(DeviceRows, NamesThatWouldActShowInTheVisibleForm) {
               QStringLiteral("Good \\u202E1gpj.exe"));
     EXPECT_EQ(m_model.index(m_model.rowOf(devices[1].mac), ColumnName).data().toString(),
               QStringLiteral("esc\\x1B[2J zero\\u200Bwidth\\u2029"));
+}
+
+// The table, the filter and the saved file say the same of each device: one table of rows,
+// each field's text as the row shows it and as the file holds it.
+TEST(DeviceFieldTexts, TheTableTheFilterAndTheFileAgree) {
+    struct Row {
+        DeviceRecord device;
+        const char *ip, *shownName, *fileName, *product;
+    };
+    const Row rows[] = {
+        {makeDevice(0x0B, "127.1.0.2", "Hall 3", 1), "127.1.0.2", "Hall 3", "Hall 3", "Kestrel 8"},
+        {makeDevice(0x1C, "0.0.0.0", "bad \xFF byte", 10), "0.0.0.0", "bad \xEF\xBF\xBD byte",
+         "bad \xEF\xBF\xBD byte", "Zelk Solo Plant Link"},
+        {makeDevice(0xA1, "127.255.0.1", "a,\"b\"\tc", 99), "127.255.0.1", "a,\"b\"\\tc",
+         "a,\"b\"\\tc", "Unknown"},
+    };
+    std::vector<DeviceRecord> devices;
+    for (const Row& row : rows) devices.push_back(row.device);
+    DeviceTableModel model;
+    DeviceFilterModel filter;
+    filter.setSourceModel(&model);
+    model.showDevices(std::make_shared<const std::vector<DeviceRecord>>(devices));
+
+    QStringList headings;
+    for (int column = 0; column < model.columnCount(); ++column)
+        headings << model.headerData(column, Qt::Horizontal).toString();
+    EXPECT_EQ(headings.join(','), "IP Address,MAC Address,Name,Product,Label,Seen");
+    const std::optional<CsvRows> file = readCsvStrictly(devicesAsCsv(devices, CsvCells::Raw));
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->size(), std::size(rows) + 1);
+    EXPECT_EQ((*file)[0], (std::vector<std::string>{"ip", "mac", "name", "product", "mask",
+                                                    "gateway", "warning"}));
+
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        const std::string mac = macText(row.device.mac[5]);
+        SCOPED_TRACE(mac);
+        const int shown = model.rowOf(row.device.mac);
+        const std::string texts[] = {row.ip, mac, row.shownName, row.product};
+        for (int column = 0; column < 4; ++column) {
+            EXPECT_EQ(model.index(shown, column).data().toString().toStdString(), texts[column]);
+            filter.setFilterText(QString::fromStdString(texts[column]));
+            const std::vector<std::string> found = shownMacs(filter);
+            EXPECT_NE(std::find(found.begin(), found.end(), mac), found.end()) << texts[column];
+        }
+        const std::vector<std::string>& line = (*file)[i + 1];
+        ASSERT_GE(line.size(), 4u);
+        EXPECT_EQ(line[0], row.ip);
+        EXPECT_EQ(line[1], mac);
+        EXPECT_EQ(line[2], row.fileName);
+        EXPECT_EQ(line[3], row.product);
+    }
 }
 
 class SavedList : public ::testing::Test {
