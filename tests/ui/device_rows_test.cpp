@@ -158,7 +158,7 @@ TEST(DeviceFieldTexts, TheTableTheFilterAndTheFileAgree) {
 
     QStringList headings;
     for (int column = 0; column < model.columnCount(); ++column)
-        headings << model.headerData(column, Qt::Horizontal).toString();
+        headings << model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
     EXPECT_EQ(headings.join(','), "IP Address,MAC Address,Name,Product,Label,Seen");
     const std::optional<CsvRows> file = readCsvStrictly(devicesAsCsv(devices, CsvCells::Raw));
     ASSERT_TRUE(file);
