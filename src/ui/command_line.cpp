@@ -36,7 +36,7 @@ void addQtOptions(QCommandLineParser& parser) {
 
 }  // namespace
 
-void processCommandLine(const QCoreApplication& application) {
+ProgramOptions processCommandLine(const QCoreApplication& application) {
     QCommandLineParser parser;
     // Qt's own options are words after one dash (-platform offscreen).
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -46,6 +46,13 @@ void processCommandLine(const QCoreApplication& application) {
         "web pages."));
     parser.addHelpOption();
     parser.addVersionOption();
+    const QCommandLineOption dark(
+        QStringLiteral("dark"),
+        QCoreApplication::translate("CommandLine",
+                                    "Show the windows in dark colours (the Fusion style with a "
+                                    "dark palette), for a desktop whose dark theme Qt does not "
+                                    "follow."));
+    parser.addOption(dark);
     addQtOptions(parser);
     parser.process(application);  // answers --help and --version, ends on unknown options
     if (!parser.positionalArguments().isEmpty()) {
@@ -55,6 +62,9 @@ void processCommandLine(const QCoreApplication& application) {
         std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
         std::exit(1);
     }
+    ProgramOptions options;
+    options.dark = parser.isSet(dark);
+    return options;
 }
 
 }  // namespace zelk

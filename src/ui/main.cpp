@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include "ui/command_line.h"
+#include "ui/dark_palette.h"
 #include "ui/main_window.h"
 #include "ui/program.h"
 #include "ui/ui_images.h"
@@ -13,14 +14,16 @@ int main(int argc, char** argv) {
     // Past a file size limit a write is to fail (the device book keeps its old file), not
     // to end the program.
     std::signal(SIGXFSZ, SIG_IGN);
+    zelk::ProgramOptions options;
     {
         // Help, the version and any error in the arguments need no display.
         QCoreApplication core(argc, argv);
         zelk::setProgramNames();
         zelk::installTranslations(core);
-        zelk::processCommandLine(core);
+        options = zelk::processCommandLine(core);
     }
     QApplication application(argc, argv);
+    if (options.dark) zelk::useDarkColours();
     zelk::setProgramNames();
     zelk::installTranslations(application);
     QApplication::setWindowIcon(zelk::applicationIcon());

@@ -74,6 +74,7 @@ MainWindow::MainWindow(QWidget* parent)
     connect(m_clearer, &DeviceListClearer::cancelled, this, &MainWindow::onClearCancelled);
 
     resize(firstSize());
+    m_programSize = size();
     m_view->setFocus();
     updateButtons();
 }

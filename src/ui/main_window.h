@@ -135,6 +135,10 @@ class MainWindow : public QMainWindow {
     QSize firstSize() const;
     // Every column wide enough for its heading and its longest usual text.
     void sizeColumns();
+    int firstColumnWidth(int column) const;
+    // A window still at the size the program gave it grows to show every column, as far as
+    // the screen has room; one the user (or the remembered state) sized stays as it is.
+    void widenToShowColumns();
     void addShortcuts();
     void updateMinimumSize();
     void updateButtons();
@@ -203,6 +207,7 @@ class MainWindow : public QMainWindow {
     std::unique_ptr<PassResult> m_heldResult;  // arrived while a Refresh waited
 
     bool m_laidOut = false;
+    QSize m_programSize;  // the size the program gave the window last
     bool m_actionsBusy = false;
     long m_rebuildCount = 0;
     long m_updatesHandled = 0;

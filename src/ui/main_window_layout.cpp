@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
 #include <QTimer>
@@ -25,6 +26,7 @@
 #include "ui/main_window.h"
 #include "ui/product_info.h"
 #include "ui/ui_images.h"
+#include "ui/window_fit.h"
 
 namespace zelk {
 namespace {
@@ -276,26 +278,44 @@ void MainWindow::showEvent(QShowEvent* event) {
     updateMinimumSize();
     if (width() < minimumWidth() || height() < minimumHeight())
         resize(size().expandedTo(minimumSize()));
+    m_programSize = size();
+    widenToShowColumns();
 }
 
 void MainWindow::sizeColumns() {
     // Every column starts wide enough for its heading and its longest usual text in the
     // window's font, at any font size; the last one takes the rest.
-    QHeaderView* header = m_view->horizontalHeader();
+    for (int column = 0; column < m_model->columnCount(); ++column)
+        m_view->horizontalHeader()->resizeSection(column, firstColumnWidth(column));
+}
+
+int MainWindow::firstColumnWidth(int column) const {
     const QFontMetrics cells = m_view->fontMetrics();
-    const QFontMetrics headings = header->fontMetrics();
+    const QFontMetrics headings = m_view->horizontalHeader()->fontMetrics();
     const int padding =
         2 * cells.averageCharWidth() + style()->pixelMetric(QStyle::PM_HeaderMargin) * 2;
     const int arrow = style()->pixelMetric(QStyle::PM_HeaderMarkSize) + padding;
-    for (int column = 0; column < m_model->columnCount(); ++column) {
-        const QString heading =
-            m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
-        const int icon = column == 0 ? style()->pixelMetric(QStyle::PM_SmallIconSize) + 8 : 0;
-        header->resizeSection(
-            column, std::max(headings.horizontalAdvance(heading) + arrow,
-                             cells.horizontalAdvance(DeviceTableModel::longestUsualText(column)) +
-                                 padding + icon));
-    }
+    const QString heading = m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    const int icon = column == 0 ? style()->pixelMetric(QStyle::PM_SmallIconSize) + 8 : 0;
+    return std::max(
+        headings.horizontalAdvance(heading) + arrow,
+        cells.horizontalAdvance(DeviceTableModel::longestUsualText(column)) + padding + icon);
+}
+
+void MainWindow::widenToShowColumns() {
+    if (size() != m_programSize) return;
+    const QHeaderView* header = m_view->horizontalHeader();
+    const int last = header->count() - 1;
+    int columns = 0;
+    for (int column = 0; column < last; ++column) columns += header->sectionSize(column);
+    if (last >= 0) columns += firstColumnWidth(last);  // not what it stretched to
+    centralWidget()->layout()->activate();
+    // Room for the scroll bar that many rows bring.
+    const int scrollBar = m_view->verticalScrollBar()->isVisible()
+                              ? 0
+                              : style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_view);
+    widenWithinScreen(*this, columns + scrollBar + width() - m_view->viewport()->width());
+    m_programSize = size();
 }
 
 void MainWindow::updateMinimumSize() {

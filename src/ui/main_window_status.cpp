@@ -63,12 +63,12 @@ void MainWindow::showAdapterColumn(bool adapterColumn) {
     if (adapterColumn != m_model->adapterColumnShown()) {
         m_model->setAdapterColumnShown(adapterColumn);
         if (adapterColumn) {
-            const QFontMetrics cells = m_view->fontMetrics();
-            m_view->horizontalHeader()->resizeSection(
-                DeviceTableModel::kAdapterColumn,
-                cells.horizontalAdvance(
-                    DeviceTableModel::longestUsualText(DeviceTableModel::kAdapterColumn)) +
-                    4 * cells.averageCharWidth());
+            // The column before it stretched as the last one; both start at their widths.
+            QHeaderView* header = m_view->horizontalHeader();
+            for (int column :
+                 {DeviceTableModel::kAdapterColumn - 1, DeviceTableModel::kAdapterColumn})
+                header->resizeSection(column, firstColumnWidth(column));
+            widenToShowColumns();
         }
     }
 }

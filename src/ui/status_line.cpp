@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <algorithm>
 
 #include "protocol/packet_format.h"
 #include "ui/adapter_names.h"
@@ -45,17 +46,51 @@ StatusLine::StatusLine(QWidget* parent)
            "may stop the devices' replies"));
     connect(m_diagnosis, &QPushButton::clicked, this, &StatusLine::diagnosisRequested);
 
-    auto* layout = new QGridLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_summary, 0, 0);
-    layout->addWidget(m_adapter, 0, 1, Qt::AlignRight | Qt::AlignVCenter);
-    layout->addWidget(m_change, 0, 2);
-    // Under Change Adapter..., beside the hint that points to it: the summary keeps its width.
-    layout->addWidget(m_hint, 1, 0, 1, 2);
-    layout->addWidget(m_diagnosis, 1, 2, Qt::AlignTop);
-    layout->setColumnStretch(0, 1);
+    m_layout = new QGridLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setColumnStretch(0, 1);
     m_hint->hide();
+    placeAdapter(Place::BesideSummary);
     showStatus({});
+}
+
+void StatusLine::placeAdapter(Place place) {
+    m_place = place;
+    for (QWidget* widget : {static_cast<QWidget*>(m_summary), static_cast<QWidget*>(m_adapter),
+                            static_cast<QWidget*>(m_change), static_cast<QWidget*>(m_diagnosis),
+                            static_cast<QWidget*>(m_hint)})
+        m_layout->removeWidget(widget);
+    if (place == Place::BesideSummary) {
+        m_layout->addWidget(m_summary, 0, 0);
+        m_layout->addWidget(m_adapter, 0, 1, Qt::AlignRight | Qt::AlignVCenter);
+        m_layout->addWidget(m_change, 0, 2);
+        // Under Change Adapter..., beside the hint that points to it: the summary keeps its
+        // width.
+        m_layout->addWidget(m_hint, 1, 0, 1, 2);
+        m_layout->addWidget(m_diagnosis, 1, 2, Qt::AlignTop);
+        return;
+    }
+    m_layout->addWidget(m_summary, 0, 0, 1, 4);
+    m_layout->addWidget(m_adapter, 1, 1, Qt::AlignRight | Qt::AlignVCenter);
+    m_layout->addWidget(m_change, 1, 2);
+    m_layout->addWidget(m_diagnosis, 1, 3);
+    m_layout->addWidget(m_hint, 2, 0, 1, 4);
+}
+
+// The adapter and Change Adapter... stay beside the summary while it fits there on one
+// line; otherwise they take a line of their own under it, with Why is a device missing?,
+// so that the summary wraps only when even the whole width is not enough for it.
+void StatusLine::arrange() {
+    const int spacing = std::max(0, m_layout->horizontalSpacing());
+    const int beside = m_summary->fontMetrics().horizontalAdvance(m_summary->text()) +
+                       m_adapter->sizeHint().width() + m_change->sizeHint().width() + 2 * spacing;
+    const Place wanted = beside <= width() ? Place::BesideSummary : Place::UnderSummary;
+    if (wanted != m_place) placeAdapter(wanted);
+}
+
+void StatusLine::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrange();
 }
 
 // Counts as "label: number", so that no text needs plural forms.
@@ -79,13 +114,21 @@ QString StatusLine::summaryText(const DiscoveryStatus& status) {
     if (status.malformed)
         parts << tr("malformed replies: %1")
                      .arg(locale.toString(static_cast<qulonglong>(status.malformed)));
-    if (status.perAdapter.size() > 1) {
-        QStringList counts;
-        for (const auto& [name, stored] : status.perAdapter)
-            counts << tr("%1: %2").arg(name, locale.toString(static_cast<qulonglong>(stored)));
-        parts << tr("per adapter: %1").arg(counts.join(QStringLiteral(", ")));
-    }
+    // Only the adapters that listed devices: an adapter without any (lo, a second network
+    // with nothing on it) would lengthen the line with nothing to tell. The tooltip has all.
+    const QString counts = perAdapterText(status, WithoutDevices::LeftOut);
+    if (!counts.isEmpty()) parts << tr("per adapter: %1").arg(counts);
     return parts.join(QStringLiteral("; "));
+}
+
+QString StatusLine::perAdapterText(const DiscoveryStatus& status, WithoutDevices without) {
+    if (status.perAdapter.size() < 2) return {};
+    const QLocale locale;
+    QStringList counts;
+    for (const auto& [name, stored] : status.perAdapter)
+        if (stored || without == WithoutDevices::Counted)
+            counts << tr("%1: %2").arg(name, locale.toString(static_cast<qulonglong>(stored)));
+    return counts.join(QStringLiteral(", "));
 }
 
 QString StatusLine::hintText(const DiscoveryStatus& status) {
@@ -116,11 +159,14 @@ QString StatusLine::hintText(const DiscoveryStatus& status) {
 
 void StatusLine::showStatus(const DiscoveryStatus& status) {
     m_summary->setText(summaryText(status));
+    const QString counts = perAdapterText(status, WithoutDevices::Counted);
+    m_summary->setToolTip(counts.isEmpty() ? QString() : tr("Devices per adapter: %1").arg(counts));
     m_adapter->setText(tr("Adapter: %1").arg(status.adapter));
     const QString hint = hintText(status);
     m_hint->setText(hint);
     m_hint->setVisible(!hint.isEmpty());
     setAccessibleDescription(text());
+    arrange();
 }
 
 void StatusLine::announceChange() {

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+class QGridLayout;
 class QLabel;
 class QPushButton;
 
@@ -57,12 +58,27 @@ class StatusLine : public QWidget {
 
     static QString summaryText(const DiscoveryStatus& status);
     static QString hintText(const DiscoveryStatus& status);
+    // With several adapters: "zelkadapter0: 4, zelkadapter1: 2", the adapters that listed
+    // no device left out or counted too.
+    enum class WithoutDevices { LeftOut, Counted };
+    static QString perAdapterText(const DiscoveryStatus& status, WithoutDevices without);
+    // Where the adapter and the buttons are: beside the summary or on a line under it.
+    enum class Place { BesideSummary, UnderSummary };
+    Place adapterPlace() const { return m_place; }
 
   signals:
     void changeAdapterRequested();
     void diagnosisRequested();
 
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
+    void placeAdapter(Place place);
+    void arrange();
+
+    QGridLayout* m_layout;
+    Place m_place = Place::BesideSummary;
     QLabel* m_summary;
     QLabel* m_adapter;
     QPushButton* m_change;

@@ -1,11 +1,16 @@
 // The window while discovery searches two adapters (10.200.0.1 and 10.200.1.1, each with a
-// simulator behind it, and lo, the group's route in the test namespace): a verified address
-// change and the status line.
+// simulator behind it, and lo, the group's route in the test namespace): its first size
+// with the Adapter column, and a verified address change. ui_adapter_tests runs it on a
+// wide screen, ui_adapter_layout_small_screen on one too narrow for every column.
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTimer>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -78,6 +83,34 @@ class AdaptersWindowTest : public ProgramTest {
 
     SimulatorProcess m_second;
 };
+
+// At its first size the window shows every column, the Adapter column too, when the screen
+// has room for them; on a narrower screen it takes the screen's width and the list scrolls.
+// The status line counts only the adapters that listed devices.
+TEST_F(AdaptersWindowTest, TheFirstSizeShowsEveryColumnWhereTheScreenHasRoom) {
+    startOnAllAdapters();
+    ASSERT_TRUE(window().model().adapterColumnShown());
+    drainEvents();
+    const QTableView* view = window().deviceView();
+    const QHeaderView* header = view->horizontalHeader();
+    const int adapterEnd = header->sectionViewportPosition(DeviceTableModel::kAdapterColumn) +
+                           header->sectionSize(DeviceTableModel::kAdapterColumn);
+    const int room = window().screen()->availableGeometry().width();
+    int columns = 0;
+    for (int column = 0; column < header->count(); ++column) columns += header->sectionSize(column);
+    if (columns + (window().width() - view->viewport()->width()) <= room) {
+        EXPECT_LE(adapterEnd, view->viewport()->width());
+        EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
+        EXPECT_LE(window().frameGeometry().right(), window().screen()->availableGeometry().right());
+    } else {
+        EXPECT_GE(window().frameGeometry().width(), room - 1);
+        EXPECT_LE(window().frameGeometry().width(), room);
+    }
+    const std::string status = window().statusLine()->text().toStdString();
+    EXPECT_NE(status.find("per adapter: zelkadapter0: 2, zelkadapter1: 2"), std::string::npos)
+        << status;
+    EXPECT_EQ(status.find("lo: 0"), std::string::npos) << status;
+}
 
 // The search that checks a change goes out through every adapter, as the worker's do: the
 // device behind the second adapter is found at its new address, the others stay listed,

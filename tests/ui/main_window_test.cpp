@@ -22,6 +22,7 @@
 #include "registry/device_list.h"
 #include "ui/about_dialog.h"
 #include "ui/discovery_bridge.h"
+#include "ui/status_line.h"
 #include "ui_test_support.h"
 
 namespace zelk::test {
@@ -615,6 +616,49 @@ TEST_F(MainWindowTest, LayoutResizesAndCutsNothingAtItsMinimumSize) {
     EXPECT_LE(metrics.horizontalAdvance(QStringLiteral("02:5A:00:00:00:01")) + 8,
               header->sectionSize(1));
     EXPECT_GE(view->viewport()->height(), view->verticalHeader()->defaultSectionSize());
+}
+
+// With two to four adapters the status line reads in two lines at the window's first size:
+// the counts leave out adapters that listed no device (the tooltip has them all), and the
+// adapter with the buttons moves under the summary when the summary would wrap beside them.
+TEST_F(MainWindowTest, WithTwoToFourAdaptersTheStatusLineTakesTwoLines) {
+    using Counts = std::vector<std::pair<QString, std::size_t>>;
+    struct Case {
+        Counts perAdapter;
+        std::string counted, tooltip;
+    };
+    const Case cases[] = {
+        {{{"zelkadapter0", 6}, {"zelkadapter1", 2}},
+         "per adapter: zelkadapter0: 6, zelkadapter1: 2",
+         "Devices per adapter: zelkadapter0: 6, zelkadapter1: 2"},
+        {{{"zelkadapter0", 6}, {"zelkadapter1", 0}, {"lo", 0}},
+         "per adapter: zelkadapter0: 6",
+         "Devices per adapter: zelkadapter0: 6, zelkadapter1: 0, lo: 0"},
+        {{{"zelkadapter0", 3}, {"zelkadapter1", 2}, {"zelkadapter2", 1}, {"lo", 0}},
+         "per adapter: zelkadapter0: 3, zelkadapter1: 2, zelkadapter2: 1",
+         "Devices per adapter: zelkadapter0: 3, zelkadapter1: 2, zelkadapter2: 1, lo: 0"},
+    };
+    StatusLine* line = m_window->statusLine();
+    auto* summary = line->findChild<QLabel*>(QStringLiteral("statusSummary"));
+    ASSERT_NE(summary, nullptr);
+    for (const Case& c : cases) {
+        DiscoveryStatus status;
+        status.listed = status.shown = 6;
+        status.lastSearchEnded = QDateTime::currentDateTime();
+        status.perAdapter = c.perAdapter;
+        QStringList names;
+        for (const auto& [name, stored] : c.perAdapter) names << name;
+        status.adapter = QStringLiteral("all adapters (%1)").arg(names.join(u", "));
+        line->showStatus(status);
+        drainEvents();
+        const std::string text = line->text().toStdString();
+        EXPECT_NE(text.find(c.counted + "\n"), std::string::npos) << text;
+        EXPECT_EQ(text.find(": 0"), std::string::npos) << text;
+        EXPECT_EQ(summary->toolTip().toStdString(), c.tooltip);
+        const int summaryLines = summary->height() / summary->fontMetrics().lineSpacing();
+        const int adapterLines = line->adapterPlace() == StatusLine::Place::UnderSummary ? 1 : 0;
+        EXPECT_LE(summaryLines + adapterLines, 2) << text;
+    }
 }
 
 TEST_F(MainWindowTest, EveryControlHasAnAccessibleName) {

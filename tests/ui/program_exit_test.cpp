@@ -255,6 +255,7 @@ TEST(CommandLine, HelpAndVersionPrintAndEndWithZeroWithoutAWindowOrASocket) {
     EXPECT_NE(help.find("Usage:"), std::string::npos) << help;
     EXPECT_NE(help.find("--version"), std::string::npos) << help;
     EXPECT_NE(help.find("Finds Zelk devices"), std::string::npos) << help;
+    EXPECT_NE(help.find("--dark"), std::string::npos) << help;
 
     const auto [version, versionStatus] = runWithoutDisplay("--version");
     EXPECT_EQ(versionStatus, 0);

@@ -3,9 +3,10 @@
 
 #include <QImage>
 #include <QPainter>
-#include <cmath>
 
+#include "ui/dark_palette.h"
 #include "ui/ui_images.h"
+#include "ui_test_support.h"
 
 namespace zelk::test {
 namespace {
@@ -28,25 +29,16 @@ TEST(Resources, RowIconsAreSixteenPixelsAndThirtyTwoForScaledScreensWithTranspar
     }
 }
 
-double luminance(QColor c) {
-    auto linear = [](double v) {
-        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
-}
-
-double contrast(QColor a, QColor b) {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// A row icon stands out on a dark list (Fusion with a dark palette) as on a light one: some
-// part of it has at least the 3:1 contrast asked of graphics against the list's background.
+// A row icon stands out on a dark list (Fusion with a dark palette, --dark's own) as on a
+// light one, on a selected dark row too: some part of it has at least the 3:1 contrast asked of
+// graphics against the row's background.
 TEST(Resources, RowIconsStandOutOnADarkListAsOnALightOne) {
+    const QPalette dark = darkPalette();
     for (const QColor background :
-         {QColor(255, 255, 255), QColor(42, 42, 42), QColor(25, 25, 25)}) {
-        for (RowImage image :
-             {RowImage::Device, RowImage::NoAddress, RowImage::Searching, RowImage::NothingFound}) {
+         {QColor(255, 255, 255), QColor(42, 42, 42), QColor(25, 25, 25), dark.color(QPalette::Base),
+          dark.color(QPalette::AlternateBase), dark.color(QPalette::Highlight)}) {
+        for (RowImage image : {RowImage::Device, RowImage::NoAddress, RowImage::Searching,
+                               RowImage::NothingFound, RowImage::Conflict}) {
             for (const int size : {16, 32}) {
                 QImage shown(size, size, QImage::Format_RGB32);
                 shown.fill(background);
@@ -56,7 +48,7 @@ TEST(Resources, RowIconsStandOutOnADarkListAsOnALightOne) {
                 double best = 1;
                 for (int y = 0; y < size; ++y)
                     for (int x = 0; x < size; ++x)
-                        best = std::max(best, contrast(shown.pixelColor(x, y), background));
+                        best = std::max(best, contrastRatio(shown.pixelColor(x, y), background));
                 EXPECT_GE(best, 3.0) << "image " << static_cast<int>(image) << " at " << size
                                      << " on " << background.name().toStdString();
             }

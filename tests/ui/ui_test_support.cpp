@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -89,6 +90,17 @@ std::string selectedMac(const MainWindow& window) {
     if (!device) return "(none)";
     char text[kMacTextSize];
     return formatMac(device->mac, text);
+}
+
+double contrastRatio(const QColor& a, const QColor& b) {
+    auto luminance = [](const QColor& c) {
+        auto linear = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 QPushButton* button(MainWindow& window, const char* objectName) {

@@ -45,6 +45,9 @@ std::vector<Row> rowsOf(const MainWindow& window);
 std::vector<std::string> macColumn(const MainWindow& window);
 std::string selectedMac(const MainWindow& window);  // "(none)" without a device
 
+// The contrast of two colours as WCAG measures it, from 1 (alike) to 21.
+double contrastRatio(const QColor& a, const QColor& b);
+
 QPushButton* button(MainWindow& window, const char* objectName);
 void clickHeader(MainWindow& window, int column);
 void clickRow(MainWindow& window, int row);

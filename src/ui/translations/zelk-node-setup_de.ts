@@ -11,6 +11,10 @@
         <source>Unexpected argument: %1</source>
         <translation>Unerwartetes Argument: %1</translation>
     </message>
+    <message>
+        <source>Show the windows in dark colours (the Fusion style with a dark palette), for a desktop whose dark theme Qt does not follow.</source>
+        <translation>Zeigt die Fenster in dunklen Farben (der Stil Fusion mit einer dunklen Palette), für eine Arbeitsumgebung, deren dunklem Design Qt nicht folgt.</translation>
+    </message>
 </context>
 <context>
     <name>Program</name>
@@ -521,6 +525,10 @@ Eine vorhandene Datei dieses Namens blieb unverändert.</translation>
     <message>
         <source>The reply port %1 could not be bound (another program may hold it); the search listens on any port.</source>
         <translation>Der Antwort-Port %1 ließ sich nicht belegen (vielleicht belegt ihn ein anderes Programm); die Suche lauscht auf einem beliebigen Port.</translation>
+    </message>
+    <message>
+        <source>Devices per adapter: %1</source>
+        <translation>Geräte je Adapter: %1</translation>
     </message>
     <message>
         <source>&amp;Why is a device missing?</source>
