@@ -40,4 +40,15 @@ int InterruptGuard::signal() const {
     return interrupted() ? g_signal.load() : 0;
 }
 
+BrokenPipeGuard::BrokenPipeGuard() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &m_saved);
+}
+
+BrokenPipeGuard::~BrokenPipeGuard() {
+    sigaction(SIGPIPE, &m_saved, nullptr);
+}
+
 }  // namespace zelk::cli

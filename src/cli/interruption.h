@@ -7,6 +7,8 @@
 // raised from the signal handler (a lock-free atomic store).
 #pragma once
 
+#include <csignal>
+
 #include "net/cancel_flag.h"
 
 namespace zelk::cli {
@@ -26,6 +28,20 @@ class InterruptGuard {
 
   private:
     CancelFlag m_flag;
+};
+
+// While it lives, a write to a closed pipe fails (EPIPE, and the stream reports it) instead
+// of ending the process: a report written row by row into "| head" must not end a run
+// halfway through its devices. Made and destroyed on the command's thread.
+class BrokenPipeGuard {
+  public:
+    BrokenPipeGuard();
+    ~BrokenPipeGuard();
+    BrokenPipeGuard(const BrokenPipeGuard&) = delete;
+    BrokenPipeGuard& operator=(const BrokenPipeGuard&) = delete;
+
+  private:
+    struct sigaction m_saved {};
 };
 
 }  // namespace zelk::cli

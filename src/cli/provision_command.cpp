@@ -16,6 +16,7 @@
 #include "cli/discovery_session.h"
 #include "cli/exit_codes.h"
 #include "cli/interruption.h"
+#include "cli/provision_report.h"
 #include "cli/reachability.h"
 #include "cli/zelkctl.h"
 #include "export/device_text.h"
@@ -31,27 +32,6 @@
 
 namespace zelk::cli {
 namespace {
-
-// One row's outcome, as the report words it.
-struct RowOutcome {
-    // ok, not-found, refused, conflict, no-answer, unverified, unreachable, bad-reply,
-    // network-error
-    std::string result;
-    // The device's, for refused; the senders, for conflict; what the search saw, for
-    // unverified (valid UTF-8, not yet escaped).
-    std::string message;
-    std::uint32_t mask = 0, gateway = 0;
-    std::uint32_t via = 0;  // the device's adapter, network order
-    bool assigned = false;
-    bool adapterLost = false;            // the request's adapter went: the run exits with 3
-    std::optional<DeviceRecord> before;  // the device as discovery found it
-    AddressSettings settings;
-};
-
-std::string resultLine(const RowOutcome& outcome) {
-    return !outcome.message.empty() ? outcome.result + ": " + visibleText(outcome.message)
-                                    : outcome.result;
-}
 
 // Each row's change, for the warnings before anything is sent; rows of devices that did
 // not answer are left out (nothing will be sent to them).
@@ -139,35 +119,6 @@ void checkReachable(const ProvisionFile& file, std::vector<RowOutcome>& outcomes
     }
 }
 
-void writeOutcomes(std::ostream& out, const ProvisionFile& file,
-                   const std::vector<RowOutcome>& outcomes, OutputFormat format) {
-    switch (format) {
-        case OutputFormat::Table:
-            for (std::size_t r = 0; r < outcomes.size(); ++r)
-                out << "line " << file.rows[r].line << ": " << file.rows[r].macText << ' '
-                    << ipv4String(file.rows[r].ip) << ": " << resultLine(outcomes[r]) << '\n';
-            break;
-        case OutputFormat::Json:
-            out << "[\n";
-            for (std::size_t r = 0; r < outcomes.size(); ++r)
-                out << "  {\"line\": " << file.rows[r].line
-                    << ", \"mac\": " << jsonString(file.rows[r].macText)
-                    << ", \"ip\": " << jsonString(ipv4String(file.rows[r].ip))
-                    << ", \"result\": " << jsonString(outcomes[r].result)
-                    << ", \"message\": " << jsonString(outcomes[r].message)
-                    << (r + 1 < outcomes.size() ? "},\n" : "}\n");
-            out << "]\n";
-            break;
-        case OutputFormat::Csv:
-            out << "line,mac,ip,result,message\r\n";
-            for (std::size_t r = 0; r < outcomes.size(); ++r)
-                out << file.rows[r].line << ',' << file.rows[r].macText << ','
-                    << ipv4String(file.rows[r].ip) << ',' << outcomes[r].result << ','
-                    << csvField(outcomes[r].message) << "\r\n";
-            break;
-    }
-}
-
 class ProvisionCommand final : public Command {
   public:
     void addOptions(CLI::App& command) override {
@@ -199,10 +150,12 @@ class ProvisionCommand final : public Command {
         warnOfAddressConflicts(io.err, plannedChanges(file, devices), devices);
 
         std::vector<RowOutcome> outcomes(file.rows.size());
-        // Ctrl+C or SIGTERM stops the run at once; the report below still says which rows
-        // were done and which not.
+        // Ctrl+C or SIGTERM stops the run at once; the report still says which rows were
+        // done and which not. A reader that goes (| head) must not stop it halfway either.
         InterruptGuard interrupt;
-        assignRows(io, file, devices, secret, interrupt, outcomes);
+        const BrokenPipeGuard brokenPipe;
+        ProvisionReport rows(io.out, chosenFormat());
+        assignRows(io, file, devices, secret, interrupt, outcomes, rows);
         std::fill(secret.begin(), secret.end(), '\0');
 
         const bool stopped = interrupt.interrupted();
@@ -214,9 +167,13 @@ class ProvisionCommand final : public Command {
             std::this_thread::sleep_for(engineTimings().settlePause);
             searched = session.discover(devices);
         }
-        for (RowOutcome& outcome : outcomes) verifyRow(io, outcome, devices, stopped);
+        for (std::size_t r = 0; r < outcomes.size(); ++r) {
+            verifyRow(io, outcomes[r], devices, stopped);
+            if (!outcomes[r].assigned) rows.write(file.rows[r], outcomes[r]);
+        }
         if (!m_noCheck && anyAssigned && !stopped) checkReachable(file, outcomes);
-        return report(io, file, outcomes, interrupt, stopped, searched);
+        rows.finish(file, outcomes);
+        return report(io, outcomes, interrupt, stopped, searched);
     }
 
   private:
@@ -258,7 +215,8 @@ class ProvisionCommand final : public Command {
 
     static void assignRows(CliStreams& io, const ProvisionFile& file,
                            const std::vector<DeviceRecord>& devices, const std::string& secret,
-                           const InterruptGuard& interrupt, std::vector<RowOutcome>& outcomes) {
+                           const InterruptGuard& interrupt, std::vector<RowOutcome>& outcomes,
+                           ProvisionReport& rows) {
         for (std::size_t r = 0; r < file.rows.size(); ++r) {
             const ProvisionRow& row = file.rows[r];
             RowOutcome& outcome = outcomes[r];
@@ -269,12 +227,15 @@ class ProvisionCommand final : public Command {
             const DeviceRecord* device = findDeviceByMac(devices, row.mac);
             if (!device) {
                 outcome.result = "not-found";
+                rows.write(row, outcome);
                 continue;
             }
             if (io.errIsTerminal)
                 io.err << "zelkctl: line " << row.line << ": " << row.macText << " (" << r + 1
                        << " of " << file.rows.size() << ")\n";
             assignRow(row, *device, secret, interrupt, outcome);
+            // An accepted change is known only after the search that verifies it.
+            if (!outcome.assigned) rows.write(row, outcome);
         }
     }
 
@@ -310,11 +271,14 @@ class ProvisionCommand final : public Command {
     }
 
     // searched: the search that verifies went without an adapter lost.
-    int report(CliStreams& io, const ProvisionFile& file, const std::vector<RowOutcome>& outcomes,
+    OutputFormat chosenFormat() const {
+        return m_format.empty() ? OutputFormat::Table : *parseOutputFormat(m_format);
+    }
+
+    // The summary after the rows, and the exit code.
+    int report(CliStreams& io, const std::vector<RowOutcome>& outcomes,
                const InterruptGuard& interrupt, bool stopped, bool searched) const {
-        const OutputFormat format =
-            m_format.empty() ? OutputFormat::Table : *parseOutputFormat(m_format);
-        writeOutcomes(io.out, file, outcomes, format);
+        const OutputFormat format = chosenFormat();
         std::size_t ok = 0;
         for (const RowOutcome& outcome : outcomes) ok += outcome.result == "ok";
         std::ostringstream summary;

@@ -357,7 +357,7 @@ class ProvisionOverSockets : public ZelkctlOverSockets {
     }
 };
 
-TEST_F(ProvisionOverSockets, EachRowGetsItsResultInFileOrder) {
+TEST_F(ProvisionOverSockets, EachRowGetsItsResultOnceAFailureAtOnceAChangeOnceVerified) {
     ASSERT_TRUE(m_sim.startWithConfig({{"devices", devices()}}));
     PasswordFile csv(file());
 
@@ -367,6 +367,13 @@ TEST_F(ProvisionOverSockets, EachRowGetsItsResultInFileOrder) {
     std::vector<std::string> results;
     for (std::string line; std::getline(lines, line);) results.push_back(line);
     ASSERT_EQ(results.size(), 21u) << run.out;
+    // A failure is written as soon as its answer came; a change the devices accepted after
+    // the search that verifies them.
+    EXPECT_EQ(results[0].rfind("line 5: ", 0), 0u) << run.out;
+    const auto lineNumber = [](const std::string& line) { return std::stoi(line.substr(5)); };
+    std::sort(results.begin(), results.end() - 1, [&](const std::string& a, const std::string& b) {
+        return lineNumber(a) < lineNumber(b);
+    });
     for (int k = 1; k <= 20; ++k) {
         const std::string mac = macOf(k == 17 ? 0x42 : k);
         std::string expected = "ok";

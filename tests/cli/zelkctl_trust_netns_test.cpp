@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "cli/exit_codes.h"
 #include "support/csv_reader.h"
@@ -291,6 +292,102 @@ TEST_F(ZelkctlTrust, ASignalDuringProvisionReportsTheRowsDoneAndNotDone) {
         EXPECT_NE(text.find("; stopped by signal " + std::to_string(signal) + ": "),
                   std::string::npos)
             << text;
+    }
+}
+
+// The first row's line reaches a pipe while the last device is still to be done, and the
+// JSON array read whole at the end holds every row once.
+TEST_F(ZelkctlTrust, ProvisionWritesEachRowWhenItsResultIsKnown) {
+    json devices = json::array();
+    json locked = device(1, "127.1.0.1", "Locked");
+    locked["password"] = "tern-42";  // refuses the default password at once
+    devices.push_back(locked);
+    std::string csv = "mac,ip\n" + macOf(1) + ",127.2.0.1\n";
+    for (int k = 2; k <= 8; ++k) {
+        json d = device(k, ("127.1.0." + std::to_string(k)).c_str(), "Unit");
+        d["set_address_delay_ms"] = 200;  // with the confirm wait, about 0.7 s a row
+        d["apply_on"] = "set-address";
+        devices.push_back(d);
+        csv += macOf(k) + ",127.2.0." + std::to_string(k) + "\n";
+    }
+    ASSERT_TRUE(m_sim.startWithConfig({{"devices", devices}}));
+    ScratchFile file(csv);
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        execl(ZELKCTL_PATH, "zelkctl", "provision", file.path().c_str(), "--no-check", "--format",
+              "json", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[4096];
+    while (std::count(text.begin(), text.end(), '\n') < 2) {
+        const ssize_t n = read(out[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    // Read before the last device's request went out (the state dump waits for the log).
+    m_sim.deviceStates();
+    EXPECT_TRUE(m_sim.linesContaining("SetAddressRequest mac=" + macOf(8)).empty()) << text;
+    const std::string first = text.substr(0, text.find('\n', 2) + 1);
+    EXPECT_EQ(first.substr(0, 4), "[\n  ") << text;
+    const json row = json::parse(first.substr(4));
+    EXPECT_EQ(row["line"], 2);
+    EXPECT_EQ(row["result"], "refused");
+
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    close(out[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), ExitDeviceFailure);
+    const json rows = json::parse(text);
+    ASSERT_EQ(rows.size(), 8u) << text;
+    std::set<int> lines;
+    for (const json& r : rows) {
+        lines.insert(r["line"].get<int>());
+        if (r["line"] != 2) {
+            EXPECT_EQ(r["result"], "ok") << r;
+        }
+    }
+    EXPECT_EQ(lines.size(), 8u);
+}
+
+// A reader that goes before the run ends (| head) stops neither the run nor its journal:
+// every device gets its settings, and the lost output is exit status 1, not SIGPIPE.
+TEST_F(ZelkctlTrust, AClosedPipeDoesNotStopAProvisioningRun) {
+    ASSERT_TRUE(m_sim.startWithConfig(
+        {{"devices", {device(1, "127.1.0.1", "A"), device(2, "127.1.0.2", "B")}}}));
+    ScratchFile file("mac,ip\n" + macOf(1) + ",127.2.0.1\n" + macOf(2) + ",127.2.0.2\n");
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    close(out[0]);  // nobody reads: the first write fails
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDERR_FILENO);
+        execl(ZELKCTL_PATH, "zelkctl", "provision", file.path().c_str(), "--no-check",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    for (int k = 1; k <= 2; ++k) {
+        const auto state = m_sim.deviceState(macOf(k));
+        ASSERT_TRUE(state);
+        EXPECT_NE(state->find("ip=127.2.0." + std::to_string(k) + " "), std::string::npos)
+            << *state;
     }
 }
 

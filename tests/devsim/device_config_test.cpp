@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "protocol/device_record.h"
+
 namespace zelk::devsim {
 namespace {
 
