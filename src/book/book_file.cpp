@@ -18,6 +18,7 @@
 #include <variant>
 
 #include "export/device_text.h"
+#include "files/whole_file_write.h"
 #include "protocol/address_text.h"
 
 namespace zelk {
@@ -460,35 +461,10 @@ std::string BookFile::write(const DeviceBook& book, BookStamp& stamp) const {
     const std::string folder = folderOf(m_path);
     if (const int error = makeFolders(folder))
         return systemError("cannot make the folder " + folder, error);
-    std::string temporary = m_path + ".XXXXXX";
-    Descriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (file.get() < 0) return systemError("cannot write in " + folder, errno);
-    const auto fail = [&](const std::string& what, int error) {
-        ::unlink(temporary.c_str());
-        return systemError(what + " " + m_path, error);
-    };
-    if (::fchmod(file.get(), 0600) != 0) return fail("cannot protect", errno);
-    int writeError = 0;
-    const bool whole = putBookJson(book, [&](std::string_view bytes) {
-        for (std::size_t done = 0; done < bytes.size();) {
-            const ssize_t put = ::write(file.get(), bytes.data() + done, bytes.size() - done);
-            if (put < 0 && errno == EINTR) continue;
-            // A short write carries no reason; the next one gives it (ENOSPC, EFBIG).
-            if (put < 0) {
-                writeError = errno;
-                return false;
-            }
-            done += static_cast<std::size_t>(put);
-        }
-        return true;
-    });
-    if (!whole) return fail("cannot write", writeError);
-    if (::fsync(file.get()) != 0) return fail("cannot write", errno);
-    if (const int error = file.close()) return fail("cannot write", error);
-    if (::rename(temporary.c_str(), m_path.c_str()) != 0) return fail("cannot replace", errno);
-    // The rename itself is on disk once the folder is synced.
-    Descriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory.get() >= 0) ::fsync(directory.get());
+    std::string failure;
+    if (!replaceFileWhole(
+            m_path, [&book](const auto& put) { return putBookJson(book, put); }, {0600}, failure))
+        return "cannot write " + m_path + ": " + failure;
     stamp = this->stamp();
     return {};
 }

@@ -50,6 +50,12 @@ InterfaceReport& sectionOf(std::vector<InterfaceReport>& sections, const std::st
     return sections.back();
 }
 
+bool byRoutingAlone(const DiagnosisInput& input) {
+    return input.pass && !input.pass->adapters.empty() &&
+           std::all_of(input.pass->adapters.begin(), input.pass->adapters.end(),
+                       [](const AdapterPassStats& stats) { return stats.name.empty(); });
+}
+
 void addInterfaces(const DiagnosisInput& input, std::vector<InterfaceReport>& sections) {
     for (const InterfaceState& state : input.interfaces) {
         InterfaceReport& section = sectionOf(sections, state.name);
@@ -62,7 +68,8 @@ void addInterfaces(const DiagnosisInput& input, std::vector<InterfaceReport>& se
         section.notSearched =
             input.pass ? problemReason(adapterProblem(state)) : NotSearched::NoSearchYet;
         if (input.pass && section.notSearched == NotSearched::No && !input.setUp.allAdapters)
-            section.notSearched = NotSearched::NotChosen;
+            section.notSearched =
+                byRoutingAlone(input) ? NotSearched::ByRouting : NotSearched::NotChosen;
     }
     if (!input.pass) return;
     for (const AdapterSocketFailure& failed : input.setUp.failed) {
@@ -113,6 +120,7 @@ void addCommands(const DiagnosisInput& input, std::vector<InterfaceReport>& sect
         if (section.loopback || section.addresses.empty()) continue;
         if (section.notSearched != NotSearched::No &&
             section.notSearched != NotSearched::NotChosen &&
+            section.notSearched != NotSearched::ByRouting &&
             section.notSearched != NotSearched::NoSearchYet)
             continue;
         section.allow = allowCommands(section.addresses.front(), input.replyPort, where);

@@ -31,6 +31,7 @@ enum class NotSearched {
     NoCarrier,
     NoMulticast,
     NotChosen,     // the search went through the adapters chosen, and this is none of them
+    ByRouting,     // the search went by the system's routing alone, through no named socket
     SocketFailed,  // its socket could not be set up (socketFailure says how)
     BeyondTable,   // more adapters than one search can tell apart
     CameLater,     // usable now, but not there when the search began

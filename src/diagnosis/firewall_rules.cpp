@@ -225,16 +225,7 @@ bool onInputPath(const std::string& family, const std::string& hook) {
     return false;
 }
 
-}  // namespace
-
-RulesetReading readRuleset(std::string_view text, std::uint16_t replyPort) {
-    RulesetReading reading;
-    const json document = json::parse(text, nullptr, false);
-    if (document.is_discarded() || !document.is_object() || !document.contains("nftables") ||
-        !document["nftables"].is_array()) {
-        reading.problem = "the ruleset is not nftables JSON";
-        return reading;
-    }
+void readChains(const json& document, std::uint16_t replyPort, RulesetReading& reading) {
     reading.parsed = true;
     std::map<std::string, std::map<ChainKey, Chain>> families;
     std::vector<std::pair<std::string, ChainKey>> baseChains;
@@ -265,6 +256,25 @@ RulesetReading readRuleset(std::string_view text, std::uint16_t replyPort) {
                  chains.at(key).policy == "drop")
             reading.dropping.push_back(
                 {family, key.first, key.second, key.second, "policy drop", -1});
+    }
+}
+
+}  // namespace
+
+RulesetReading readRuleset(std::string_view text, std::uint16_t replyPort) {
+    RulesetReading reading;
+    const json document = json::parse(text, nullptr, false);
+    if (document.is_discarded() || !document.is_object() || !document.contains("nftables") ||
+        !document["nftables"].is_array()) {
+        reading.problem = "the ruleset is not nftables JSON";
+        return reading;
+    }
+    try {
+        readChains(document, replyPort, reading);
+    } catch (const json::exception&) {
+        // A value of another type than nft writes (a number for a name): no guess at the rest.
+        reading = {};
+        reading.problem = "the ruleset holds a value of an unexpected type";
     }
     return reading;
 }

@@ -111,6 +111,9 @@ std::string notSearchedText(const InterfaceReport& section, const Translate& tr)
         case NotSearched::NotChosen:
             return fill(
                 tr, QT_TRANSLATE_NOOP("zelk::Diagnosis", "it is not one of the adapters chosen"));
+        case NotSearched::ByRouting:
+            return fill(tr, QT_TRANSLATE_NOOP("zelk::Diagnosis",
+                                              "the search went by the system's routing (below)"));
         case NotSearched::SocketFailed: {
             std::string how;
             if (section.socketFailure) {
@@ -395,6 +398,8 @@ const char* notSearchedKey(NotSearched reason) {
             return "no-multicast";
         case NotSearched::NotChosen:
             return "not-chosen";
+        case NotSearched::ByRouting:
+            return "by-routing";
         case NotSearched::SocketFailed:
             return "socket-failed";
         case NotSearched::BeyondTable:

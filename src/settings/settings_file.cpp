@@ -9,9 +9,9 @@
 #include <cstring>
 #include <optional>
 
+#include "files/whole_file_write.h"
 #include "settings/ini_lines.h"
 #include "settings/settings_path.h"
-#include "settings/whole_file_write.h"
 
 // lupdate collects the texts marked so; the window translates them at run time.
 #ifndef QT_TRANSLATE_NOOP

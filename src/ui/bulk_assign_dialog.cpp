@@ -9,12 +9,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <map>
 
 #include "export/provision_file.h"
+#include "files/whole_file_write.h"
 #include "protocol/address_text.h"
 #include "protocol/device_address_check.h"
 #include "registry/device_lookup.h"
@@ -219,13 +219,11 @@ bool BulkAssignDialog::saveProvisioningFile(const QString& path) {
         rows.push_back(
             {line++, {}, p.settings.mac, p.settings.ip, p.settings.mask, p.settings.gateway});
     const std::string text = provisionFileText(rows);
-    QSaveFile file(path);
-    // Unbuffered, so that a failed write (a full disk) is seen before the rename.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
-        file.write(text.data(), static_cast<qint64>(text.size())) !=
-            static_cast<qint64>(text.size()) ||
-        !file.commit()) {
-        showProductMessage(this, tr("%1 could not be written: %2").arg(path, file.errorString()));
+    std::string failure;
+    if (!replaceUserFile(QFile::encodeName(path).toStdString(), text, failure)) {
+        showProductMessage(
+            this,
+            tr("%1 could not be written: %2").arg(path, QString::fromLocal8Bit(failure.c_str())));
         return false;
     }
     return true;

@@ -4,12 +4,12 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "export/device_text.h"
+#include "files/whole_file_write.h"
 #include "journal/change_journal.h"
 #include "protocol/address_text.h"
 #include "protocol/reply_decoder.h"
@@ -344,13 +345,10 @@ std::vector<BulkRow> BulkAssignment::run(QWidget* owner, const std::vector<Plann
             &window, tr("Save Results"), QStringLiteral("results.csv"), tr("CSV files (*.csv)"));
         if (path.isEmpty()) return;
         const std::string text = resultsCsv(rows, labelOf);
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
-            file.write(text.data(), static_cast<qint64>(text.size())) !=
-                static_cast<qint64>(text.size()) ||
-            !file.commit())
-            showProductMessage(&window,
-                               tr("%1 could not be written: %2").arg(path, file.errorString()));
+        std::string failure;
+        if (!replaceUserFile(QFile::encodeName(path).toStdString(), text, failure))
+            showProductMessage(&window, tr("%1 could not be written: %2")
+                                            .arg(path, QString::fromLocal8Bit(failure.c_str())));
     });
     QObject::connect(window.m_close, &QPushButton::clicked, &loop, &QEventLoop::quit);
     QObject::connect(&window, &QDialog::rejected, &loop, &QEventLoop::quit);

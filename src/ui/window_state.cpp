@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "settings/whole_file_write.h"
+#include "files/whole_file_write.h"
 #include "ui/main_window.h"
 
 namespace zelk {

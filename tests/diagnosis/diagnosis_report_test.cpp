@@ -197,6 +197,19 @@ TEST(DiagnosisReport, OneChosenAdapterLeavesTheOthersNotChosen) {
     EXPECT_EQ(section(report, "zelkadapter0").notSearched, NotSearched::No);
 }
 
+TEST(DiagnosisReport, ASearchByTheSystemsRoutingSaysSoForEachInterface) {
+    DiagnosisInput input = healthy();
+    input.setUp.allAdapters = false;
+    input.pass->adapters = {searched(-1, "", 0, 2)};
+    const DiagnosisReport report = buildDiagnosis(input);
+    EXPECT_EQ(section(report, "zelkadapter0").notSearched, NotSearched::ByRouting);
+    EXPECT_FALSE(section(report, "zelkadapter0").allow.empty());
+    const std::string text = reportText(report);
+    EXPECT_NE(text.find("The system's routing (no adapter of its own)\n  Searched: yes\n"),
+              std::string::npos)
+        << text;
+}
+
 TEST(DiagnosisReport, AllowCommandsUseTheDroppingChainAndTheReplyPort) {
     DiagnosisInput input = healthy();
     input.replyPort = 5000;

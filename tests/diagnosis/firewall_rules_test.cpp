@@ -159,6 +159,20 @@ TEST(Ruleset, WhatIsNotNftablesJsonIsSaidSo) {
     }
 }
 
+TEST(Ruleset, ValuesOfAnotherTypeAreAProblemNotACrash) {
+    for (
+        const char* text :
+        {R"({"nftables": [{"chain": {"family": 4, "table": "t", "name": "input"}}]})",
+         R"({"nftables": [{"chain": {"family": "inet", "table": "t", "name": "input", "hook": "input", "policy": "drop"}},
+                           {"rule": {"family": "inet", "table": "t", "chain": "input", "handle": "x", "expr": [{"drop": null}]}}]})",
+         R"({"nftables": [{"chain": {"family": "inet", "table": "t", "name": "input", "hook": "input"}},
+                           {"rule": {"family": "inet", "table": "t", "chain": "input", "expr": [{"match": {"op": 1, "left": {"meta": {"key": "l4proto"}}, "right": "udp"}}, {"jump": {"target": 7}}]}}]})"}) {
+        const RulesetReading reading = readRuleset(text, 0);
+        EXPECT_FALSE(reading.parsed) << text;
+        EXPECT_EQ(reading.problem, "the ruleset holds a value of an unexpected type") << text;
+    }
+}
+
 TEST(Ruleset, ALoopOfJumpsEnds) {
     const std::string loop =
         ruleset("accept", {rule({kJumpSub})}, {rule({R"({"jump": {"target": "input"}})"})});

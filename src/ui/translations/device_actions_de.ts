@@ -780,6 +780,10 @@ Fehlercode: %1</translation>
         <source>The adapter %1 lost its address during the search.</source>
         <translation>Der Adapter %1 hat während der Suche seine Adresse verloren.</translation>
     </message>
+    <message>
+        <source>the search went by the system&apos;s routing (below)</source>
+        <translation>die Suche ging über das Routing des Systems (unten)</translation>
+    </message>
 </context>
 <context>
     <name>zelk::DiagnosisDialog</name>

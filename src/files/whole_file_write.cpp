@@ -1,4 +1,4 @@
-#include "settings/whole_file_write.h"
+#include "files/whole_file_write.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 
 namespace zelk {
 namespace {
@@ -55,18 +56,23 @@ bool syncFolder(const std::filesystem::path& folder) {
 
 }  // namespace
 
-bool replaceFileWhole(const std::filesystem::path& file, std::string_view content, unsigned mode,
-                      std::string& error) {
+bool replaceFileWhole(const std::filesystem::path& file, const ContentPieces& write,
+                      const WholeFileOptions& options, std::string& error) {
     const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
-    if (!makeFolders(folder, error)) return false;
+    if (options.folders == MissingFolders::Made && !makeFolders(folder, error)) return false;
+    unsigned mode = options.mode;
     struct stat old {};
     if (::stat(file.c_str(), &old) == 0) mode = old.st_mode & 07777;
 
     std::string temporary = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return fail(error);
-    const bool written = ::fchmod(fd, mode) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
-    const int writeErrno = errno;
+    errno = 0;
+    const bool written = ::fchmod(fd, mode) == 0 &&
+                         write([fd](std::string_view piece) { return writeAll(fd, piece); }) &&
+                         ::fsync(fd) == 0;
+    // A piece writer that gave up without a system error still leaves nothing behind.
+    const int writeErrno = errno != 0 ? errno : EIO;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed || ::rename(temporary.c_str(), file.c_str()) != 0) {
         const int reason = !written ? writeErrno : errno;
@@ -77,6 +83,34 @@ bool replaceFileWhole(const std::filesystem::path& file, std::string_view conten
     // The rename itself reaches the disk only with its folder.
     if (!syncFolder(folder)) return fail(error);
     return true;
+}
+
+bool replaceFileWhole(const std::filesystem::path& file, std::string_view content, unsigned mode,
+                      std::string& error) {
+    return replaceFileWhole(
+        file, [content](const auto& put) { return put(content); }, {mode, MissingFolders::Made},
+        error);
+}
+
+namespace {
+
+unsigned userFileMode() {
+    // umask(2) can only be read by setting it, which races other threads; the kernel also
+    // reports it here.
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Umask:", 0) == 0) return 0666u & ~std::stoul(line.substr(6), nullptr, 8);
+    return 0644;
+}
+
+}  // namespace
+
+bool replaceUserFile(const std::filesystem::path& file, std::string_view content,
+                     std::string& error) {
+    return replaceFileWhole(
+        file, [content](const auto& put) { return put(content); },
+        {userFileMode(), MissingFolders::Refused}, error);
 }
 
 }  // namespace zelk
