@@ -142,8 +142,15 @@ int main(int argc, char** argv) {
     }
     // The program's waits, but for the probe's deadline: 10 s instead of 120 s, which only
     // makes the run shorter (nothing in a stall depends on how long the probe goes on).
+    // --probe-seconds N --probe-runs R: the refusing device's probe at N s (the processor
+    // time per 60 s is then measured over that long), R times.
+    int probeSeconds = 10, probeRuns = 3;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string(argv[i]) == "--probe-seconds") probeSeconds = std::atoi(argv[i + 1]);
+        if (std::string(argv[i]) == "--probe-runs") probeRuns = std::atoi(argv[i + 1]);
+    }
     zelk::EngineTimings timings;
-    timings.probeDeadline = 10s;
+    timings.probeDeadline = std::chrono::seconds(probeSeconds);
     zelk::setEngineTimings(timings);
 
     QuietBridge bridge;
@@ -225,7 +232,7 @@ int main(int argc, char** argv) {
     const auto secondsSince = [](Clock::time_point start) {
         return std::chrono::duration<double>(Clock::now() - start).count();
     };
-    for (int run = 1; run <= 3; ++run) {
+    for (int run = 1; run <= probeRuns; ++run) {
         double cpu = cpuSeconds();
         auto start = Clock::now();
         actions.configure(storedDevice(3));

@@ -64,8 +64,8 @@ struct BenchWindow {
 void BM_FilterFirstKeystroke(benchmark::State& state) {
     BenchWindow bench(static_cast<int>(state.range(0)));
     if (state.range(1))
-        bench.window.deviceBook().change([&](zelk::DeviceBook& book) {
-            for (const zelk::DeviceRecord& device : *bench.result.devices)
+        bench.window.deviceBook().change([devices = bench.result.devices](zelk::DeviceBook& book) {
+            for (const zelk::DeviceRecord& device : *devices)
                 book.setLabel(device.mac, "Rack " + std::to_string(device.mac[5]) + ", hall B");
         });
     QLineEdit* field = bench.window.filterField();

@@ -279,7 +279,15 @@ bool adaptersBench(const Options& options, ReplyWatcher& watcher, const std::str
     }
     const long onePeak = oneDevicePeak(one, options, out),
                allPeak = oneDevicePeak(all, options, out);
+    // Each case meets a book of its own devices only, not the other case's as well.
+    const auto freshBook = [] {
+        const std::string data = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+        if (data.rfind("/tmp/zelkctl-bench-book-", 0) == 0)
+            std::system(("rm -rf " + data + "/zelk-node-setup").c_str());
+    };
+    freshBook();
     const CaseFigures oneFigures = runAdapterCase(one, onePeak, total, options, watcher, out);
+    freshBook();
     const CaseFigures allFigures =
         runAdapterCase(all, allPeak, options.devices, options, watcher, out);
     const Spread oneTail = spreadOf(oneFigures.tails), allTail = spreadOf(allFigures.tails);

@@ -79,7 +79,10 @@ MainWindow::MainWindow(QWidget* parent)
     updateButtons();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // The busy cursor is the application's: a window closed during Refresh must not leave it.
+    if (m_refreshPending) QApplication::restoreOverrideCursor();
+}
 
 void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);

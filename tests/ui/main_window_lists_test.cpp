@@ -117,13 +117,13 @@ TEST_F(MainWindowListsTest, KeysMadeAheadFollowANewPassAndANewLabel) {
     drainEvents();
     const MacAddress yard = makeDevice(0x44, "0.0.0.0", "", 1).mac;
     deliverPass(*m_window, {makeDevice(0x44, "127.1.0.4", "Yard", 1), m_devices[2]});
-    m_window->deviceBook().change([&](DeviceBook& book) { book.setLabel(yard, "Gr\xC3\x9CN"); });
+    m_window->deviceBook().change([yard](DeviceBook& book) { book.setLabel(yard, "Gr\xC3\x9CN"); });
     drainEvents();
     QTest::keyClicks(filter(), "yard");
     EXPECT_EQ(macColumn(*m_window), (std::vector{macText(0x44)}));
     filter()->setText(QString::fromUtf8("gr\xC3\xBCn"));  // the label, in lower case
     EXPECT_EQ(macColumn(*m_window), (std::vector{macText(0x44)}));
-    m_window->deviceBook().change([&](DeviceBook& book) { book.setLabel(yard, ""); });
+    m_window->deviceBook().change([yard](DeviceBook& book) { book.setLabel(yard, ""); });
 }
 
 TEST_F(MainWindowListsTest, RowsTheFilterHidesAreNotActedOn) {

@@ -413,6 +413,14 @@ TEST_F(MainWindowTest, RefreshWaitsForAHeldListOffTheUiThreadShowsTheWaitAndThen
     EXPECT_FALSE(m_window->marks().answering(makeDevice(1, "127.0.0.1", "a", 1)));
 }
 
+TEST_F(MainWindowTest, AWindowClosedDuringRefreshLeavesNoBusyCursor) {
+    ASSERT_EQ(QApplication::overrideCursor(), nullptr);
+    button(*m_window, "refreshButton")->click();
+    EXPECT_NE(QApplication::overrideCursor(), nullptr);
+    m_window.reset();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 TEST_F(MainWindowTest, CancelOfRefreshsWaitLeavesTheListAndShowsThePassThatEnded) {
     store({makeDevice(1, "127.0.0.1", "a", 1)});
     const std::uint64_t clears = currentClears();
