@@ -95,7 +95,8 @@ bool PasswordOptions::readGiven(std::optional<std::string>& password, std::optio
         }
         password = std::move(text);
     } else if (fromStdin) {
-        if (!readPasswordStream(io.in, io.inIsTerminal, text, error)) {
+        if (!readPasswordStream(io.in, io.inIsTerminal, io.inDescriptor, passwordWait(timeout),
+                                text, error)) {
             io.err << "zelkctl: " << error << '\n';
             return false;
         }

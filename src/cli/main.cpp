@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
                              std::cerr,
                              isatty(STDIN_FILENO) == 1,
                              isatty(STDOUT_FILENO) == 1,
-                             isatty(STDERR_FILENO) == 1};
+                             isatty(STDERR_FILENO) == 1,
+                             STDIN_FILENO};
     int code = zelk::cli::runZelkctl(std::vector<std::string>(argv, argv + argc), io);
     std::cout.flush();
     // A result that never reached its reader (a full disk, a closed pipe, /dev/full) is no

@@ -1,5 +1,6 @@
 #include "cli/password_input.h"
 
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -94,11 +95,35 @@ extern "C" void restoreEchoAndEnd(int signal) {
 
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
+// A pipe nobody writes or a terminal nobody types at is waited for at most wait; what the
+// stream holds already needs no wait. Signals are taken during the poll as during a read.
+bool inputArrives(std::istream& in, int descriptor, std::chrono::milliseconds wait,
+                  std::string& error) {
+    if (descriptor < 0 || in.rdbuf()->in_avail() > 0) return true;
+    const auto end = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        pollfd entry{descriptor, POLLIN, 0};
+        const int ready =
+            poll(&entry, 1, static_cast<int>(std::clamp<long long>(left.count(), 0, 1 << 30)));
+        if (ready > 0) return true;  // a line, its end, or an error the read reports
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) return true;
+        error = "no password on standard input within " +
+                std::to_string(std::chrono::ceil<std::chrono::seconds>(wait).count()) +
+                " s (--timeout)";
+        return false;
+    }
+}
+
 }  // namespace
 
-bool readPasswordStream(std::istream& in, bool inIsTerminal, std::string& password,
-                        std::string& error) {
-    if (!inIsTerminal) return takeLine(in, password, error, "standard input");
+bool readPasswordStream(std::istream& in, bool inIsTerminal, int descriptor,
+                        std::chrono::milliseconds wait, std::string& password, std::string& error) {
+    if (!inIsTerminal)
+        return inputArrives(in, descriptor, wait, error) &&
+               takeLine(in, password, error, "standard input");
     termios saved{};
     const bool quiet = tcgetattr(STDIN_FILENO, &saved) == 0;
     struct sigaction before[std::size(kEndingSignals)];
@@ -115,7 +140,8 @@ bool readPasswordStream(std::istream& in, bool inIsTerminal, std::string& passwo
     }
     std::fputs("Device password: ", stderr);
     std::fflush(stderr);
-    const bool read = takeLine(in, password, error, "standard input");
+    const bool read = inputArrives(in, descriptor, wait, error) &&
+                      takeLine(in, password, error, "standard input");
     if (quiet) {
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
         for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)

@@ -16,7 +16,8 @@ bool readPasswordFile(const std::string& path, std::string& password, std::strin
                       std::string& warning, std::chrono::milliseconds wait);
 // One line of in, read no further than 256 bytes, with the same checks. On a terminal the typing is
 // not echoed and a prompt goes to standard error.
-bool readPasswordStream(std::istream& in, bool inIsTerminal, std::string& password,
-                        std::string& error);
+// With a descriptor (>= 0) behind in, nothing arriving on it within wait is an error.
+bool readPasswordStream(std::istream& in, bool inIsTerminal, int descriptor,
+                        std::chrono::milliseconds wait, std::string& password, std::string& error);
 
 }  // namespace zelk::cli

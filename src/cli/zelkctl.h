@@ -16,6 +16,7 @@ struct CliStreams {
     bool inIsTerminal = false;
     bool outIsTerminal = false;
     bool errIsTerminal = false;
+    int inDescriptor = -1;  // the descriptor behind in, when there is one: its wait is bounded
 };
 
 // args[0] is the program's name. Returns the exit code (exit_codes.h).

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <thread>
 
 #include "cli/exit_codes.h"
 #include "support/csv_reader.h"
@@ -392,6 +393,59 @@ TEST_F(ZelkctlTrust, AClosedPipeDoesNotStopAProvisioningRun) {
 }
 
 // Ctrl+C at the password prompt on a terminal: the terminal gets its echo back.
+// Waits at most limit for child to end; a child still running is killed.
+bool endsWithin(pid_t child, int& status, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (waitpid(child, &status, WNOHANG) == child) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return false;
+}
+
+// A pipe nobody writes to, or a terminal nobody types at: the wait ends at --timeout.
+TEST_F(ZelkctlTrust, APasswordNobodyGivesOnStandardInputIsWaitedForAtMostTheTimeout) {
+    for (const bool terminal : {false, true}) {
+        SCOPED_TRACE(terminal ? "terminal" : "pipe");
+        int ours = -1, theirs = -1, errors[2];
+        ASSERT_EQ(pipe(errors), 0);
+        if (terminal) {
+            ASSERT_EQ(openpty(&ours, &theirs, nullptr, nullptr, nullptr), 0);
+        } else {
+            int ends[2];
+            ASSERT_EQ(pipe(ends), 0);
+            theirs = ends[0];
+            ours = ends[1];  // held open and never written
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            dup2(theirs, STDIN_FILENO);
+            dup2(errors[1], STDERR_FILENO);
+            execl(ZELKCTL_PATH, "zelkctl", "set-ip", "02:5A:00:00:00:01", "127.1.0.9",
+                  "--password-stdin", "--timeout", "1", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(theirs);
+        close(errors[1]);
+        int status = 0;
+        ASSERT_TRUE(endsWithin(child, status, 20s));
+        const auto spent = std::chrono::steady_clock::now() - start;
+        std::string said;
+        char buffer[512];
+        for (ssize_t n; (n = read(errors[0], buffer, sizeof buffer)) > 0;)
+            said.append(buffer, static_cast<std::size_t>(n));
+        close(errors[0]);
+        close(ours);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+        EXPECT_NE(said.find("no password on standard input within 1 s"), std::string::npos) << said;
+        EXPECT_LT(spent, 10s);
+    }
+}
+
 TEST_F(ZelkctlTrust, ASignalAtThePasswordPromptRestoresTheEcho) {
     for (const int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
@@ -420,7 +474,7 @@ TEST_F(ZelkctlTrust, ASignalAtThePasswordPromptRestoresTheEcho) {
         EXPECT_EQ(during.c_lflag & ECHO, 0u);  // the typing is not shown
         kill(child, signal);
         int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(endsWithin(child, status, 20s));
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
         termios after{};
         ASSERT_EQ(tcgetattr(terminal, &after), 0);
