@@ -15,7 +15,9 @@ class FocusReturn : public QObject {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Hide || !watched->isWidgetType()) return false;
+        if (!watched->isWidgetType()) return false;
+        if (event->type() == QEvent::Show) takeKeyboardOnShow(static_cast<QWidget*>(watched));
+        if (event->type() != QEvent::Hide) return false;
         auto* widget = static_cast<QWidget*>(watched);
         if (!widget->isWindow() || !widget->parentWidget()) return false;
         QPointer<QWidget> owner = widget->parentWidget()->window();
@@ -25,6 +27,22 @@ class FocusReturn : public QObject {
                 owner->activateWindow();
         });
         return false;
+    }
+
+  private:
+    // A dialog that opens over the window in use takes the keyboard, as a window manager
+    // would give it: without one, a wait's Esc (its Cancel) went to the window beneath.
+    void takeKeyboardOnShow(QWidget* widget) {
+        if (!widget->isWindow() || !widget->parentWidget() || widget->windowType() != Qt::Dialog ||
+            widget->testAttribute(Qt::WA_ShowWithoutActivating))
+            return;
+        QPointer<QWidget> dialog = widget;
+        QPointer<QWidget> owner = widget->parentWidget()->window();
+        QTimer::singleShot(0, this, [dialog, owner] {
+            QWidget* active = QApplication::activeWindow();
+            if (dialog && dialog->isVisible() && active != dialog && (!active || active == owner))
+                dialog->activateWindow();
+        });
     }
 };
 
