@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "export/device_text.h"
 #include "files/whole_file_write.h"
@@ -53,21 +54,23 @@ struct BulkState {
     std::atomic<bool> done{false};
 };
 
+// The assignment's codes and the rows' outcomes, both ways; any other is a network error.
+constexpr std::pair<int, Outcome> kCodeOutcomes[] = {
+    {ReplyResult::Ok, Outcome::Accepted},       {ReplyResult::Refused, Outcome::Refused},
+    {ReplyResult::NoReply, Outcome::NoAnswer},  {ReplyResult::BadReply, Outcome::BadReply},
+    {ReplyResult::Conflict, Outcome::Conflict},
+};
+
 Outcome outcomeOf(int code) {
-    switch (code) {
-        case ReplyResult::Ok:
-            return Outcome::Accepted;
-        case ReplyResult::Refused:
-            return Outcome::Refused;
-        case ReplyResult::NoReply:
-            return Outcome::NoAnswer;
-        case ReplyResult::BadReply:
-            return Outcome::BadReply;
-        case ReplyResult::Conflict:
-            return Outcome::Conflict;
-        default:
-            return Outcome::NetworkError;
-    }
+    for (const auto& [c, outcome] : kCodeOutcomes)
+        if (c == code) return outcome;
+    return Outcome::NetworkError;
+}
+
+int failureCode(Outcome outcome) {
+    for (const auto& [code, o] : kCodeOutcomes)
+        if (o == outcome) return code;
+    return ReplyResult::NetworkError;
 }
 
 // One device after another; Cancel is looked at between them, so the current one ends.
@@ -218,21 +221,6 @@ void followSends(ProgressWindow& window, BulkState& state, int count) {
     refresh();
     if (!state.done.load()) loop.exec();
     tick.stop();
-}
-
-int failureCode(Outcome outcome) {
-    switch (outcome) {
-        case Outcome::Refused:
-            return ReplyResult::Refused;
-        case Outcome::NoAnswer:
-            return ReplyResult::NoReply;
-        case Outcome::BadReply:
-            return ReplyResult::BadReply;
-        case Outcome::Conflict:
-            return ReplyResult::Conflict;
-        default:
-            return ReplyResult::NetworkError;
-    }
 }
 
 // One search for every accepted change; the others are journalled as they ended. Returns
