@@ -40,7 +40,6 @@ constexpr int kDevices = 100;
 constexpr int kRuns = 3;
 bool g_verbose = std::getenv("ZELK_BENCH_VERBOSE") != nullptr;
 
-
 std::vector<zelk::DeviceRecord> listed() {
     std::lock_guard lock(zelk::g_deviceLock);
     return {zelk::g_deviceList.begin(), zelk::g_deviceList.end()};

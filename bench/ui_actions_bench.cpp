@@ -36,7 +36,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-
 // The gaps between two runs of a zero timer: each is a time the UI thread spent elsewhere.
 class StallMeter {
   public:
