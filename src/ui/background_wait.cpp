@@ -162,12 +162,7 @@ void WaitTicket::setStep(int step, std::optional<Clock::time_point> ends) {
 }
 
 bool WaitTicket::pause(milliseconds duration) const {
-    const auto end = Clock::now() + duration;
-    for (auto now = Clock::now(); now < end; now = Clock::now()) {
-        if (cancelled()) return false;
-        std::this_thread::sleep_for(std::min<Clock::duration>(end - now, kCancelCheckInterval));
-    }
-    return !cancelled();
+    return m_cancel.sleepFor(duration);
 }
 
 WaitTicket::Status WaitTicket::status() const {
