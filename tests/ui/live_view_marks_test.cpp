@@ -35,11 +35,11 @@ std::vector<std::string> rowMacs(const LiveViewMarks& marks) {
 }
 
 TEST(LiveViewMarks, AGreyedDeviceKeepsItsLastSeenTimeUntilItAnswersAgain) {
-    const DeviceRecord a = makeDevice(1, "127.1.0.1", "Hall", 1);
-    const DeviceRecord b = makeDevice(2, "127.1.0.2", "Yard", 1);
-    const DeviceRecord c = makeDevice(3, "127.1.0.3", "Gate", 1);
+    const DeviceRecord a = testDevice(1, "127.1.0.1", "Hall");
+    const DeviceRecord b = testDevice(2, "127.1.0.2", "Yard");
+    const DeviceRecord c = testDevice(3, "127.1.0.3", "Gate");
     DeviceRecord cMoved = c;
-    cMoved.ip = makeDevice(3, "127.1.0.30", "Gate", 1).ip;
+    cMoved.ip = testDevice(3, "127.1.0.30", "Gate").ip;
     LiveViewMarks marks;
     marks.takeSearch(searchOf({a, b, c}), at(1), SearchStart::ByUser);
     marks.takeSearch(searchOf({a}), at(2), SearchStart::ByItself);
@@ -65,8 +65,8 @@ TEST(LiveViewMarks, AGreyedDeviceKeepsItsLastSeenTimeUntilItAnswersAgain) {
 }
 
 TEST(LiveViewMarks, MarksAddUpByThemselvesAndAUsersRefreshBeginsAfresh) {
-    const DeviceRecord a = makeDevice(1, "127.1.0.1", "Hall", 1);
-    const DeviceRecord b = makeDevice(2, "127.1.0.2", "Yard", 1);
+    const DeviceRecord a = testDevice(1, "127.1.0.1", "Hall");
+    const DeviceRecord b = testDevice(2, "127.1.0.2", "Yard");
     DeviceRecord renamed = a;
     renamed.name[0] = 'W';
     LiveViewMarks marks;
