@@ -18,6 +18,7 @@
 #include <mutex>
 #include <thread>
 
+#include "main_window_fixture.h"
 #include "net/discovery_worker.h"
 #include "registry/device_list.h"
 #include "ui/about_dialog.h"
@@ -57,38 +58,21 @@ void countRefresh() {
     ++g_refreshSignals;
 }
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public MainWindowFixture {
   protected:
     void SetUp() override {
-        emptyDeviceList();
         setRefreshSignal(&countRefresh);
         g_refreshSignals = 0;
-        m_window = std::make_unique<MainWindow>();
-        m_window->setCloseHandler([this] { ++m_closes; });
-        QObject::connect(m_window.get(), &MainWindow::configureRequested,
-                         [this](const DeviceRecord& d) { m_configured.push_back(d); });
-        QObject::connect(m_window.get(), &MainWindow::setIpAddressRequested,
-                         [this](const DeviceRecord& d) { m_addressed.push_back(d); });
+        MainWindowFixture::SetUp();
         m_window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
     }
     void TearDown() override {
-        discoveryBridge().setWindow(nullptr);
-        m_window.reset();
-        drainEvents();
+        MainWindowFixture::TearDown();
         setRefreshSignal(nullptr);
-        emptyDeviceList();
     }
 
     bool enabled(const char* name) { return button(*m_window, name)->isEnabled(); }
-    static std::string mac(const DeviceRecord& device) {
-        char text[kMacTextSize];
-        return formatMac(device.mac, text);
-    }
-
-    std::unique_ptr<MainWindow> m_window;
-    std::vector<DeviceRecord> m_configured, m_addressed;
-    int m_closes = 0;
 };
 
 TEST_F(MainWindowTest, OpensUnderTheProductTitleWithTheSearchingRowAndItsColumns) {
@@ -232,7 +216,7 @@ TEST_F(MainWindowTest, ARebuildKeepsTheSameDeviceSelectedAndInView) {
     EXPECT_TRUE(enabled("setIpButton"));
     button(*m_window, "setIpButton")->click();
     ASSERT_EQ(m_addressed.size(), 1u);
-    EXPECT_EQ(mac(m_addressed[0]), rowsOf(*m_window)[0].mac);
+    EXPECT_EQ(m_addressed[0], rowsOf(*m_window)[0].mac);
     EXPECT_TRUE(rowsOf(*m_window)[0].selected);
 }
 
@@ -488,18 +472,18 @@ TEST_F(MainWindowTest, KeyboardFollowsTheVisualOrderMnemonicsAndKeys) {
     QTest::keyClick(list, Qt::Key_Down);
     QTest::keyClick(list, Qt::Key_Return);
     ASSERT_EQ(m_configured.size(), 1u);
-    EXPECT_EQ(mac(m_configured[0]), macText(2));
+    EXPECT_EQ(m_configured[0], macText(2));
 
     // With nothing selected, Alt+C and Alt+S work on the first row. (A mnemonic animates
     // the button's click, which lands a moment later.)
     m_window->deviceView()->selectionModel()->clearSelection();
     QTest::keyClick(focused(), Qt::Key_C, Qt::AltModifier);
     ASSERT_TRUE(waitUntil([&] { return m_configured.size() == 2; }, 2s));
-    EXPECT_EQ(mac(m_configured[1]), macText(1));
+    EXPECT_EQ(m_configured[1], macText(1));
     m_window->deviceView()->selectionModel()->clearSelection();
     QTest::keyClick(focused(), Qt::Key_S, Qt::AltModifier);
     ASSERT_TRUE(waitUntil([&] { return m_addressed.size() == 1; }, 2s));
-    EXPECT_EQ(mac(m_addressed[0]), macText(1));
+    EXPECT_EQ(m_addressed[0], macText(1));
 
     // Alt+H and F1 open the About box.
     for (const auto& [key, modifiers] :
@@ -546,7 +530,7 @@ TEST_F(MainWindowTest, DoubleClickOnARowConfiguresThatDevice) {
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
     ASSERT_EQ(m_configured.size(), 1u);
-    EXPECT_EQ(mac(m_configured[0]), macText(2));
+    EXPECT_EQ(m_configured[0], macText(2));
 }
 
 TEST_F(MainWindowTest, HelpShowsTheAboutBoxWithTheProductsTexts) {
