@@ -131,37 +131,19 @@ TEST_F(ZelkctlOverSockets, ListWithNoDevicesSucceedsWithAnEmptyListAndAHint) {
     EXPECT_NE(run.err.find("no devices answered"), std::string::npos) << run.err;
 }
 
-class PasswordFile {
-  public:
-    explicit PasswordFile(const std::string& content) {
-        char path[] = "/tmp/zelkctl-password-XXXXXX";
-        const int fd = mkstemp(path);
-        EXPECT_GE(fd, 0);
-        EXPECT_EQ(write(fd, content.data(), content.size()), ssize_t(content.size()));
-        close(fd);
-        m_path = path;
-    }
-    ~PasswordFile() { unlink(m_path.c_str()); }
-    const std::string& path() const { return m_path; }
-
-  private:
-    std::string m_path;
-};
-
 TEST_F(ZelkctlOverSockets, SetIpSendsTheDefaultAFileOrAStdinPasswordAndChecksTheNewAddress) {
-    json devices = json::array();
-    devices.push_back(device(1, "127.1.0.1", "Default"));
-    json locked = device(2, "127.1.0.2", "From a file");
-    locked["password"] = "tern-42";
-    devices.push_back(locked);
-    json fresh = device(3, "0.0.0.0", "From stdin");
-    fresh["password"] =
-        "s p\xC3\xA4"
-        "ce";  // blanks and non-ASCII are part of it
-    fresh["mask"] = "0.0.0.0";
-    devices.push_back(fresh);
+    const json devices = {
+        device(1, "127.1.0.1", "Default"),
+        device(2, "127.1.0.2", "From a file", {{"password", "tern-42"}}),
+        // Blanks and non-ASCII are part of the password.
+        device(3, "0.0.0.0", "From stdin",
+               {{"password",
+                 "s p\xC3\xA4"
+                 "ce"},
+                {"mask", "0.0.0.0"}}),
+    };
     ASSERT_TRUE(m_sim.startWithConfig({{"devices", devices}}));
-    PasswordFile file("tern-42\r\nsecond line ignored\n");
+    ScratchFile file("tern-42\r\nsecond line ignored\n");
 
     struct Case {
         int device;
@@ -232,18 +214,13 @@ TEST_F(ZelkctlOverSockets, TheDefaultPasswordIsTheWindowsSetting) {
 }
 
 TEST_F(ZelkctlOverSockets, SetIpFailuresNameTheDeviceAndTheCause) {
-    json devices = json::array();
-    json locked = device(1, "127.1.0.1", "Locked");
-    locked["password"] = "tern-42";
-    locked["refuse_message"] = "Wrong password\x1B[2J";
-    devices.push_back(locked);
-    json silent = device(2, "127.1.0.2", "Silent");
-    silent["set_address"] = "silent";
-    devices.push_back(silent);
-    json noWeb = device(3, "127.1.0.3", "No web server");
-    noWeb["web"] = "refuse";
-    devices.push_back(noWeb);
-    devices.push_back(device(4, "127.1.0.4", "Plain"));
+    const json devices = {
+        device(1, "127.1.0.1", "Locked",
+               {{"password", "tern-42"}, {"refuse_message", "Wrong password\x1B[2J"}}),
+        device(2, "127.1.0.2", "Silent", {{"set_address", "silent"}}),
+        device(3, "127.1.0.3", "No web server", {{"web", "refuse"}}),
+        device(4, "127.1.0.4", "Plain"),
+    };
     ASSERT_TRUE(m_sim.startWithConfig({{"devices", devices}}));
 
     struct Case {
@@ -283,13 +260,11 @@ TEST_F(ZelkctlOverSockets, SetIpFailuresNameTheDeviceAndTheCause) {
 }
 
 TEST_F(ZelkctlOverSockets, CheckAndOpenProbeThePortAndOpenTheBrowser) {
-    json devices = json::array();
-    devices.push_back(device(1, "127.1.0.1", "Serving"));
-    json noWeb = device(2, "127.1.0.2", "No web server");
-    noWeb["web"] = "refuse";
-    devices.push_back(noWeb);
-    json fresh = device(3, "0.0.0.0", "Fresh");
-    devices.push_back(fresh);
+    const json devices = {
+        device(1, "127.1.0.1", "Serving"),
+        device(2, "127.1.0.2", "No web server", {{"web", "refuse"}}),
+        device(3, "0.0.0.0", "Fresh"),
+    };
     ASSERT_TRUE(m_sim.startWithConfig({{"devices", devices}}));
 
     EXPECT_EQ(runZelkctl({"check", "127.1.0.1"}).code, ExitSuccess);
@@ -359,7 +334,7 @@ class ProvisionOverSockets : public ZelkctlOverSockets {
 
 TEST_F(ProvisionOverSockets, EachRowGetsItsResultOnceAFailureAtOnceAChangeOnceVerified) {
     ASSERT_TRUE(m_sim.startWithConfig({{"devices", devices()}}));
-    PasswordFile csv(file());
+    ScratchFile csv(file());
 
     const ZelkctlRun run = runZelkctl({"provision", csv.path()});
     EXPECT_EQ(run.code, ExitDeviceFailure) << run.err;
@@ -403,7 +378,7 @@ TEST_F(ProvisionOverSockets, EachRowGetsItsResultOnceAFailureAtOnceAChangeOnceVe
     EXPECT_NE(m_sim.deviceState(macOf(3))->find("gw=127.2.255.254"), std::string::npos);
 
     // The same file again, as JSON; the refusals carry the device's message.
-    PasswordFile wrong("nope\n");
+    ScratchFile wrong("nope\n");
     const ZelkctlRun asJson = runZelkctl({"provision", csv.path(), "--format", "json", "--no-check",
                                           "--password-file", wrong.path()});
     EXPECT_EQ(asJson.code, ExitDeviceFailure);
@@ -421,9 +396,9 @@ TEST_F(ProvisionOverSockets, EachRowGetsItsResultOnceAFailureAtOnceAChangeOnceVe
 
 TEST_F(ProvisionOverSockets, AnInvalidFileOrADryRunSendsNothing) {
     ASSERT_TRUE(m_sim.startWithConfig({{"devices", devices()}}));
-    PasswordFile bad("mac,ip\n" + macOf(1) + ",127.2.0.1\n" + macOf(2) + ",127.2.0.300\n" +
-                     "02:5A:00:00:00,127.2.0.3\n" + macOf(1) + ",127.2.0.4\n");
-    PasswordFile good(file());
+    ScratchFile bad("mac,ip\n" + macOf(1) + ",127.2.0.1\n" + macOf(2) + ",127.2.0.300\n" +
+                    "02:5A:00:00:00,127.2.0.3\n" + macOf(1) + ",127.2.0.4\n");
+    ScratchFile good(file());
 
     const std::size_t from = m_sim.lineCount();
     const ZelkctlRun invalid = runZelkctl({"provision", bad.path()});
@@ -453,7 +428,7 @@ TEST_F(ProvisionOverSockets, AnInvalidFileOrADryRunSendsNothing) {
 TEST_F(ZelkctlOverSockets, UsageAndInputErrorsExitWithTwoBeforeAnythingIsSent) {
     ASSERT_TRUE(
         m_sim.startWithConfig({{"devices", json::array({device(1, "127.1.0.1", "Hall")})}}));
-    PasswordFile tooLong(std::string(256, 'x') + "\n");
+    ScratchFile tooLong(std::string(256, 'x') + "\n");
     const std::size_t from = m_sim.lineCount();
     struct Case {
         std::vector<std::string> args;
