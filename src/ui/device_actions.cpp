@@ -370,6 +370,27 @@ std::optional<AssignmentResult> DeviceActions::Impl::assign(const DeviceRecord& 
     return std::nullopt;
 }
 
+namespace {
+
+// What the probe's wait shows, step by step.
+std::function<QString(const WaitTicket::Status&)> probeDescription(const QString& mac,
+                                                                   const QString& where) {
+    return [mac, where](const WaitTicket::Status& status) {
+        if (status.step == Settling)
+            return DeviceActions::tr("Giving device %1 time to move to %2.").arg(mac, where);
+        if (status.step == RestartingSearch)
+            return DeviceActions::tr(
+                       "Device %1 answers at %2. Waiting for the device search under way to end "
+                       "before searching again.")
+                .arg(mac, where);
+        return DeviceActions::tr("Waiting for device %1 to answer at %2, TCP port %3.")
+            .arg(mac, where)
+            .arg(kDeviceWebPort);
+    };
+}
+
+}  // namespace
+
 DeviceActions::Impl::ProbeOutcome DeviceActions::Impl::probe(const DeviceRecord& device,
                                                              std::uint32_t address, bool settle,
                                                              bool restartSearch) {
@@ -384,18 +405,7 @@ DeviceActions::Impl::ProbeOutcome DeviceActions::Impl::probe(const DeviceRecord&
     // From the adapter the device answered on; 0: the chosen one.
     const std::uint32_t via = searchAdapterAddress(device.answeredOn).value_or(0);
     auto result = std::make_shared<ProbeResult>();
-    auto describe = [mac, where](const WaitTicket::Status& status) {
-        if (status.step == Settling)
-            return DeviceActions::tr("Giving device %1 time to move to %2.").arg(mac, where);
-        if (status.step == RestartingSearch)
-            return DeviceActions::tr(
-                       "Device %1 answers at %2. Waiting for the device search under way to end "
-                       "before searching again.")
-                .arg(mac, where);
-        return DeviceActions::tr("Waiting for device %1 to answer at %2, TCP port %3.")
-            .arg(mac, where)
-            .arg(kDeviceWebPort);
-    };
+    const auto describe = probeDescription(mac, where);
     const auto pause = settle ? engineTimings().settlePause : 0ms;
     const WaitEnd end = BackgroundWait::run(
         window, describe, [result, address, via, pause, restartSearch](WaitTicket& ticket) {
