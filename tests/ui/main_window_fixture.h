@@ -1,16 +1,20 @@
 // A main window of the test's own, without the program around it: passes are delivered by
 // hand, and the device actions it asks for are recorded (by MAC) instead of run.
+// MainWindowTest shows it and counts the device list's refresh signals.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QMenu>
+#include <QTest>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "protocol/device_record.h"
+#include "registry/device_list.h"
 #include "ui/discovery_bridge.h"
 #include "ui/main_window.h"
 #include "ui_test_support.h"
@@ -49,6 +53,28 @@ class MainWindowFixture : public ::testing::Test {
     std::unique_ptr<MainWindow> m_window;
     std::vector<std::string> m_configured, m_addressed;  // the devices' MACs, in order
     int m_closes = 0;
+};
+
+inline std::atomic<int> g_refreshSignals{0};
+inline void countRefresh() {
+    ++g_refreshSignals;
+}
+
+class MainWindowTest : public MainWindowFixture {
+  protected:
+    void SetUp() override {
+        setRefreshSignal(&countRefresh);
+        g_refreshSignals = 0;
+        MainWindowFixture::SetUp();
+        m_window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+    void TearDown() override {
+        MainWindowFixture::TearDown();
+        setRefreshSignal(nullptr);
+    }
+
+    bool enabled(const char* name) { return button(*m_window, name)->isEnabled(); }
 };
 
 }  // namespace zelk::test
