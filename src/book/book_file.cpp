@@ -380,58 +380,6 @@ bool bookFromJson(std::string_view text, DeviceBook& book, std::string& problem)
     return parseBook(padded, book, problem);
 }
 
-BookRead BookFile::read(DeviceBook& book) const {
-    book = DeviceBook();
-    BookRead outcome;
-    Descriptor file(::open(m_path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) {
-        if (errno == ENOENT) return outcome;
-        outcome.result = BookRead::Result::Failed;
-        outcome.problem = systemError("cannot open " + m_path, errno);
-        return outcome;
-    }
-    struct stat info;
-    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<std::size_t>(info.st_size) > kLargestBook) {
-        outcome.result = BookRead::Result::Failed;
-        outcome.problem = m_path + " is not a regular file of a plausible size";
-        return outcome;
-    }
-    // Read straight into the parser's padded buffer: no copy of a large book.
-    simdjson::padded_string text(static_cast<std::size_t>(info.st_size));
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t got = ::read(file.get(), text.data() + done, text.size() - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            outcome.result = BookRead::Result::Failed;
-            outcome.problem = systemError("cannot read " + m_path, errno);
-            return outcome;
-        }
-        if (got == 0) break;
-        done += static_cast<std::size_t>(got);
-    }
-    file.close();
-
-    std::string problem;
-    if (parseBook(simdjson::padded_string_view(text.data(), done,
-                                               text.size() + simdjson::SIMDJSON_PADDING),
-                  book, problem))
-        return outcome;
-    book = DeviceBook();
-    // A newer program's book is left to it.
-    if (problem.starts_with(kNewerFormat)) {
-        outcome.result = BookRead::Result::Failed;
-        outcome.problem = m_path + " " + problem;
-        return outcome;
-    }
-    outcome.result = BookRead::Result::Damaged;
-    outcome.problem = m_path + " is damaged: " + problem;
-    std::string failure;
-    if (!keepAside(m_path, outcome.keptAside, failure)) outcome.problem += "; " + failure;
-    return outcome;
-}
-
 namespace {
 
 BookStamp stampOf(const struct stat& info) {
@@ -444,7 +392,69 @@ BookStamp stampOf(const struct stat& info) {
     return stamp;
 }
 
+// Up to size bytes of the file into text; false with errno set when a read fails.
+bool readWhole(int fd, simdjson::padded_string& text, std::size_t& done) {
+    done = 0;
+    while (done < text.size()) {
+        const ssize_t got = ::read(fd, text.data() + done, text.size() - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+BookRead failedRead(std::string problem) {
+    return {BookRead::Result::Failed, std::move(problem), {}};
+}
+
+// The book of the file at path, and the stamp of the content read; a damaged file is only
+// reported.
+BookRead readBook(const std::string& path, DeviceBook& book, BookStamp& stamp) {
+    book = DeviceBook();
+    stamp = BookStamp{};
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0)
+        return errno == ENOENT ? BookRead{} : failedRead(systemError("cannot open " + path, errno));
+    struct stat info;
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::size_t>(info.st_size) > kLargestBook)
+        return failedRead(path + " is not a regular file of a plausible size");
+    // Read straight into the parser's padded buffer: no copy of a large book.
+    simdjson::padded_string text(static_cast<std::size_t>(info.st_size));
+    std::size_t done = 0;
+    if (!readWhole(file.get(), text, done))
+        return failedRead(systemError("cannot read " + path, errno));
+    file.close();
+    std::string problem;
+    if (parseBook(simdjson::padded_string_view(text.data(), done,
+                                               text.size() + simdjson::SIMDJSON_PADDING),
+                  book, problem)) {
+        stamp = stampOf(info);
+        return {};
+    }
+    book = DeviceBook();
+    // A newer program's book is left to it.
+    if (problem.starts_with(kNewerFormat)) return failedRead(path + " " + problem);
+    return {BookRead::Result::Damaged, path + " is damaged: " + problem, {}};
+}
+
 }  // namespace
+
+BookRead BookFile::read(DeviceBook& book) const {
+    BookStamp stamp;
+    BookRead outcome = readBook(m_path, book, stamp);
+    std::string failure;
+    if (outcome.result == BookRead::Result::Damaged &&
+        !keepAside(m_path, outcome.keptAside, failure))
+        outcome.problem += "; " + failure;
+    return outcome;
+}
+
+BookRead BookFile::peek(DeviceBook& book, BookStamp& stamp) const {
+    return readBook(m_path, book, stamp);
+}
 
 BookStamp BookFile::stamp() const {
     struct stat info;
@@ -470,29 +480,31 @@ std::string BookFile::write(const DeviceBook& book, BookStamp& stamp) const {
 }
 
 BookUpdate BookFile::update(const std::function<void(DeviceBook&)>& change, DeviceBook& book,
-                            const DeviceBook* known, const BookStamp& knownStamp) const {
+                            const DeviceBook* known, const BookStamp& knownStamp,
+                            Unwritable unwritable) const {
     BookUpdate outcome;
     const std::string folder = folderOf(m_path);
     if (const int error = makeFolders(folder)) {
         outcome.writeFailure = systemError("cannot make the folder " + folder, error);
         outcome.read = read(book);
-        change(book);
+        if (unwritable == Unwritable::ChangeBook) change(book);
         return outcome;
     }
     Descriptor lock(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     while (lock.get() >= 0 && ::flock(lock.get(), LOCK_EX) != 0 && errno == EINTR) {
     }
     if (known && lock.get() >= 0 && stamp() == knownStamp) {
-        book = *known;
+        if (known != &book) book = *known;
     } else {
         outcome.read = read(book);
         if (outcome.read.result == BookRead::Result::Ok) outcome.stamp = stamp();
     }
-    change(book);
     if (!outcome.read.writable()) {
+        if (unwritable == Unwritable::ChangeBook) change(book);
         outcome.writeFailure = "the book was not written: " + outcome.read.problem;
         return outcome;
     }
+    change(book);
     outcome.writeFailure = write(book, outcome.stamp);
     outcome.written = outcome.writeFailure.empty();
     return outcome;

@@ -123,6 +123,12 @@ TEST_F(BookFileTest, ADamagedFileIsKeptAsideAndReported) {
         fs::create_directories(m_path.parent_path());
         std::ofstream(m_path, std::ios::binary) << bytes;
 
+        // A look without the lock reports the damage but leaves the file to the update.
+        DeviceBook peeked;
+        BookStamp stamp;
+        EXPECT_EQ(BookFile(m_path).peek(peeked, stamp).result, BookRead::Result::Damaged);
+        EXPECT_EQ(folderListing(), std::vector<std::string>{"devices.json"});
+
         DeviceBook book;
         const BookUpdate update = BookFile(m_path).update(
             [](DeviceBook& b) {
@@ -210,6 +216,24 @@ TEST_F(BookFileTest, AnUpdateKeepsWhatAnotherProgramWroteMeanwhile) {
     window.update([](DeviceBook& b) { b.setNote({0x02, 0x5A, 0, 0, 0, 1}, "note"); }, seen);
     EXPECT_EQ(seen.labelOf({0x02, 0x5A, 0, 0, 0, 1}), "from the window");
     EXPECT_EQ(seen.noteOf({0x02, 0x5A, 0, 0, 0, 2}), "from zelkctl");
+
+    // A book looked at before another program's change is not taken for the file after it.
+    DeviceBook early;
+    BookStamp stamp;
+    ASSERT_EQ(zelkctl.peek(early, stamp).result, BookRead::Result::Ok);
+    EXPECT_EQ(stamp, zelkctl.stamp());
+    window.update([](DeviceBook& b) { b.setLabel({0x02, 0x5A, 0, 0, 0, 3}, "later"); }, seen);
+    const BookUpdate update = zelkctl.update(
+        [](DeviceBook& b) {
+            b.setNote({0x02, 0x5A, 0, 0, 0, 4}, "mine");
+        },
+        early, &early, stamp, BookFile::Unwritable::LeaveBook);
+    EXPECT_TRUE(update.written) << update.writeFailure;
+    DeviceBook now;
+    ASSERT_EQ(zelkctl.read(now).result, BookRead::Result::Ok);
+    EXPECT_EQ(now.labelOf({0x02, 0x5A, 0, 0, 0, 3}), "later");
+    EXPECT_EQ(now.noteOf({0x02, 0x5A, 0, 0, 0, 4}), "mine");
+    EXPECT_EQ(now.labelOf({0x02, 0x5A, 0, 0, 0, 1}), "from the window");
 }
 
 TEST(BookPath, FollowsTheXdgRules) {
