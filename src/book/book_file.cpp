@@ -262,8 +262,9 @@ std::string bookTimeText(std::int64_t seconds) {
 
 namespace {
 
-// The same seconds come for most entries (the devices of one search): formatted once.
-class TimeTexts {
+// The same seconds come for most entries (the devices of one search): formatted once. A
+// field keeps its own text, since first and last seen differ for a device seen before.
+class TimeText {
   public:
     void append(std::string& out, std::int64_t seconds) {
         if (seconds == 0) {
@@ -282,6 +283,10 @@ class TimeTexts {
     std::string m_text;
 };
 
+struct TimeTexts {
+    TimeText firstSeen, lastSeen;
+};
+
 void appendEntryJson(std::string& out, const BookEntryView& entry, TimeTexts& times) {
     char mac[kMacTextSize], address[kIpv4TextSize];
     out += "  {\"mac\": \"";
@@ -291,9 +296,9 @@ void appendEntryJson(std::string& out, const BookEntryView& entry, TimeTexts& ti
     out += ", \"note\": ";
     appendJsonString(out, entry.note);
     out += ", \"first_seen\": ";
-    times.append(out, entry.firstSeen);
+    times.firstSeen.append(out, entry.firstSeen);
     out += ", \"last_seen\": ";
-    times.append(out, entry.lastSeen);
+    times.lastSeen.append(out, entry.lastSeen);
     out += ", \"ip\": \"";
     out += formatIpv4(entry.ip, address);
     out += "\", \"mask\": \"";
