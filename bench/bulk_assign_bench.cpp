@@ -26,6 +26,7 @@
 #include "net/ui_bridge.h"
 #include "protocol/reply_decoder.h"
 #include "registry/device_list.h"
+#include "support/quiet_bridge.h"
 #include "support/simulator_process.h"
 #include "ui/address_edit.h"
 #include "ui/bulk_assign_dialog.h"
@@ -38,19 +39,6 @@ using namespace std::chrono_literals;
 constexpr int kDevices = 100;
 constexpr int kRuns = 3;
 bool g_verbose = std::getenv("ZELK_BENCH_VERBOSE") != nullptr;
-
-class QuietBridge : public zelk::UiBridge {
-  public:
-    void postMessage(unsigned message) override {
-        if (message == zelk::FinishedDiscovery) passes.fetch_add(1);
-    }
-    void showErrorBox(std::string_view text, std::string_view) override {
-        std::fprintf(stderr, "engine error: %.*s\n", static_cast<int>(text.size()), text.data());
-    }
-    void runAdapterDialog() override {}
-    [[noreturn]] void exitProcess(int code) override { std::_Exit(code); }
-    std::atomic<int> passes{0};
-};
 
 std::vector<zelk::DeviceRecord> listed() {
     std::lock_guard lock(zelk::g_deviceLock);
@@ -84,7 +72,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", started.message());
         return 1;
     }
-    QuietBridge bridge;
+    zelk::bench::QuietBridge bridge;
     zelk::setUiBridge(&bridge);
     zelk::startDiscoveryWorker();
     while (bridge.passes.load() == 0) std::this_thread::sleep_for(10ms);

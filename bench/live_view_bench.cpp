@@ -17,6 +17,8 @@
 
 #include "book/book_file.h"
 #include "registry/search_comparison.h"
+#include "support/bench_devices.h"
+#include "support/offscreen_program.h"
 #include "ui/device_book_keeper.h"
 #include "ui/device_table_model.h"
 #include "ui/discovery_bridge.h"
@@ -26,12 +28,7 @@
 namespace {
 
 zelk::DeviceRecord device(int i, int generation) {
-    zelk::DeviceRecord record{};
-    std::copy(zelk::kMagic.begin(), zelk::kMagic.end(), record.magic.begin());
-    record.messageType = 2;
-    record.mac = {0x02, 0x5A, 0x00, std::uint8_t(i >> 16), std::uint8_t(i >> 8), std::uint8_t(i)};
-    record.modelCode = static_cast<std::uint8_t>(1 + i % 16);
-    record.ip = htonl(0x7F000000u + static_cast<std::uint32_t>(i) * 7919u % 16777216u);
+    zelk::DeviceRecord record = zelk::bench::benchDevice(i);
     // One device in a hundred has moved in the second search.
     if (generation == 1 && i % 100 == 1) record.ip = htonl(0x0A000000u + static_cast<unsigned>(i));
     record.mask = htonl(0xFF000000u);
@@ -144,16 +141,8 @@ BENCHMARK(BM_ReadAndParseBookBytesOnly)->Arg(100000)->Unit(benchmark::kMilliseco
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QTemporaryDir folder(QDir::tempPath() + "/zelk-live-view-bench-XXXXXX");
-    setenv("XDG_CONFIG_HOME", folder.path().toLocal8Bit().constData(), 1);
-    setenv("XDG_DATA_HOME", folder.path().toLocal8Bit().constData(), 1);
-    g_bookPath = (folder.path() + "/bench-book/devices.json").toStdString();
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    zelk::setProgramNames();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const zelk::bench::OffscreenProgram program(argc, argv, "zelk-live-view-bench");
+    g_bookPath = (program.folder() + "/bench-book/devices.json").toStdString();
+    zelk::bench::runGoogleBenchmarks(argc, argv);
     return 0;
 }

@@ -28,7 +28,8 @@
 #include "net/pinger.h"
 #include "net/ui_bridge.h"
 #include "registry/device_list.h"
-#include "reply_watcher.h"
+#include "support/bench_flags.h"
+#include "support/reply_watcher.h"
 #include "support/simulator_child.h"
 
 extern char** environ;
@@ -48,20 +49,12 @@ struct Options {
 
 Options parse(int argc, char** argv) {
     Options options;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string flag = argv[i];
-        const int value = std::atoi(argv[i + 1]);
-        if (flag == "--devices")
-            options.devices = value;
-        else if (flag == "--burst-ms")
-            options.burstMs = value;
-        else if (flag == "--reply-bytes")
-            options.replyBytes = value;
-        else if (flag == "--passes")
-            options.passes = value;
-        else if (flag == "--probe-seconds")
-            options.probeSeconds = value;
-    }
+    zelk::bench::readFlags(argc, argv,
+                           {{"--devices", &options.devices},
+                            {"--burst-ms", &options.burstMs},
+                            {"--reply-bytes", &options.replyBytes},
+                            {"--passes", &options.passes},
+                            {"--probe-seconds", &options.probeSeconds}});
     return options;
 }
 

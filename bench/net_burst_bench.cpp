@@ -37,6 +37,7 @@
 #include "net/ui_bridge.h"
 #include "protocol/packet_format.h"
 #include "registry/device_list.h"
+#include "support/bench_flags.h"
 #include "support/simulator_child.h"
 
 extern char** environ;
@@ -59,18 +60,15 @@ struct Options {
 
 Options parse(int argc, char** argv) {
     Options o;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string flag = argv[i];
-        const int value = std::atoi(argv[i + 1]);
-        if (flag == "--replies") o.replies = value;
-        if (flag == "--threads") o.threads = value;
-        if (flag == "--rounds") o.rounds = value;
-        if (flag == "--fill") o.fill = value;
-        if (flag == "--drain-rounds") o.drainRounds = value;
-        if (flag == "--flood") o.flood = value;
-        if (flag == "--rate") o.rate = value;
-        if (flag == "--sections") o.sections = argv[i + 1];
-    }
+    zelk::bench::readFlags(argc, argv,
+                           {{"--replies", &o.replies},
+                            {"--threads", &o.threads},
+                            {"--rounds", &o.rounds},
+                            {"--fill", &o.fill},
+                            {"--drain-rounds", &o.drainRounds},
+                            {"--flood", &o.flood},
+                            {"--rate", &o.rate},
+                            {"--sections", &o.sections}});
     return o;
 }
 
@@ -177,22 +175,34 @@ int plainRecvLoop(int fd) {
     }
 }
 
+constexpr int kBatch = 64;
+
+// One recvmmsg of up to kBatch datagrams without waiting; senders, when given, receive each
+// datagram's sender.
+int receiveBatch(int fd, sockaddr_in* senders = nullptr) {
+    static std::uint8_t buffers[kBatch][zelk::kPacketBufferSize];
+    mmsghdr messages[kBatch]{};
+    iovec parts[kBatch];
+    for (int i = 0; i < kBatch; ++i) {
+        parts[i] = {buffers[i], sizeof buffers[i]};
+        messages[i].msg_hdr.msg_iov = &parts[i];
+        messages[i].msg_hdr.msg_iovlen = 1;
+        if (senders) {
+            messages[i].msg_hdr.msg_name = &senders[i];
+            messages[i].msg_hdr.msg_namelen = sizeof senders[i];
+        }
+    }
+    return recvmmsg(fd, messages, kBatch, MSG_DONTWAIT, nullptr);
+}
+
 // The same with recvmmsg: poll, then batches of 64 until the socket would block.
 int plainMmsgLoop(int fd) {
-    static std::uint8_t buffers[64][zelk::kPacketBufferSize];
     int received = 0;
     for (;;) {
         pollfd entry{fd, POLLIN, 0};
         if (poll(&entry, 1, 1000) <= 0) return received;
         for (;;) {
-            mmsghdr messages[64]{};
-            iovec parts[64];
-            for (int i = 0; i < 64; ++i) {
-                parts[i] = {buffers[i], sizeof buffers[i]};
-                messages[i].msg_hdr.msg_iov = &parts[i];
-                messages[i].msg_hdr.msg_iovlen = 1;
-            }
-            const int n = recvmmsg(fd, messages, 64, MSG_DONTWAIT, nullptr);
+            const int n = receiveBatch(fd);
             if (n <= 0) break;
             received += n;
         }
@@ -227,27 +237,16 @@ enum class PlainDrain { Recv, Mmsg, MmsgWithSenders };
 // also asking for each sender's address as the engine must (it tells conflicting replies
 // apart by their sender).
 int drainPlain(int fd, PlainDrain how) {
-    static std::uint8_t buffers[64][zelk::kPacketBufferSize];
-    sockaddr_in senders[64];
+    static std::uint8_t buffer[zelk::kPacketBufferSize];
+    sockaddr_in senders[kBatch];
     int received = 0;
     for (;;) {
         if (how == PlainDrain::Recv) {
-            if (recv(fd, buffers[0], sizeof buffers[0], MSG_DONTWAIT) < 0) return received;
+            if (recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) < 0) return received;
             ++received;
             continue;
         }
-        mmsghdr messages[64]{};
-        iovec parts[64];
-        for (int i = 0; i < 64; ++i) {
-            parts[i] = {buffers[i], sizeof buffers[i]};
-            messages[i].msg_hdr.msg_iov = &parts[i];
-            messages[i].msg_hdr.msg_iovlen = 1;
-            if (how == PlainDrain::MmsgWithSenders) {
-                messages[i].msg_hdr.msg_name = &senders[i];
-                messages[i].msg_hdr.msg_namelen = sizeof senders[i];
-            }
-        }
-        const int n = recvmmsg(fd, messages, 64, MSG_DONTWAIT, nullptr);
+        const int n = receiveBatch(fd, how == PlainDrain::MmsgWithSenders ? senders : nullptr);
         if (n <= 0) return received;
         received += n;
     }

@@ -26,6 +26,7 @@
 #include "net/engine_timings.h"
 #include "net/ui_bridge.h"
 #include "registry/device_list.h"
+#include "support/quiet_bridge.h"
 #include "support/simulator_process.h"
 #include "ui/device_actions.h"
 #include "ui/set_address_dialog.h"
@@ -34,20 +35,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
-// The engine's view of the windows: the worker only posts, and the bench needs none of it.
-class QuietBridge : public zelk::UiBridge {
-  public:
-    void postMessage(unsigned message) override {
-        if (message == zelk::FinishedDiscovery) passes.fetch_add(1);
-    }
-    void showErrorBox(std::string_view text, std::string_view) override {
-        std::fprintf(stderr, "engine error: %.*s\n", static_cast<int>(text.size()), text.data());
-    }
-    void runAdapterDialog() override {}
-    [[noreturn]] void exitProcess(int code) override { std::_Exit(code); }
-    std::atomic<int> passes{0};
-};
 
 // The gaps between two runs of a zero timer: each is a time the UI thread spent elsewhere.
 class StallMeter {
@@ -153,7 +140,7 @@ int main(int argc, char** argv) {
     timings.probeDeadline = std::chrono::seconds(probeSeconds);
     zelk::setEngineTimings(timings);
 
-    QuietBridge bridge;
+    zelk::bench::QuietBridge bridge;
     zelk::setUiBridge(&bridge);
     zelk::startDiscoveryWorker();
     while (bridge.passes.load() == 0) std::this_thread::sleep_for(10ms);

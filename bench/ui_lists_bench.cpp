@@ -18,6 +18,9 @@
 #include <memory>
 #include <string>
 
+#include "support/bench_devices.h"
+#include "support/bench_window.h"
+#include "support/offscreen_program.h"
 #include "ui/device_book_keeper.h"
 #include "ui/device_list_file.h"
 #include "ui/discovery_bridge.h"
@@ -28,34 +31,15 @@ namespace {
 
 constexpr int kRows = 10000;
 
-std::shared_ptr<std::vector<zelk::DeviceRecord>> makeDevices(int count) {
-    auto devices = std::make_shared<std::vector<zelk::DeviceRecord>>();
-    devices->reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        zelk::DeviceRecord record{};
-        std::copy(zelk::kMagic.begin(), zelk::kMagic.end(), record.magic.begin());
-        record.messageType = 2;
-        record.mac = {0x02,           0x5A, 0x00, std::uint8_t(i >> 16), std::uint8_t(i >> 8),
-                      std::uint8_t(i)};
-        record.modelCode = static_cast<std::uint8_t>(1 + i % 16);
-        record.ip = htonl(0x7F000000u + static_cast<std::uint32_t>(i) * 7919u % 16777216u);
+std::shared_ptr<const std::vector<zelk::DeviceRecord>> makeDevices(int count) {
+    return zelk::bench::benchDevices(count, [](int i, zelk::DeviceRecord& record) {
         std::snprintf(record.name, sizeof record.name, "Device \"%d\", hall %d", i, i % 40);
         record.mask = htonl(0xFF000000u);
-        devices->push_back(record);
-    }
-    return devices;
+    });
 }
 
-struct BenchWindow {
-    explicit BenchWindow(int rows = kRows) {
-        window.resize(900, 600);
-        window.show();
-        result.devices = makeDevices(rows);
-        window.showPassResult(result);
-        QCoreApplication::processEvents();
-    }
-    zelk::MainWindow window;
-    zelk::PassResult result;
+struct BenchWindow : zelk::bench::BenchWindow {
+    explicit BenchWindow(int rows = kRows) : zelk::bench::BenchWindow(makeDevices(rows)) {}
 };
 
 // The first keystroke after a pass, handled and painted: a new pass's rows before each,
@@ -132,17 +116,7 @@ BENCHMARK(BM_SaveList)->ArgName("json")->Arg(0)->Arg(1)->Unit(benchmark::kMillis
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QTemporaryDir config(QDir::tempPath() + "/zelk-ui-bench-XXXXXX");
-    // The settings, the device book and the window state all go to this run's own folder,
-    // never the user's: the passes would leave tens of thousands of devices in the book.
-    for (const char* folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
-        setenv(folder, config.path().toLocal8Bit().constData(), 1);
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    zelk::setProgramNames();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const zelk::bench::OffscreenProgram program(argc, argv, "zelk-ui-bench");
+    zelk::bench::runGoogleBenchmarks(argc, argv);
     return 0;
 }

@@ -24,7 +24,10 @@
 #include "net/discovery_worker.h"
 #include "net/engine_timings.h"
 #include "registry/device_list.h"
-#include "reply_watcher.h"
+#include "support/bench_devices.h"
+#include "support/bench_window.h"
+#include "support/offscreen_program.h"
+#include "support/reply_watcher.h"
 #include "support/simulator_process.h"
 #include "ui/device_actions.h"
 #include "ui/device_list_clearer.h"
@@ -270,34 +273,15 @@ int measurePasses(int rounds, int rate) {
 }
 
 std::shared_ptr<const std::vector<zelk::DeviceRecord>> makeDevices(int count) {
-    auto devices = std::make_shared<std::vector<zelk::DeviceRecord>>();
-    devices->reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        zelk::DeviceRecord record{};
-        std::copy(zelk::kMagic.begin(), zelk::kMagic.end(), record.magic.begin());
-        record.messageType = 2;
-        record.mac = {0x02,           0x5A, 0x00, std::uint8_t(i >> 16), std::uint8_t(i >> 8),
-                      std::uint8_t(i)};
-        record.modelCode = static_cast<std::uint8_t>(1 + i % 16);
-        record.ip = htonl(0x7F000000u + static_cast<std::uint32_t>(i) * 7919u % 16777216u);
+    return zelk::bench::benchDevices(count, [count](int i, zelk::DeviceRecord& record) {
         std::snprintf(record.name, sizeof record.name, "Device %d", (i * 31) % count);
-        devices->push_back(record);
-    }
-    return devices;
+    });
 }
 
 // A window as the program has it, its device actions included, with a device selected.
-struct BenchWindow {
-    explicit BenchWindow(int devices) {
-        zelk::connectDeviceActions(&window, new zelk::DeviceActions(&window, &window));
-        window.resize(900, 600);
-        window.show();
-        result.devices = makeDevices(devices);
-        window.showPassResult(result);
-        QCoreApplication::processEvents();
-    }
-    zelk::MainWindow window;
-    zelk::PassResult result;
+struct BenchWindow : zelk::bench::BenchWindow {
+    explicit BenchWindow(int devices)
+        : zelk::bench::BenchWindow(makeDevices(devices), zelk::bench::WindowActions::AsInProgram) {}
 };
 
 // A pass's first rebuild as the program meets it: the window showed "Searching...", the
@@ -341,15 +325,7 @@ BENCHMARK(BM_SortByHeading)->Arg(50000)->Unit(benchmark::kMillisecond)->MinTime(
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QTemporaryDir config(QDir::tempPath() + "/zelk-ui-bench-XXXXXX");
-    // The settings, the device book and the window state all go to this run's own folder,
-    // never the user's: the passes would leave tens of thousands of devices in the book.
-    for (const char* folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
-        setenv(folder, config.path().toLocal8Bit().constData(), 1);
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    zelk::setProgramNames();
+    const zelk::bench::OffscreenProgram program(argc, argv, "zelk-ui-bench");
 
     // --passes N, --rate R (replies a second): the burst passes; the rest goes to Google
     // Benchmark.
@@ -359,8 +335,6 @@ int main(int argc, char** argv) {
         if (std::string(argv[i]) == "--rate") rate = std::atoi(argv[i + 1]);
     }
     const int passFailures = measurePasses(rounds, rate);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    zelk::bench::runGoogleBenchmarks(argc, argv);
     return passFailures == 0 ? 0 : 1;
 }

@@ -43,7 +43,7 @@
 
 #include "protocol/device_record.h"
 #include "protocol/packet_format.h"
-#include "reply_watcher.h"
+#include "support/reply_watcher.h"
 #include "support/simulator_child.h"
 
 extern char** environ;

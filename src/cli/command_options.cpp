@@ -10,6 +10,8 @@
 #include "cli/password_input.h"
 #include "cli/zelkctl.h"
 #include "net/discovery_options.h"
+#include "settings/setting_keys.h"
+#include "settings/settings_file.h"
 
 namespace zelk::cli {
 namespace {
@@ -31,7 +33,7 @@ const CLI::Validator& finiteNumber() {
     return validator;
 }
 
-void AdapterOptions::addTo(CLI::App& command) {
+void AdapterOptions::addTo(CLI::App& command, ReplyPortDefault portDefault) {
     command.add_option("--adapter", adapters,
                        "local address or interface name to discover through; repeatable "
                        "(default: all, every usable adapter)");
@@ -39,15 +41,21 @@ void AdapterOptions::addTo(CLI::App& command) {
         .add_option("--requests", requests,
                     "send the discovery request N times per adapter, 250 ms apart (default 1)")
         ->check(CLI::Range(1, kMaxDiscoveryRequests));
+    const bool windowSetting = portDefault == ReplyPortDefault::WindowSetting;
+    if (windowSetting) replyPort = -1;
     command
         .add_option("--reply-port", replyPort,
-                    "local UDP port the replies come back to, for a narrow firewall rule "
-                    "(default 0: any)")
+                    windowSetting ? "local UDP port the replies come back to (default: the "
+                                    "window's setting Discovery/ReplyPort, 0 for any)"
+                                  : "local UDP port the replies come back to, for a narrow "
+                                    "firewall rule (default 0: any)")
         ->check(CLI::Range(0, 65535));
 }
 
 bool AdapterOptions::choose(AdapterSelection& chosen, std::ostream& err, int waitSeconds) const {
-    setDiscoveryOptions({requests, static_cast<std::uint16_t>(replyPort), waitSeconds});
+    const auto port = static_cast<std::uint16_t>(
+        replyPort >= 0 ? replyPort : readIntegerSetting(kDiscoveryReplyPortSetting, 0, 65535));
+    setDiscoveryOptions({requests, port, waitSeconds});
     std::string error;
     const auto resolved = resolveAdapters(adapters, error);
     if (!resolved) err << "zelkctl: " << error << '\n';
@@ -56,7 +64,7 @@ bool AdapterOptions::choose(AdapterSelection& chosen, std::ostream& err, int wai
 }
 
 bool AdapterOptions::openSession(DiscoverySession& session, const AdapterSelection& chosen) const {
-    return session.open(chosen, static_cast<std::uint16_t>(replyPort));
+    return session.open(chosen, discoveryOptions().replyPort);
 }
 
 void PasswordOptions::addTo(CLI::App& command) {
@@ -111,6 +119,14 @@ void addTimeout(CLI::App& command, std::optional<double>& timeout) {
                     "seconds the reachability check keeps trying (default 120)")
         ->check(finiteNumber())
         ->check(CLI::Range(0.1, 86400.0));
+}
+
+void addWait(CLI::App& command, int& waitSeconds) {
+    command
+        .add_option("--wait", waitSeconds,
+                    "let the search last up to SECONDS while devices keep answering (10 to 120; "
+                    "default 10)")
+        ->check(CLI::Range(kMinPassSeconds, kMaxPassSeconds));
 }
 
 void addFormat(CLI::App& command, std::string& format) {

@@ -24,13 +24,21 @@ class DiscoverySession;
 const CLI::Validator& finiteNumber();
 
 struct AdapterOptions {
+    // What a command without --reply-port listens on.
+    enum class ReplyPortDefault {
+        AnyPort,
+        // The window's Discovery/ReplyPort, for a command that speaks of the window's rule.
+        WindowSetting,
+    };
+
     std::vector<std::string> adapters;  // none: all
     int requests = 1;
-    int replyPort = 0;
+    int replyPort = 0;  // -1: --reply-port not given under ReplyPortDefault::WindowSetting
 
-    void addTo(CLI::App& command);
+    void addTo(CLI::App& command, ReplyPortDefault portDefault = ReplyPortDefault::AnyPort);
     // Fails with a message when a given --adapter names no local adapter. Sets the search's
-    // options from the command line too (waitSeconds 0: the pass's usual bound).
+    // options from the command line too (waitSeconds 0: the pass's usual bound); the reply
+    // port is then discoveryOptions().replyPort.
     bool choose(AdapterSelection& adapters, std::ostream& err, int waitSeconds = 0) const;
     bool openSession(DiscoverySession& session, const AdapterSelection& adapters) const;
 };
@@ -51,6 +59,8 @@ struct PasswordOptions {
 };
 
 void addTimeout(CLI::App& command, std::optional<double>& timeout);
+// --wait: the pass's bound lifted to up to SECONDS while devices keep answering.
+void addWait(CLI::App& command, int& waitSeconds);
 void addFormat(CLI::App& command, std::string& format);
 // The --format given, else what suits the output (a table on a terminal).
 OutputFormat chosenFormat(const std::string& format, bool outIsTerminal);

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <ostream>
 
+#include "cli/command_options.h"
 #include "cli/discovery_session.h"
 #include "cli/exit_codes.h"
 #include "cli/zelkctl.h"
@@ -10,8 +11,6 @@
 #include "diagnosis/report_text.h"
 #include "net/discovery_options.h"
 #include "net/discovery_pass.h"
-#include "settings/setting_keys.h"
-#include "settings/settings_file.h"
 
 namespace zelk::cli {
 namespace {
@@ -22,49 +21,26 @@ class DoctorCommand final : public Command {
     int run(CliStreams& io) override;
 
   private:
-    std::vector<std::string> m_adapters;
-    int m_requests = 1;
-    int m_replyPort = -1;  // -1: the window's setting Discovery/ReplyPort
+    AdapterOptions m_adapter;
     int m_waitSeconds = 0;
     std::string m_format = "text";
 };
 
 void DoctorCommand::addOptions(CLI::App& command) {
-    command.add_option("--adapter", m_adapters,
-                       "local address or interface name to search through; repeatable "
-                       "(default: all, every usable adapter)");
-    command
-        .add_option("--requests", m_requests,
-                    "send the discovery request N times per adapter, 250 ms apart (default 1)")
-        ->check(CLI::Range(1, kMaxDiscoveryRequests));
-    command
-        .add_option("--reply-port", m_replyPort,
-                    "local UDP port the replies come back to (default: the window's setting "
-                    "Discovery/ReplyPort, 0 for any)")
-        ->check(CLI::Range(0, 65535));
-    command
-        .add_option("--wait", m_waitSeconds,
-                    "let the search last up to SECONDS while devices keep answering (10 to 120; "
-                    "default 10)")
-        ->check(CLI::Range(kMinPassSeconds, kMaxPassSeconds));
+    // The port the window listens on, so that the report speaks of the rule the window needs.
+    m_adapter.addTo(command, AdapterOptions::ReplyPortDefault::WindowSetting);
+    addWait(command, m_waitSeconds);
     command.add_option("--format", m_format, "text or json (default text)")
         ->check(CLI::IsMember({"text", "json"}));
 }
 
 int DoctorCommand::run(CliStreams& io) {
-    // The port the window listens on, so that the report speaks of the rule the window needs.
-    const auto replyPort = static_cast<std::uint16_t>(
-        m_replyPort >= 0 ? m_replyPort : readIntegerSetting(kDiscoveryReplyPortSetting, 0, 65535));
-    setDiscoveryOptions({m_requests, replyPort, m_waitSeconds});
-    std::string error;
-    const auto adapters = resolveAdapters(m_adapters, error);
-    if (!adapters) {
-        io.err << "zelkctl: " << error << '\n';
-        return ExitNetworkSetUp;
-    }
+    AdapterSelection adapters;
+    if (!m_adapter.choose(adapters, io.err, m_waitSeconds)) return ExitNetworkSetUp;
+    const std::uint16_t replyPort = discoveryOptions().replyPort;
     DiscoverySession session(io.err);
     // A port held elsewhere is one of the report's findings, not the end of the diagnosis.
-    if (!session.open(*adapters, replyPort, DiscoverySession::TakenPort::ListenOnAny))
+    if (!session.open(adapters, replyPort, DiscoverySession::TakenPort::ListenOnAny))
         return ExitNetworkSetUp;
     std::vector<const DeviceRecord*> devices;
     session.discover(devices, ColumnAddress);

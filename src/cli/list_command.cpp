@@ -34,11 +34,7 @@ class ListCommand final : public Command {
         addFormat(command, m_format);
         command.add_option("--sort", m_sort, "ip, mac, name or product (default ip)")
             ->check(CLI::IsMember({"ip", "mac", "name", "product"}));
-        command
-            .add_option("--wait", m_waitSeconds,
-                        "let the search last up to SECONDS while devices keep answering (10 to "
-                        "120; default 10)")
-            ->check(CLI::Range(kMinPassSeconds, kMaxPassSeconds));
+        addWait(command, m_waitSeconds);
         command.add_flag("--raw-cells", m_rawCells,
                          "CSV: no leading ' before cells that start with = + - @ (control "
                          "characters stay escaped)");

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 #include "cli/exit_codes.h"
@@ -170,25 +171,42 @@ TEST_F(ZelkctlDoctor, AnAdapterRemovedDuringTheSearchIsAFinding) {
         << report["findings"].dump();
 }
 
+// The port is --reply-port's, else the window's Discovery/ReplyPort; held elsewhere, it is a
+// finding and the search goes on.
 TEST_F(ZelkctlDoctor, AReplyPortHeldElsewhereIsAFindingAndTheSearchGoesOn) {
     startDevices();
     const int holder = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(holder, 0);
     const sockaddr_in any = makeAddress(htonl(INADDR_ANY), 40135);
     ASSERT_EQ(::bind(holder, reinterpret_cast<const sockaddr*>(&any), sizeof any), 0);
-    const json report = doctorJson({"--reply-port", "40135"}, ExitSuccess);
+    const struct {
+        std::vector<std::string> args;
+        const char* setting;
+        int port;
+    } cases[] = {
+        {{"--reply-port", "40135"}, nullptr, 40135},
+        {{}, "[Discovery]\nReplyPort=40135\n", 40135},
+        {{"--reply-port", "0"}, "[Discovery]\nReplyPort=40135\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting ? c.setting : "no settings file");
+        std::optional<SettingsFile> settings;
+        if (c.setting) settings.emplace(c.setting);
+        const json report = doctorJson(c.args, ExitSuccess);
+        const std::string findings = report["findings"].dump();
+        EXPECT_EQ(report["replyPort"], c.port);
+        EXPECT_EQ(report["devicesFound"], 2);
+        EXPECT_EQ(has(findingKinds(report), "reply-port-taken"), c.port == 40135) << findings;
+        if (c.port != 40135) continue;
+        // The holder is this test's own process.
+        EXPECT_NE(findings.find("(pid " + std::to_string(::getpid()) + ")"), std::string::npos)
+            << findings;
+        EXPECT_NE(
+            interfaceNamed(report, "zelkadapter1")["allowCommands"]["ufw"].get<std::string>().find(
+                "to any port 40135"),
+            std::string::npos);
+    }
     ::close(holder);
-    EXPECT_EQ(report["replyPort"], 40135);
-    EXPECT_TRUE(has(findingKinds(report), "reply-port-taken")) << report["findings"].dump();
-    // The holder is this test's own process.
-    EXPECT_NE(report["findings"].dump().find("(pid " + std::to_string(::getpid()) + ")"),
-              std::string::npos)
-        << report["findings"].dump();
-    EXPECT_EQ(report["devicesFound"], 2);
-    EXPECT_NE(
-        interfaceNamed(report, "zelkadapter1")["allowCommands"]["ufw"].get<std::string>().find(
-            "to any port 40135"),
-        std::string::npos);
 }
 
 }  // namespace

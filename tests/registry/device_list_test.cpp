@@ -44,17 +44,17 @@ class DeviceListTest : public testing::Test {
 };
 
 TEST_F(DeviceListTest, KeepsInsertionOrderAndReplacesInPlace) {
-    const MacAddress a = macEndingIn(0x30), b = macEndingIn(0x10), c = macEndingIn(0x20);
+    const MacAddress a = testMac(0x30), b = testMac(0x10), c = testMac(0x20);
     {
         // The discovery pass holds the lock around its adds; each add takes it again.
         std::lock_guard pass(g_deviceLock);
-        addOrReplaceDevice(makeRecord(a, "10.0.0.1", "a", 1));
-        addOrReplaceDevice(makeRecord(b, "10.0.0.2", "b", 2));
-        addOrReplaceDevice(makeRecord(c, "10.0.0.3", "c", 3));
+        addOrReplaceDevice(testDevice(a, "10.0.0.1", "a", 1));
+        addOrReplaceDevice(testDevice(b, "10.0.0.2", "b", 2));
+        addOrReplaceDevice(testDevice(c, "10.0.0.3", "c", 3));
     }
     EXPECT_EQ(storedMacs(), (std::vector<MacAddress>{a, b, c}));
 
-    addOrReplaceDevice(makeRecord(b, "10.9.9.9", "b again", 5));
+    addOrReplaceDevice(testDevice(b, "10.9.9.9", "b again", 5));
     EXPECT_EQ(getDeviceCount(), 3);
     EXPECT_EQ(storedMacs(), (std::vector<MacAddress>{a, b, c}));
     std::lock_guard lock(g_deviceLock);
@@ -66,7 +66,7 @@ TEST_F(DeviceListTest, KeepsInsertionOrderAndReplacesInPlace) {
     EXPECT_EQ(g_deviceList.positionOf(a), 0u);
     EXPECT_EQ(g_deviceList.positionOf(b), 1u);
     EXPECT_EQ(g_deviceList.positionOf(c), 2u);
-    EXPECT_EQ(g_deviceList.positionOf(macEndingIn(0x40)), DeviceList::npos);
+    EXPECT_EQ(g_deviceList.positionOf(testMac(0x40)), DeviceList::npos);
     clearDeviceList();
     EXPECT_EQ(g_deviceList.positionOf(a), DeviceList::npos);
 }
@@ -75,7 +75,7 @@ TEST_F(DeviceListTest, KeepsInsertionOrderAndReplacesInPlace) {
 TEST_F(DeviceListTest, IdentityIsTheSixMacBytesOnly) {
     const MacAddress macs[] = {{0, 0, 0, 0, 0, 1}, {1, 0, 0, 0, 0, 0},    {0, 0, 1, 0, 0, 0},
                                {0, 0, 0, 0, 1, 0}, {0xFF, 0, 0, 0, 0, 1}, {0, 0, 0, 0, 0, 0}};
-    for (const MacAddress& mac : macs) addOrReplaceDevice(makeRecord(mac, "10.0.0.5", "same"));
+    for (const MacAddress& mac : macs) addOrReplaceDevice(testDevice(mac, "10.0.0.5", "same"));
     EXPECT_EQ(getDeviceCount(), 6);
     EXPECT_EQ(storedMacs(), std::vector<MacAddress>(std::begin(macs), std::end(macs)));
 }
@@ -91,38 +91,37 @@ TEST_F(DeviceListTest, HoldsAtMostTheCapOfDevices) {
                           static_cast<std::uint8_t>(n)};
     };
     for (std::size_t n = 0; n < kMaxDevices; ++n)
-        ASSERT_EQ(addOrReplaceDevice(makeRecord(macOf(n), "10.0.0.1", "d")), StoreResult::Added);
-    EXPECT_EQ(addOrReplaceDevice(makeRecord(macOf(kMaxDevices), "10.0.0.2", "new")),
+        ASSERT_EQ(addOrReplaceDevice(testDevice(macOf(n), "10.0.0.1", "d")), StoreResult::Added);
+    EXPECT_EQ(addOrReplaceDevice(testDevice(macOf(kMaxDevices), "10.0.0.2", "new")),
               StoreResult::RefusedByCap);
-    EXPECT_EQ(addOrReplaceDevice(makeRecord(macOf(7), "10.0.0.3", "again")), StoreResult::Replaced);
+    EXPECT_EQ(addOrReplaceDevice(testDevice(macOf(7), "10.0.0.3", "again")), StoreResult::Replaced);
     EXPECT_EQ(getDeviceCount(), static_cast<int>(kMaxDevices));
     {
         std::lock_guard lock(g_deviceLock);
         EXPECT_STREQ(std::next(g_deviceList.begin(), 7)->name, "again");
     }
     clearDeviceList();
-    EXPECT_EQ(addOrReplaceDevice(makeRecord(macOf(kMaxDevices), "10.0.0.2", "new")),
+    EXPECT_EQ(addOrReplaceDevice(testDevice(macOf(kMaxDevices), "10.0.0.2", "new")),
               StoreResult::Added);
 }
 
 // A snapshot is handed to the window without a copy; what the list does later never shows
 // in it, and the list goes on as if it had not been shared.
 TEST_F(DeviceListTest, ASnapshotKeepsItsRecordsWhateverTheListDoesLater) {
-    addOrReplaceDevice(makeRecord(macEndingIn(1), "10.0.0.1", "one"));
-    addOrReplaceDevice(makeRecord(macEndingIn(2), "10.0.0.2", "two"));
+    addOrReplaceDevice(testDevice(testMac(1), "10.0.0.1", "one"));
+    addOrReplaceDevice(testDevice(testMac(2), "10.0.0.2", "two"));
     DeviceSnapshot first;
     {
         std::lock_guard lock(g_deviceLock);
         first = g_deviceList.share();
         g_deviceList.prepareForChanges();
     }
-    addOrReplaceDevice(makeRecord(macEndingIn(2), "10.9.9.9", "two again"));
-    addOrReplaceDevice(makeRecord(macEndingIn(3), "10.0.0.3", "three"));
+    addOrReplaceDevice(testDevice(testMac(2), "10.9.9.9", "two again"));
+    addOrReplaceDevice(testDevice(testMac(3), "10.0.0.3", "three"));
     ASSERT_EQ(first->size(), 2u);
     EXPECT_STREQ((*first)[1].name, "two");
     EXPECT_EQ((*first)[1].ip, inet_addr("10.0.0.2"));
-    EXPECT_EQ(storedMacs(),
-              (std::vector<MacAddress>{macEndingIn(1), macEndingIn(2), macEndingIn(3)}));
+    EXPECT_EQ(storedMacs(), (std::vector<MacAddress>{testMac(1), testMac(2), testMac(3)}));
 
     DeviceSnapshot second;
     {
@@ -134,14 +133,13 @@ TEST_F(DeviceListTest, ASnapshotKeepsItsRecordsWhateverTheListDoesLater) {
     ASSERT_EQ(second->size(), 3u);
     EXPECT_STREQ((*second)[2].name, "three");
     // Cleared after sharing: the index starts afresh with the records.
-    EXPECT_EQ(addOrReplaceDevice(makeRecord(macEndingIn(2), "10.0.0.7", "new")),
-              StoreResult::Added);
-    EXPECT_EQ(storedMacs(), (std::vector<MacAddress>{macEndingIn(2)}));
+    EXPECT_EQ(addOrReplaceDevice(testDevice(testMac(2), "10.0.0.7", "new")), StoreResult::Added);
+    EXPECT_EQ(storedMacs(), (std::vector<MacAddress>{testMac(2)}));
     EXPECT_EQ(first->size(), 2u);
 }
 
 TEST_F(DeviceListTest, StoresACopyOfTheCallersRecord) {
-    DeviceRecord record = makeRecord(macEndingIn(1), "10.0.0.1", "original");
+    DeviceRecord record = testDevice(testMac(1), "10.0.0.1", "original");
     addOrReplaceDevice(record);
     std::strcpy(record.name, "changed");
     record.ip = 0;
@@ -154,7 +152,7 @@ TEST_F(DeviceListTest, StoresACopyOfTheCallersRecord) {
 
 TEST_F(DeviceListTest, ClearEmptiesThenSignalsWithTheLockReleased) {
     for (std::uint8_t i = 0; i < 25; ++i)
-        addOrReplaceDevice(makeRecord(macEndingIn(i), "10.0.0.1", "d"));
+        addOrReplaceDevice(testDevice(testMac(i), "10.0.0.1", "d"));
     ASSERT_EQ(getDeviceCount(), 25);
 
     clearDeviceList();
@@ -171,8 +169,8 @@ TEST_F(DeviceListTest, ClearEmptiesThenSignalsWithTheLockReleased) {
     EXPECT_TRUE(g_lockFreeAtSignal);
 
     // And the list fills again from the start.
-    addOrReplaceDevice(makeRecord(macEndingIn(7), "10.0.0.1", "d"));
-    EXPECT_EQ(storedMacs(), (std::vector<MacAddress>{macEndingIn(7)}));
+    addOrReplaceDevice(testDevice(testMac(7), "10.0.0.1", "d"));
+    EXPECT_EQ(storedMacs(), (std::vector<MacAddress>{testMac(7)}));
 }
 
 // A clear waits for a pass that holds the lock, then empties what the pass found.
@@ -184,7 +182,7 @@ TEST_F(DeviceListTest, ClearDuringAPassWaitsForItsEnd) {
         passHoldsLock.set_value();
         endPass.get_future().wait();
         for (std::uint8_t i = 0; i < 3; ++i)
-            addOrReplaceDevice(makeRecord(macEndingIn(i), "10.0.0.1", "d"));
+            addOrReplaceDevice(testDevice(testMac(i), "10.0.0.1", "d"));
     });
     passHoldsLock.get_future().wait();
     auto clear = std::async(std::launch::async, [] { clearDeviceList(); });

@@ -49,9 +49,8 @@ void runPasses(const std::atomic<bool>& stop) {
             ++pass;
             std::lock_guard lock(g_deviceLock);
             for (int i = 0; i < kDevices; ++i) {
-                DeviceRecord record =
-                    makeRecord(macEndingIn(static_cast<std::uint8_t>(i)), "10.0.0.1", "device",
-                               static_cast<std::uint8_t>(i % 17));
+                DeviceRecord record = testDevice(testMac(static_cast<std::uint8_t>(i)), "10.0.0.1",
+                                                 "device", static_cast<std::uint8_t>(i % 17));
                 record.ip = pass;
                 addOrReplaceDevice(record);
                 if (i % 7 == 3) addOrReplaceDevice(record);
@@ -81,7 +80,7 @@ TEST(DeviceListThreads, ReadersSeeWholePassesInInsertionOrder) {
             for (const auto& record : g_deviceList) {
                 char mac[kMacTextSize];
                 formatMac(record.mac, mac);
-                ok = ok && record.mac == macEndingIn(static_cast<std::uint8_t>(index)) &&
+                ok = ok && record.mac == testMac(static_cast<std::uint8_t>(index)) &&
                      modelName(record) != nullptr && std::strcmp(record.name, "device") == 0 &&
                      (index == 0 || record.ip == passSeen);
                 passSeen = record.ip;

@@ -20,11 +20,11 @@ using namespace zelk::test;
 
 DeviceRecord dev(const char* ip, std::uint8_t macLast, const char* name = "n",
                  std::uint8_t model = 1) {
-    return makeRecord(macEndingIn(macLast), ip, name, model);
+    return testDevice(testMac(macLast), ip, name, model);
 }
 
 DeviceRecord devWithMac(const char* ip, const MacAddress& mac) {
-    return makeRecord(mac, ip, "n", 1);
+    return testDevice(mac, ip, "n", 1);
 }
 
 struct OrderCase {
@@ -125,7 +125,7 @@ TEST(DeviceOrderTotal, EveryColumnOrdersDistinctDevicesStrictly) {
         MacAddress mac;
         for (auto& b : mac) b = static_cast<std::uint8_t>(random() % 3 * 0x7F);
         mac[5] = static_cast<std::uint8_t>(i);
-        devices.push_back(makeRecord(mac, ips[random() % 4], names[random() % 5],
+        devices.push_back(testDevice(mac, ips[random() % 4], names[random() % 5],
                                      static_cast<std::uint8_t>(random() % 20)));
     }
     for (int column = 0; column <= 3; ++column) {
@@ -183,7 +183,7 @@ std::vector<DeviceRecord> crowd(unsigned seed, int count) {
             b = static_cast<std::uint8_t>(random() % 4 * 0x55 + random() % 2 * 0x0A);
         mac[4] = static_cast<std::uint8_t>(i >> 8);
         mac[5] = static_cast<std::uint8_t>(i);
-        devices.push_back(makeRecord(mac, ips[random() % 5], names[random() % 10],
+        devices.push_back(testDevice(mac, ips[random() % 5], names[random() % 10],
                                      static_cast<std::uint8_t>(random() % 256)));
     }
     return devices;

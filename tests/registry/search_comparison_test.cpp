@@ -7,22 +7,22 @@
 namespace zelk {
 namespace {
 
-using test::macEndingIn;
-using test::makeRecord;
+using test::testDevice;
+using test::testMac;
 
 TEST(SearchComparison, TellsNewGoneAndChangedDevicesByMac) {
     const std::vector<DeviceRecord> before = {
-        makeRecord(macEndingIn(1), "127.1.0.1", "Hall"),
-        makeRecord(macEndingIn(2), "127.1.0.2", "Workshop"),
-        makeRecord(macEndingIn(3), "127.1.0.3", "Yard"),
-        makeRecord(macEndingIn(4), "127.1.0.4", "Gate"),
+        testDevice(testMac(1), "127.1.0.1", "Hall"),
+        testDevice(testMac(2), "127.1.0.2", "Workshop"),
+        testDevice(testMac(3), "127.1.0.3", "Yard"),
+        testDevice(testMac(4), "127.1.0.4", "Gate"),
     };
     std::vector<DeviceRecord> after = {
-        makeRecord(macEndingIn(5), "127.1.0.1", "Newcomer on an old address"),
-        makeRecord(macEndingIn(3), "127.1.0.3", "Yard"),
-        makeRecord(macEndingIn(2), "127.1.0.22", "Workshop 2", 7),
+        testDevice(testMac(5), "127.1.0.1", "Newcomer on an old address"),
+        testDevice(testMac(3), "127.1.0.3", "Yard"),
+        testDevice(testMac(2), "127.1.0.22", "Workshop 2", 7),
     };
-    after.push_back(makeRecord(macEndingIn(4), "127.1.0.4", "Gate"));
+    after.push_back(testDevice(testMac(4), "127.1.0.4", "Gate"));
     after.back().gateway = 1;
     const SearchComparison comparison = compareSearches(before, after);
     EXPECT_EQ(comparison.added, std::vector<std::size_t>{0});
@@ -35,8 +35,8 @@ TEST(SearchComparison, TellsNewGoneAndChangedDevicesByMac) {
 }
 
 TEST(SearchComparison, TheFirstSearchAddsEveryDeviceAndAnEmptyOneLosesThem) {
-    const std::vector<DeviceRecord> devices = {makeRecord(macEndingIn(1), "127.1.0.1", "a"),
-                                               makeRecord(macEndingIn(2), "0.0.0.0", "b")};
+    const std::vector<DeviceRecord> devices = {testDevice(testMac(1), "127.1.0.1", "a"),
+                                               testDevice(testMac(2), "0.0.0.0", "b")};
     EXPECT_EQ(compareSearches({}, devices).added, (std::vector<std::size_t>{0, 1}));
     EXPECT_EQ(compareSearches(devices, {}).gone, (std::vector<std::size_t>{0, 1}));
     const SearchComparison same = compareSearches(devices, devices);

@@ -48,7 +48,7 @@ TEST(AdapterLossWindow, TheStatusLineNamesTheAdapterThatWentInsteadOfTheFirewall
          "The adapter zelkadapter1 lost its address 10.200.1.1 during the search."},
         // Also beside the devices found before it went.
         {AdapterLoss::Down,
-         {makeDevice(1, "127.1.0.1", "Hall", 1)},
+         {testDevice(1, "127.1.0.1", "Hall", 1)},
          "The adapter zelkadapter1 went down during the search."},
     };
     for (const Case& c : cases) {

@@ -138,8 +138,8 @@ TEST_F(DarkPalette, TheMainWindowsTextsRowsAndIconsStandOut) {
     MainWindow window;
     window.setCloseHandler([] {});
     window.show();
-    deliverPass(window, {makeDevice(1, "127.0.0.1", "Hall", 1), makeDevice(2, "0.0.0.0", "New", 1),
-                         makeDevice(3, "127.0.0.3", "Spare", 1)});
+    deliverPass(window, {testDevice(1, "127.0.0.1", "Hall", 1), testDevice(2, "0.0.0.0", "New", 1),
+                         testDevice(3, "127.0.0.3", "Spare", 1)});
     window.setActionsBusy(true);
     expectReadableTexts(window);
 
@@ -164,7 +164,7 @@ TEST_F(DarkPalette, TheDialogsTextsAndTheInvalidAddressNoteStandOut) {
     about.show();
     expectReadableTexts(about);
 
-    SetAddressDialog address(makeDevice(1, "127.1.0.1", "Hall", 1), nullptr);
+    SetAddressDialog address(testDevice(1, "127.1.0.1", "Hall", 1), nullptr);
     address.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&address));
     address.ipAddressEdit()->setFocus();

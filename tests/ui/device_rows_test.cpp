@@ -36,12 +36,12 @@ class DeviceRows : public ::testing::Test {
     }
 
     const std::vector<DeviceRecord> m_devices = {
-        makeDevice(0x0B, "127.1.0.2", "Hall 3", 1),  // Kestrel 8
-        makeDevice(0x1C, "127.1.0.12",
+        testDevice(0x0B, "127.1.0.2", "Hall 3", 1),  // Kestrel 8
+        testDevice(0x1C, "127.1.0.12",
                    "Gr\xC3\xB6\xC3\x9F"
                    "e",
                    2),                                // Kestrel 16
-        makeDevice(0xA1, "0.0.0.0", "tab\there", 5),  // Harrier
+        testDevice(0xA1, "0.0.0.0", "tab\there", 5),  // Harrier
     };
     DeviceTableModel m_model;
     DeviceFilterModel m_filter;
@@ -79,7 +79,7 @@ TEST_F(DeviceRows, TheFilterFollowsNewRowsAndTheSourcesOrder) {
 
     // A new pass: the rows' texts it keeps are those of the new devices.
     m_model.showDevices(std::make_shared<const std::vector<DeviceRecord>>(
-        std::vector{makeDevice(0x0B, "127.1.0.2", "Kestrel's hall", 0)}));
+        std::vector{testDevice(0x0B, "127.1.0.2", "Kestrel's hall", 0)}));
     EXPECT_EQ(shownMacs(m_filter), (std::vector{macText(0x0B)}));
     EXPECT_EQ(m_filter.deviceAt(0)->mac, m_devices[0].mac);
 
@@ -122,11 +122,11 @@ TEST_F(DeviceRows, ADeviceWithAConflictingReplyShowsTheWarningIconAndTooltip) {
 // zero-width characters, separators) as visible escapes.
 TEST_F(DeviceRows, NamesThatWouldActShowInTheVisibleForm) {
     const std::vector<DeviceRecord> devices = {
-        makeDevice(1, "127.1.0.1",
+        testDevice(1, "127.1.0.1",
                    "Good \xE2\x80\xAE"
                    "1gpj.exe",
                    1),
-        makeDevice(2, "127.1.0.2", "esc\x1B[2J zero\xE2\x80\x8Bwidth\xE2\x80\xA9", 1),
+        testDevice(2, "127.1.0.2", "esc\x1B[2J zero\xE2\x80\x8Bwidth\xE2\x80\xA9", 1),
     };
     m_model.showDevices(std::make_shared<const std::vector<DeviceRecord>>(devices));
     EXPECT_EQ(m_model.index(m_model.rowOf(devices[0].mac), ColumnName).data().toString(),
@@ -143,10 +143,10 @@ TEST(DeviceFieldTexts, TheTableTheFilterAndTheFileAgree) {
         const char *ip, *shownName, *fileName, *product;
     };
     const Row rows[] = {
-        {makeDevice(0x0B, "127.1.0.2", "Hall 3", 1), "127.1.0.2", "Hall 3", "Hall 3", "Kestrel 8"},
-        {makeDevice(0x1C, "0.0.0.0", "bad \xFF byte", 10), "0.0.0.0", "bad \xEF\xBF\xBD byte",
+        {testDevice(0x0B, "127.1.0.2", "Hall 3", 1), "127.1.0.2", "Hall 3", "Hall 3", "Kestrel 8"},
+        {testDevice(0x1C, "0.0.0.0", "bad \xFF byte", 10), "0.0.0.0", "bad \xEF\xBF\xBD byte",
          "bad \xEF\xBF\xBD byte", "Zelk Solo Plant Link"},
-        {makeDevice(0xA1, "127.255.0.1", "a,\"b\"\tc", 99), "127.255.0.1", "a,\"b\"\\tc",
+        {testDevice(0xA1, "127.255.0.1", "a,\"b\"\tc", 99), "127.255.0.1", "a,\"b\"\\tc",
          "a,\"b\"\\tc", "Unknown"},
     };
     std::vector<DeviceRecord> devices;
@@ -196,9 +196,9 @@ class SavedList : public ::testing::Test {
     }
     QTemporaryDir m_dir;
     const std::vector<DeviceRecord> m_devices = {
-        makeDevice(2, "127.1.0.2", "Comma, Inc.", 1),
-        makeDevice(1, "127.1.0.1", "Say \"hi\"\nand bye", 16),
-        makeDevice(3, "0.0.0.0",
+        testDevice(2, "127.1.0.2", "Comma, Inc.", 1),
+        testDevice(1, "127.1.0.1", "Say \"hi\"\nand bye", 16),
+        testDevice(3, "0.0.0.0",
                    "Gr\xC3\xB6\xC3\x9F"
                    "e \xE6\x97\xA5",
                    2),
@@ -213,7 +213,7 @@ TEST_F(SavedList, ReadsBackInTheOrderGivenThroughIndependentParsers) {
     EXPECT_EQ((*rows)[0], (std::vector<std::string>{"ip", "mac", "name", "product", "mask",
                                                     "gateway", "warning"}));
     EXPECT_EQ((*rows)[1], (std::vector<std::string>{"127.1.0.2", macText(2), "Comma, Inc.",
-                                                    "Kestrel 8", "255.0.0.0", "0.0.0.0", ""}));
+                                                    "Kestrel 8", "255.0.0.0", "127.0.0.1", ""}));
     EXPECT_EQ((*rows)[2][2], "Say \"hi\"\\nand bye");  // the visible form
     EXPECT_EQ((*rows)[3][2],
               "Gr\xC3\xB6\xC3\x9F"
@@ -227,7 +227,7 @@ TEST_F(SavedList, ReadsBackInTheOrderGivenThroughIndependentParsers) {
                                        {"name", "Comma, Inc."},
                                        {"product", "Kestrel 8"},
                                        {"mask", "255.0.0.0"},
-                                       {"gateway", "0.0.0.0"}}));
+                                       {"gateway", "127.0.0.1"}}));
     EXPECT_EQ(json[1]["name"], "Say \"hi\"\nand bye");
     EXPECT_EQ(json[2]["name"],
               "Gr\xC3\xB6\xC3\x9F"
@@ -256,7 +256,7 @@ TEST_F(SavedList, AFailedSaveLeavesAnExistingFileUntouched) {
         old.write("the old list\n");
     }
     std::vector<DeviceRecord> many;
-    for (unsigned i = 0; i < 200; ++i) many.push_back(makeDevice(i, "127.1.0.1", "a device", 1));
+    for (unsigned i = 0; i < 200; ++i) many.push_back(testDevice(i, "127.1.0.1", "a device", 1));
 
     rlimit before{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);

@@ -76,7 +76,7 @@ TEST(GermanTexts, OneVerbGrammaticalSentencesAndTextsThatFit) {
                                    margins.left() + margins.right())
         << filter->placeholderText().toStdString();
 
-    const DeviceRecord device = makeDevice(1, "127.0.0.1", "a", 1);
+    const DeviceRecord device = testDevice(1, "127.0.0.1", "a", 1);
     SetAddressDialog dialog(device, {});
     EXPECT_TRUE(dialog.windowTitle().endsWith(" festlegen")) << dialog.windowTitle().toStdString();
     EXPECT_TRUE(button(window, "setIpButton")->text().remove('&').contains("festlegen"));

@@ -197,7 +197,7 @@ TEST_F(LiveViewTest, ALabelTypedWithF2IsKeptByMacAndShownAfterARestart) {
     });
     ASSERT_TRUE(window().deviceBook().waitUntilWritten(5s));
     deliverPass(window(),
-                {makeDevice(1, "127.1.0.1", "Hall", 1), makeDevice(2, "127.1.0.2", "Workshop", 1)});
+                {testDevice(1, "127.1.0.1", "Hall", 1), testDevice(2, "127.1.0.2", "Workshop", 1)});
     drainEvents();
     ASSERT_EQ(QApplication::focusWidget(), editor);
     EXPECT_EQ(editor->text().toStdString(), "Rack 3");
@@ -236,27 +236,27 @@ TEST_F(LiveViewTest, ALabelTypedWithF2IsKeptByMacAndShownAfterARestart) {
     // A window started afresh reads it from the file.
     MainWindow again;
     ASSERT_TRUE(again.deviceBook().waitUntilWritten(5s));
-    deliverPass(again, {makeDevice(1, "127.1.0.1", "Hall", 1), makeDevice(2, "127.1.0.2", "W", 1)});
+    deliverPass(again, {testDevice(1, "127.1.0.1", "Hall", 1), testDevice(2, "127.1.0.2", "W", 1)});
     EXPECT_EQ(cellOf(again, 2, ColumnLabel).toStdString(), "Rack 3");
     EXPECT_EQ(cellOf(again, 1, ColumnLabel).toStdString(), "");
     DeviceBook book;
     ASSERT_EQ(BookFile(defaultBookPath()).read(book).result, BookRead::Result::Ok);
-    EXPECT_EQ(book.labelOf(makeDevice(2, "0.0.0.0", "", 1).mac), "Rack 3");
-    EXPECT_EQ(book.noteOf(makeDevice(2, "0.0.0.0", "", 1).mac), "key in\nthe drawer");
+    EXPECT_EQ(book.labelOf(testMac(2)), "Rack 3");
+    EXPECT_EQ(book.noteOf(testMac(2)), "key in\nthe drawer");
 }
 
 TEST_F(LiveViewTest, TheBookRemembersDevicesOfEarlierRunsAndADamagedOneIsKeptAside) {
     // An earlier run saw device 7.
     {
         DeviceBook earlier;
-        earlier.recordSeen(makeDevice(7, "127.1.0.7", "Cellar", 1), 1798180000, "");
-        earlier.setLabel(makeDevice(7, "0.0.0.0", "", 1).mac, "spare");
+        earlier.recordSeen(testDevice(7, "127.1.0.7", "Cellar", 1), 1798180000, "");
+        earlier.setLabel(testMac(7), "spare");
         ASSERT_EQ(BookFile(defaultBookPath()).write(earlier), "");
     }
     {
         MainWindow window;
         ASSERT_TRUE(window.deviceBook().waitUntilWritten(5s));
-        deliverPass(window, {makeDevice(1, "127.1.0.1", "Hall", 1)});
+        deliverPass(window, {testDevice(1, "127.1.0.1", "Hall", 1)});
         EXPECT_EQ(rowsOf(window).size(), 1u);
         window.rememberedBox()->click();
         ASSERT_EQ(rowsOf(window).size(), 2u);
@@ -279,7 +279,7 @@ TEST_F(LiveViewTest, TheBookRemembersDevicesOfEarlierRunsAndADamagedOneIsKeptAsi
               std::string::npos)
         << box->text().toStdString();
     box->accept();
-    deliverPass(window, {makeDevice(1, "127.1.0.1", "Hall", 1)});
+    deliverPass(window, {testDevice(1, "127.1.0.1", "Hall", 1)});
     ASSERT_TRUE(window.deviceBook().waitUntilWritten(5s));
     DeviceBook book;
     ASSERT_EQ(BookFile(defaultBookPath()).read(book).result, BookRead::Result::Ok);
@@ -307,26 +307,26 @@ class BookKeeperTest : public ::testing::Test {
 
 TEST_F(BookKeeperTest, ASearchIsRecordedWithWhatAnotherProgramWroteMeanwhile) {
     DeviceBookKeeper keeper(m_path);
-    keeper.recordSearch(search({makeDevice(1, "127.1.0.1", "Hall", 1)}), 1798180000, "");
+    keeper.recordSearch(search({testDevice(1, "127.1.0.1", "Hall", 1)}), 1798180000, "");
     ASSERT_TRUE(keeper.waitUntilWritten(5s));
-    ASSERT_TRUE(keeper.book().find(makeDevice(1, "0.0.0.0", "", 1).mac));
+    ASSERT_TRUE(keeper.book().find(testMac(1)));
 
-    const MacAddress second = makeDevice(2, "0.0.0.0", "", 1).mac;
+    const MacAddress second = testMac(2);
     DeviceBook other;
     ASSERT_TRUE(BookFile(m_path)
                     .update([&](DeviceBook& b) { b.setNote(second, "from zelkctl"); }, other)
                     .written);
-    keeper.change([](DeviceBook& b) { b.setLabel(makeDevice(1, "0.0.0.0", "", 1).mac, "Rack"); });
-    keeper.recordSearch(search({makeDevice(3, "127.1.0.3", "Yard", 1)}), 1798180100, "");
+    keeper.change([](DeviceBook& b) { b.setLabel(testMac(1), "Rack"); });
+    keeper.recordSearch(search({testDevice(3, "127.1.0.3", "Yard", 1)}), 1798180100, "");
     ASSERT_TRUE(keeper.waitUntilWritten(5s));
 
     DeviceBook file;
     ASSERT_EQ(BookFile(m_path).read(file).result, BookRead::Result::Ok);
     EXPECT_EQ(file, keeper.book());
     EXPECT_EQ(file.noteOf(second), "from zelkctl");
-    EXPECT_EQ(file.labelOf(makeDevice(1, "0.0.0.0", "", 1).mac), "Rack");
-    ASSERT_TRUE(file.find(makeDevice(3, "0.0.0.0", "", 1).mac));
-    EXPECT_EQ(file.find(makeDevice(3, "0.0.0.0", "", 1).mac)->lastSeen, 1798180100);
+    EXPECT_EQ(file.labelOf(testMac(1)), "Rack");
+    ASSERT_TRUE(file.find(testMac(3)));
+    EXPECT_EQ(file.find(testMac(3))->lastSeen, 1798180100);
 }
 
 TEST_F(BookKeeperTest, ABookThatCannotBeReadIsLeftAloneAndTheSearchStillShows) {
@@ -334,10 +334,9 @@ TEST_F(BookKeeperTest, ABookThatCannotBeReadIsLeftAloneAndTheSearchStillShows) {
     std::ofstream(m_path) << newer;
     DeviceBookKeeper keeper(m_path);
     ASSERT_TRUE(keeper.waitUntilWritten(5s));
-    keeper.recordSearch(search({makeDevice(1, "127.1.0.1", "Hall", 1)}), 1798180000, "");
+    keeper.recordSearch(search({testDevice(1, "127.1.0.1", "Hall", 1)}), 1798180000, "");
     ASSERT_TRUE(keeper.waitUntilWritten(5s));
-    const std::optional<BookEntryView> seen =
-        keeper.book().find(makeDevice(1, "0.0.0.0", "", 1).mac);
+    const std::optional<BookEntryView> seen = keeper.book().find(testMac(1));
     ASSERT_TRUE(seen);
     EXPECT_EQ(seen->name, "Hall");
     std::ifstream in(m_path);

@@ -32,7 +32,7 @@ class MainWindowKeysTest : public ::testing::Test {
                          [this](const DeviceRecord&) { ++m_addressed; });
         ASSERT_TRUE(activate(m_window.get()));
         deliverPass(*m_window,
-                    {makeDevice(1, "127.0.0.1", "a", 1), makeDevice(2, "0.0.0.0", "b", 1)});
+                    {testDevice(1, "127.0.0.1", "a", 1), testDevice(2, "0.0.0.0", "b", 1)});
     }
     void TearDown() override {
         m_window.reset();
@@ -122,7 +122,7 @@ TEST_F(MainWindowKeysTest, TheRealActionsTurnTheButtonsOffUntilTheyEnd) {
 TEST_F(MainWindowKeysTest, TheBulkDialogShowsTheLabelsOfTheWindowsBook) {
     DeviceActions actions(m_window.get());
     connectDeviceActions(m_window.get(), &actions);
-    const MacAddress second = makeDevice(2, "0.0.0.0", "b", 1).mac;
+    const MacAddress second = testDevice(2, "0.0.0.0", "b", 1).mac;
     m_window->deviceBook().change([&](DeviceBook& book) { book.setLabel(second, "Rack 3"); });
     m_window->deviceView()->selectAll();
     QStringList labels;
@@ -153,7 +153,7 @@ TEST_F(MainWindowKeysTest, EnterPressesTheFocusedButtonAndConfiguresOnTheList) {
     QTest::keyClick(refresh, Qt::Key_Return);
     EXPECT_TRUE(m_window->refreshPending());
     ASSERT_TRUE(waitUntil([&] { return !m_window->refreshPending(); }));
-    deliverPass(*m_window, {makeDevice(1, "127.0.0.1", "a", 1)});
+    deliverPass(*m_window, {testDevice(1, "127.0.0.1", "a", 1)});
 
     ModalAnswer about([](QWidget& w) {
         EXPECT_NE(qobject_cast<AboutDialog*>(&w), nullptr);

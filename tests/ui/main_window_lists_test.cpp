@@ -84,12 +84,12 @@ class MainWindowListsTest : public ::testing::Test {
 
     // Sorted by IP address: rows 0, 1, 2 are 127.1.0.1, .2, .3.
     const std::vector<DeviceRecord> m_devices = {
-        makeDevice(0x12, "127.1.0.2", "Hall, \"east\"", 1),
-        makeDevice(0x31, "127.1.0.3",
+        testDevice(0x12, "127.1.0.2", "Hall, \"east\"", 1),
+        testDevice(0x31, "127.1.0.3",
                    "Gr\xC3\xB6\xC3\x9F"
                    "e\nzwei",
                    2),
-        makeDevice(0xA1, "127.1.0.1", "Lab", 16),
+        testDevice(0xA1, "127.1.0.1", "Lab", 16),
     };
     std::unique_ptr<MainWindow> m_window;
     std::vector<std::string> m_configured, m_addressed;
@@ -115,8 +115,8 @@ TEST_F(MainWindowListsTest, CtrlFFocusesTheFilterAndEscClearsIt) {
 TEST_F(MainWindowListsTest, KeysMadeAheadFollowANewPassAndANewLabel) {
     filter()->setFocus();
     drainEvents();
-    const MacAddress yard = makeDevice(0x44, "0.0.0.0", "", 1).mac;
-    deliverPass(*m_window, {makeDevice(0x44, "127.1.0.4", "Yard", 1), m_devices[2]});
+    const MacAddress yard = testMac(0x44);
+    deliverPass(*m_window, {testDevice(0x44, "127.1.0.4", "Yard", 1), m_devices[2]});
     m_window->deviceBook().change([yard](DeviceBook& book) { book.setLabel(yard, "Gr\xC3\x9CN"); });
     drainEvents();
     QTest::keyClicks(filter(), "yard");
@@ -276,7 +276,7 @@ TEST_F(SaveListTest, WritesEveryListedDeviceInTheShownOrderAsCsvOrJson) {
         EXPECT_EQ((*rows)[i + 1][2], visibleText(names[i]));
     EXPECT_EQ((*rows)[3],
               (std::vector<std::string>{"127.1.0.1", macText(0xA1), "Lab", "Zelk Solo Module",
-                                        "255.0.0.0", "0.0.0.0", "Bench, left", ""}));
+                                        "255.0.0.0", "127.0.0.1", "Bench, left", ""}));
 
     // JSON by the extension, or by the dialog's filter for a name whose extension is
     // neither.

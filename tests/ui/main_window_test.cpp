@@ -122,8 +122,8 @@ TEST_F(MainWindowTest, OpensUnderTheProductTitleWithTheSearchingRowAndItsColumns
 
 TEST_F(MainWindowTest, DeviceRowsShowAddressMacNameAndProductWithTheirImage) {
     deliverPass(*m_window,
-                {makeDevice(1, "127.1.0.20", "Hall", 1), makeDevice(2, "0.0.0.0", "New unit", 16),
-                 makeDevice(3, "127.1.0.3", "Workshop", 5)});
+                {testDevice(1, "127.1.0.20", "Hall", 1), testDevice(2, "0.0.0.0", "New unit", 16),
+                 testDevice(3, "127.1.0.3", "Workshop", 5)});
     const auto rows = rowsOf(*m_window);
     ASSERT_EQ(rows.size(), 3u);
     // By address, as numbers: 127.1.0.3 before 127.1.0.20; no address first.
@@ -145,10 +145,10 @@ TEST_F(MainWindowTest, DeviceRowsShowAddressMacNameAndProductWithTheirImage) {
 
 TEST_F(MainWindowTest, EachHeadingSortsAscendingThenASecondClickReversesAndTheHeadingShowsIt) {
     // Two devices share an address and a name; two share a model name under two codes.
-    deliverPass(*m_window, {makeDevice(1, "10.0.0.2", "beta", 8),        // Kestrel 2
-                            makeDevice(2, "0.0.0.0", "Zeta", 12),        // Kestrel 2
-                            makeDevice(3, "10.0.0.2", "beta", 6),        // Harrier Rack
-                            makeDevice(4, "192.168.0.1", "Alpha", 5)});  // Harrier
+    deliverPass(*m_window, {testDevice(1, "10.0.0.2", "beta", 8),        // Kestrel 2
+                            testDevice(2, "0.0.0.0", "Zeta", 12),        // Kestrel 2
+                            testDevice(3, "10.0.0.2", "beta", 6),        // Harrier Rack
+                            testDevice(4, "192.168.0.1", "Alpha", 5)});  // Harrier
     EXPECT_EQ(macColumn(*m_window), (std::vector{macText(2), macText(1), macText(3), macText(4)}));
 
     const std::pair<int, std::vector<std::string>> cases[] = {
@@ -182,7 +182,7 @@ TEST_F(MainWindowTest, HeadingClickOnAPlaceholderChangesNothingButTheNextRebuild
     ASSERT_EQ(rowsOf(*m_window).size(), 1u);
     EXPECT_EQ(rowsOf(*m_window)[0].ip, "Searching...");
     deliverPass(*m_window,
-                {makeDevice(1, "127.0.0.1", "b", 1), makeDevice(2, "127.0.0.2", "a", 1)});
+                {testDevice(1, "127.0.0.1", "b", 1), testDevice(2, "127.0.0.2", "a", 1)});
     EXPECT_EQ(macColumn(*m_window), (std::vector{macText(2), macText(1)}));
 }
 
@@ -190,7 +190,7 @@ TEST_F(MainWindowTest, ARebuildKeepsTheSameDeviceSelectedAndInView) {
     std::vector<DeviceRecord> devices;
     for (unsigned i = 1; i <= 300; ++i) {
         const std::string ip = "127.2." + std::to_string(i / 200) + "." + std::to_string(i % 200);
-        devices.push_back(makeDevice(i, ip.c_str(), "d", 1));
+        devices.push_back(testDevice(i, ip.c_str(), "d", 1));
     }
     deliverPass(*m_window, devices);
     QTableView* view = m_window->deviceView();
@@ -203,7 +203,7 @@ TEST_F(MainWindowTest, ARebuildKeepsTheSameDeviceSelectedAndInView) {
 
     // Devices that sort first move every other one down; the view is scrolled to the top
     // by the user meanwhile.
-    for (unsigned i = 301; i <= 340; ++i) devices.push_back(makeDevice(i, "127.0.0.1", "e", 1));
+    for (unsigned i = 301; i <= 340; ++i) devices.push_back(testDevice(i, "127.0.0.1", "e", 1));
     view->scrollToTop();
     deliverPass(*m_window, devices);
     EXPECT_EQ(selectedMac(*m_window), chosen);
@@ -242,7 +242,7 @@ TEST_F(MainWindowTest, ARebuildKeepsTheSameDeviceSelectedAndInView) {
 TEST_F(MainWindowTest, HomeAndEndGoToTheEndsAndASearchKeepsTheSelectedDevice) {
     std::vector<DeviceRecord> devices;
     for (unsigned i = 1; i <= 5; ++i)
-        devices.push_back(makeDevice(i, ("127.3.0." + std::to_string(i)).c_str(), "d", 1));
+        devices.push_back(testDevice(i, ("127.3.0." + std::to_string(i)).c_str(), "d", 1));
     deliverPass(*m_window, devices);
     QTableView* view = m_window->deviceView();
     view->setFocus();
@@ -298,7 +298,7 @@ TEST_F(MainWindowTest, AssistiveToolsAreOfferedNothingOnAPlaceholderAndSelectADe
     EXPECT_FALSE(placeholder->state().focusable);
 
     deliverPass(*m_window,
-                {makeDevice(1, "127.0.0.1", "a", 1), makeDevice(2, "127.0.0.2", "b", 1)});
+                {testDevice(1, "127.0.0.1", "a", 1), testDevice(2, "127.0.0.2", "b", 1)});
     QAccessibleInterface* cell = table->tableInterface()->cellAt(1, ColumnName);
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->text(QAccessible::Name).toStdString(), "b");
@@ -315,11 +315,11 @@ TEST_F(MainWindowTest, AssistiveToolsAreOfferedNothingOnAPlaceholderAndSelectADe
 
 TEST_F(MainWindowTest, APassRebuildsTheRowsOnceFromTheNewestCopy) {
     discoveryBridge().setWindow(m_window.get());
-    store({makeDevice(1, "127.0.0.1", "a", 1), makeDevice(2, "127.0.0.2", "b", 1)});
+    store({testDevice(1, "127.0.0.1", "a", 1), testDevice(2, "127.0.0.2", "b", 1)});
     const long before = m_window->rebuildCount();
     for (int i = 0; i < 1000; ++i) discoveryBridge().postMessage(UpdateDiscovery);
     discoveryBridge().postMessage(FinishedDiscovery);
-    store({makeDevice(3, "127.0.0.3", "c", 1)});
+    store({testDevice(3, "127.0.0.3", "c", 1)});
     discoveryBridge().postMessage(FinishedDiscovery);  // a second pass before the window ran
     drainEvents();
     EXPECT_EQ(m_window->rebuildCount(), before + 1);
@@ -371,8 +371,8 @@ TEST_F(MainWindowTest, UpdatesReachTheWindowAtMostTenTimesASecond) {
 }
 
 TEST_F(MainWindowTest, RefreshWaitsForAHeldListOffTheUiThreadShowsTheWaitAndThenClears) {
-    store({makeDevice(1, "127.0.0.1", "a", 1)});
-    deliverPass(*m_window, {makeDevice(1, "127.0.0.1", "a", 1)});
+    store({testDevice(1, "127.0.0.1", "a", 1)});
+    deliverPass(*m_window, {testDevice(1, "127.0.0.1", "a", 1)});
     const std::uint64_t clears = currentClears();
     auto holder = std::make_unique<LockHolder>();  // a pass under way
     button(*m_window, "refreshButton")->click();
@@ -397,7 +397,7 @@ TEST_F(MainWindowTest, RefreshWaitsForAHeldListOffTheUiThreadShowsTheWaitAndThen
     EXPECT_EQ(getDeviceCount(), 1);
 
     // The pass ends with its result, copied before the clear: it is not shown.
-    deliverPass(*m_window, {makeDevice(1, "127.0.0.1", "a", 1)}, clears);
+    deliverPass(*m_window, {testDevice(1, "127.0.0.1", "a", 1)}, clears);
     holder->release();
     ASSERT_TRUE(waitUntil([&] { return !m_window->refreshPending(); }, 5s));
     EXPECT_EQ(getDeviceCount(), 0);
@@ -407,10 +407,10 @@ TEST_F(MainWindowTest, RefreshWaitsForAHeldListOffTheUiThreadShowsTheWaitAndThen
     EXPECT_EQ(rowsOf(*m_window)[0].ip, "127.0.0.1");
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     // The new pass's result is: the device that did not answer stays listed, greyed.
-    deliverPass(*m_window, {makeDevice(2, "127.0.0.2", "b", 1)});
+    deliverPass(*m_window, {testDevice(2, "127.0.0.2", "b", 1)});
     EXPECT_FALSE(m_window->model().refreshing());
     EXPECT_EQ(macColumn(*m_window), (std::vector{macText(1), macText(2)}));
-    EXPECT_FALSE(m_window->marks().answering(makeDevice(1, "127.0.0.1", "a", 1)));
+    EXPECT_FALSE(m_window->marks().answering(testDevice(1, "127.0.0.1", "a", 1)));
 }
 
 TEST_F(MainWindowTest, AWindowClosedDuringRefreshLeavesNoBusyCursor) {
@@ -422,13 +422,13 @@ TEST_F(MainWindowTest, AWindowClosedDuringRefreshLeavesNoBusyCursor) {
 }
 
 TEST_F(MainWindowTest, CancelOfRefreshsWaitLeavesTheListAndShowsThePassThatEnded) {
-    store({makeDevice(1, "127.0.0.1", "a", 1)});
+    store({testDevice(1, "127.0.0.1", "a", 1)});
     const std::uint64_t clears = currentClears();
     LockHolder holder;
     button(*m_window, "refreshButton")->click();
     auto* wait = m_window->findChild<QProgressDialog*>("refreshWait");
     ASSERT_TRUE(waitUntil([&] { return wait->isVisible(); }, 5s));
-    deliverPass(*m_window, {makeDevice(1, "127.0.0.1", "a", 1)}, clears);
+    deliverPass(*m_window, {testDevice(1, "127.0.0.1", "a", 1)}, clears);
     EXPECT_EQ(rowsOf(*m_window)[0].ip, "Searching...");  // no rows to keep before it
     wait->findChild<QPushButton*>()->click();            // Cancel
     ASSERT_TRUE(waitUntil([&] { return !m_window->refreshPending(); }, 1s));
@@ -444,8 +444,8 @@ TEST_F(MainWindowTest, SetIpAddressWithSeveralRowsSelectedAsksForAllOfThemInTheS
     std::vector<std::vector<DeviceRecord>> bulks;
     QObject::connect(m_window.get(), &MainWindow::setIpAddressesRequested,
                      [&](const std::vector<DeviceRecord>& d) { bulks.push_back(d); });
-    deliverPass(*m_window, {makeDevice(3, "127.0.0.3", "c", 1), makeDevice(1, "127.0.0.1", "a", 1),
-                            makeDevice(2, "127.0.0.2", "b", 1)});
+    deliverPass(*m_window, {testDevice(3, "127.0.0.3", "c", 1), testDevice(1, "127.0.0.1", "a", 1),
+                            testDevice(2, "127.0.0.2", "b", 1)});
     clickHeader(*m_window, 0);  // from ascending to descending: 3, 2, 1
     QItemSelectionModel* selection = m_window->deviceView()->selectionModel();
     selection->clearSelection();
@@ -462,7 +462,7 @@ TEST_F(MainWindowTest, SetIpAddressWithSeveralRowsSelectedAsksForAllOfThemInTheS
 
 TEST_F(MainWindowTest, KeyboardFollowsTheVisualOrderMnemonicsAndKeys) {
     deliverPass(*m_window,
-                {makeDevice(1, "127.0.0.1", "a", 1), makeDevice(2, "127.0.0.2", "b", 1)});
+                {testDevice(1, "127.0.0.1", "a", 1), testDevice(2, "127.0.0.2", "b", 1)});
     ASSERT_TRUE(activate(m_window.get()));
     // Keys go where the user's would: to the focused control, or the window after a box.
     auto focused = [this]() -> QWidget* {
@@ -522,7 +522,7 @@ TEST_F(MainWindowTest, KeyboardFollowsTheVisualOrderMnemonicsAndKeys) {
     // F5 and Alt+R search again.
     for (const auto& [key, modifiers] :
          {std::pair{Qt::Key_F5, Qt::NoModifier}, std::pair{Qt::Key_R, Qt::AltModifier}}) {
-        deliverPass(*m_window, {makeDevice(1, "127.0.0.1", "a", 1)});
+        deliverPass(*m_window, {testDevice(1, "127.0.0.1", "a", 1)});
         QTest::keyClick(focused(), key, modifiers);
         EXPECT_TRUE(waitUntil([&] { return m_window->refreshPending(); }, 2s)) << key;
         EXPECT_TRUE(m_window->model().refreshing()) << key;
@@ -540,7 +540,7 @@ TEST_F(MainWindowTest, KeyboardFollowsTheVisualOrderMnemonicsAndKeys) {
 
 TEST_F(MainWindowTest, DoubleClickOnARowConfiguresThatDevice) {
     deliverPass(*m_window,
-                {makeDevice(1, "127.0.0.1", "a", 1), makeDevice(2, "127.0.0.2", "b", 1)});
+                {testDevice(1, "127.0.0.1", "a", 1), testDevice(2, "127.0.0.2", "b", 1)});
     QTableView* view = m_window->deviceView();
     const QPoint at = view->visualRect(view->model()->index(1, 2)).center();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
@@ -586,7 +586,7 @@ TEST_F(MainWindowTest, HelpShowsTheAboutBoxWithTheProductsTexts) {
 
 // Also run with QT_SCALE_FACTOR=2 and with QT_FONT_DPI=144 (tests/ui/CMakeLists.txt).
 TEST_F(MainWindowTest, LayoutResizesAndCutsNothingAtItsMinimumSize) {
-    deliverPass(*m_window, {makeDevice(1, "255.255.255.255", "Hall", 10)});
+    deliverPass(*m_window, {testDevice(1, "255.255.255.255", "Hall", 10)});
     QTableView* view = m_window->deviceView();
     const QSize first = m_window->size();
     m_window->resize(first + QSize(300, 200));

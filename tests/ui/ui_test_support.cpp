@@ -19,27 +19,9 @@
 
 namespace zelk::test {
 
-DeviceRecord makeDevice(unsigned macLast, const char* ip, const char* name,
-                        std::uint8_t modelCode) {
-    DeviceRecord record{};
-    std::copy(kMagic.begin(), kMagic.end(), record.magic.begin());
-    record.messageType = 2;
-    record.mac = {0x02,
-                  0x5A,
-                  0x00,
-                  0x00,
-                  static_cast<std::uint8_t>(macLast >> 8),
-                  static_cast<std::uint8_t>(macLast)};
-    record.modelCode = modelCode;
-    record.ip = inet_addr(ip);
-    std::snprintf(record.name, sizeof record.name, "%s", name);
-    record.mask = inet_addr("255.0.0.0");
-    return record;
-}
-
-std::string macText(unsigned macLast) {
+std::string macText(unsigned number) {
     char text[kMacTextSize];
-    return formatMac(makeDevice(macLast, "0.0.0.0", "", 1).mac, text);
+    return formatMac(testMac(number), text);
 }
 
 void emptyDeviceList() {

@@ -15,16 +15,15 @@
 
 #include "protocol/device_record.h"
 #include "qt_wait.h"
+#include "support/test_devices.h"
 #include "ui/main_window.h"
 
 class QPushButton;
 
 namespace zelk::test {
 
-// A record as the decoder makes it from a reply: MAC 02:5A:00:00:00:<macLast> (or, for
-// macLast above 255, the last two bytes).
-DeviceRecord makeDevice(unsigned macLast, const char* ip, const char* name, std::uint8_t modelCode);
-std::string macText(unsigned macLast);
+// The text of testMac(number) (support/test_devices.h makes the records).
+std::string macText(unsigned number);
 void emptyDeviceList();
 void store(const std::vector<DeviceRecord>& devices);
 

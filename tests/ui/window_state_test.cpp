@@ -38,7 +38,7 @@ class WindowStateTest : public ::testing::Test {
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         deliverPass(*window,
-                    {makeDevice(1, "127.0.0.1", "b", 1), makeDevice(2, "127.0.0.2", "a", 16)});
+                    {testDevice(1, "127.0.0.1", "b", 1), testDevice(2, "127.0.0.2", "a", 16)});
         return window;
     }
     static int width(MainWindow& window, int column) {
