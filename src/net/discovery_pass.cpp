@@ -140,6 +140,7 @@ void drainSocket(const SearchSocket& socket, DeviceRecord& record, PassClock& cl
         if (now >= clock.hardEnd) break;
         if (received < static_cast<int>(kBatch)) break;  // the queue ran dry
     }
+    g_deviceList.touchAhead();  // while nothing is queued
     if (storedAny && !g_updatePending.exchange(true)) uiBridge().postMessage(UpdateDiscovery);
 }
 
@@ -238,6 +239,7 @@ void runDiscoveryPass(const std::vector<SearchSocket>& sockets) {
         g_passAnswers.clear();
         // A copy the window still shows is made here, not inside the burst that follows.
         g_deviceList.prepareForChanges();
+        g_deviceList.touchAhead();
         const int requests = discoveryOptions().requests;
         sendRound(sockets, live, stats);
         int sent = 1;
