@@ -58,6 +58,23 @@ void AddressChangeOptions::addTo(CLI::App& command) {
     addTimeout(command, timeout);
 }
 
+namespace {
+
+// A mask or gateway not given stays the device's own.
+AddressSettings settingsFor(const DeviceRecord& device, std::uint32_t ip,
+                            std::optional<std::uint32_t> mask,
+                            std::optional<std::uint32_t> gateway) {
+    AddressSettings settings;
+    settings.mac = device.mac;
+    settings.ip = ip;
+    settings.mask = mask.value_or(device.mask);
+    settings.gateway = gateway.value_or(device.gateway);
+    settings.answeredOn = device.answeredOn;
+    return settings;
+}
+
+}  // namespace
+
 int changeAddress(CliStreams& io, const AddressChangeOptions& options, const MacAddress& mac,
                   std::uint32_t ip, std::optional<std::uint32_t> mask,
                   std::optional<std::uint32_t> gateway, std::string_view via) {
@@ -81,12 +98,7 @@ int changeAddress(CliStreams& io, const AddressChangeOptions& options, const Mac
     }
     const DeviceRecord device = *found;
 
-    AddressSettings settings;
-    settings.mac = mac;
-    settings.ip = ip;
-    settings.mask = mask.value_or(device.mask);
-    settings.gateway = gateway.value_or(device.gateway);
-    settings.answeredOn = device.answeredOn;
+    const AddressSettings settings = settingsFor(device, ip, mask, gateway);
     const PlannedChange planned{settings, ""};
     warnOfAddressConflicts(io.err, std::span(&planned, 1), devices);
     const std::uint8_t followUp = followUpFor(device);

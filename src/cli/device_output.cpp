@@ -89,13 +89,6 @@ OutputFormat defaultOutputFormat(bool toTerminal) {
     return toTerminal ? OutputFormat::Table : OutputFormat::Csv;
 }
 
-UserTextsOf userTextsIn(const DeviceBook& book) {
-    return [&book](const MacAddress& mac) -> UserTexts {
-        const std::optional<BookEntryView> entry = book.find(mac);
-        return entry ? UserTexts{entry->label, entry->note} : UserTexts{};
-    };
-}
-
 void writeDevices(std::ostream& out, std::span<const DeviceRecord* const> devices,
                   OutputFormat format, CsvCells cells, const DeviceBook* book,
                   const AdapterNamesOf& adapters) {

@@ -35,7 +35,4 @@ void writeDevices(std::ostream& out, const std::vector<DeviceRecord>& devices, O
                   CsvCells cells, const DeviceBook* book = nullptr,
                   const AdapterNamesOf& adapters = {});
 
-// The book's label and note of each device, for the export functions.
-UserTextsOf userTextsIn(const DeviceBook& book);
-
 }  // namespace zelk::cli

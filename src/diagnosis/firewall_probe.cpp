@@ -59,6 +59,38 @@ std::string firstLine(const std::string& text) {
     return line;
 }
 
+// False, with the reading and the problem in state, when nft did not list the ruleset.
+bool nftSucceeded(const CommandResult& run, FirewallState& state) {
+    switch (run.end) {
+        case CommandResult::End::Cancelled:
+            state.reading = FirewallState::Reading::Cancelled;
+            return false;
+        case CommandResult::End::StartFailed:
+            state.reading = FirewallState::Reading::Failed;
+            state.problem =
+                "nft could not be started: " + std::string(std::strerror(run.startError));
+            return false;
+        case CommandResult::End::TimedOut:
+            state.reading = FirewallState::Reading::Failed;
+            state.problem = "nft did not finish in time";
+            return false;
+        case CommandResult::End::OutputTooLarge:
+            state.reading = FirewallState::Reading::Failed;
+            state.problem = "the ruleset is too large to read";
+            return false;
+        case CommandResult::End::Exited:
+            break;
+    }
+    if (run.exitCode != 0) {
+        // The check above cannot see every restriction (a namespace, a security module).
+        const bool denied = run.errorOutput.find("Operation not permitted") != std::string::npos;
+        state.reading = denied ? FirewallState::Reading::NoRight : FirewallState::Reading::Failed;
+        state.problem = "nft failed: " + firstLine(run.errorOutput);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool canReadFirewall() {
@@ -96,33 +128,7 @@ FirewallState probeFirewall(std::uint16_t replyPort, const FirewallProbeSetting&
     }
     const CommandResult run =
         runSystemCommand({nft->string(), "-j", "list", "ruleset"}, {}, cancel);
-    switch (run.end) {
-        case CommandResult::End::Cancelled:
-            state.reading = FirewallState::Reading::Cancelled;
-            return state;
-        case CommandResult::End::StartFailed:
-            state.reading = FirewallState::Reading::Failed;
-            state.problem =
-                "nft could not be started: " + std::string(std::strerror(run.startError));
-            return state;
-        case CommandResult::End::TimedOut:
-            state.reading = FirewallState::Reading::Failed;
-            state.problem = "nft did not finish in time";
-            return state;
-        case CommandResult::End::OutputTooLarge:
-            state.reading = FirewallState::Reading::Failed;
-            state.problem = "the ruleset is too large to read";
-            return state;
-        case CommandResult::End::Exited:
-            break;
-    }
-    if (run.exitCode != 0) {
-        // The check above cannot see every restriction (a namespace, a security module).
-        const bool denied = run.errorOutput.find("Operation not permitted") != std::string::npos;
-        state.reading = denied ? FirewallState::Reading::NoRight : FirewallState::Reading::Failed;
-        state.problem = "nft failed: " + firstLine(run.errorOutput);
-        return state;
-    }
+    if (!nftSucceeded(run, state)) return state;
     // An empty ruleset prints nothing with some nft versions.
     if (run.output.find_first_not_of(" \n") == std::string::npos) {
         state.reading = FirewallState::Reading::Read;

@@ -62,6 +62,22 @@ void forEachPoint(std::string_view bytes, Visit visit) {
     }
 }
 
+// The two-character escapes the visible form and JSON share; none for any other point.
+const char* shortEscape(char32_t point) {
+    switch (point) {
+        case '\n':
+            return "\\n";
+        case '\r':
+            return "\\r";
+        case '\t':
+            return "\\t";
+        case '\\':
+            return "\\\\";
+        default:
+            return nullptr;
+    }
+}
+
 void appendValidUtf8(std::string& out, std::string_view bytes) {
     forEachPoint(bytes, [&](std::string_view sequence, char32_t) { out.append(sequence); });
 }
@@ -69,21 +85,9 @@ void appendValidUtf8(std::string& out, std::string_view bytes) {
 // visibleText of any bytes, made valid first.
 void appendVisibleText(std::string& out, std::string_view bytes) {
     forEachPoint(bytes, [&](std::string_view sequence, char32_t point) {
-        switch (point) {
-            case '\n':
-                out += "\\n";
-                return;
-            case '\r':
-                out += "\\r";
-                return;
-            case '\t':
-                out += "\\t";
-                return;
-            case '\\':
-                out += "\\\\";
-                return;
-            default:
-                break;
+        if (const char* escape = shortEscape(point)) {
+            out += escape;
+            return;
         }
         if (point < 0x80 && mustEscape(point))
             appendEscape(out, "\\x%02X", static_cast<unsigned>(point));
@@ -125,24 +129,9 @@ std::string jsonString(std::string_view utf8) {
 void appendJsonString(std::string& out, std::string_view bytes) {
     out += '"';
     const auto escaped = [&](std::string_view sequence, char32_t point) {
-        switch (point) {
-            case '"':
-                out += "\\\"";
-                return;
-            case '\\':
-                out += "\\\\";
-                return;
-            case '\n':
-                out += "\\n";
-                return;
-            case '\r':
-                out += "\\r";
-                return;
-            case '\t':
-                out += "\\t";
-                return;
-            default:
-                break;
+        if (const char* escape = point == '"' ? "\\\"" : shortEscape(point)) {
+            out += escape;
+            return;
         }
         if (mustEscape(point))
             appendEscape(out, "\\u%04x", static_cast<unsigned>(point));

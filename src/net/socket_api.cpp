@@ -8,6 +8,8 @@
 #include <atomic>
 #include <thread>
 
+#include "protocol/socket_address.h"
+
 namespace zelk {
 namespace {
 
@@ -82,11 +84,7 @@ void setSocketApi(SocketApi* api) {
 }
 
 sockaddr_in makeAddress(std::uint32_t networkOrderAddress, std::uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = networkOrderAddress;
-    return address;
+    return socketAddress(networkOrderAddress, port);
 }
 
 }  // namespace zelk

@@ -166,16 +166,6 @@ StoreResult addOrReplaceDevice(const DeviceRecord& record) {
     return g_deviceList.addOrReplace(record);
 }
 
-bool flagConflictingDevice(const MacAddress& mac) {
-    std::lock_guard lock(g_deviceLock);
-    return g_deviceList.flagConflict(mac);
-}
-
-void addAdaptersOfDevice(const MacAddress& mac, std::uint32_t answeredOn) {
-    std::lock_guard lock(g_deviceLock);
-    g_deviceList.addAdapters(mac, answeredOn);
-}
-
 void clearDeviceList() {
     {
         std::lock_guard lock(g_deviceLock);

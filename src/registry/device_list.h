@@ -99,10 +99,6 @@ extern std::recursive_mutex g_deviceLock;
 
 // Stores a copy of the record.
 StoreResult addOrReplaceDevice(const DeviceRecord& record);
-// Takes g_deviceLock; see DeviceList::flagConflict.
-bool flagConflictingDevice(const MacAddress& mac);
-// Takes g_deviceLock; see DeviceList::addAdapters.
-void addAdaptersOfDevice(const MacAddress& mac, std::uint32_t answeredOn);
 // Empties the list, then, with the lock released, asks for a new discovery pass.
 void clearDeviceList();
 // Safe without g_deviceLock: a count that was current at some moment.

@@ -19,6 +19,7 @@
 #include "protocol/device_address_check.h"
 #include "registry/device_lookup.h"
 #include "ui/address_edit.h"
+#include "ui/address_form.h"
 #include "ui/address_strings.h"
 #include "ui/message_box.h"
 #include "ui/set_address_dialog.h"
@@ -37,6 +38,22 @@ QString nameOf(const DeviceRecord& device) {
 // The provisioning file is small; anything much larger is not one.
 constexpr qint64 kMaxFileBytes = 4 << 20;
 
+QTableWidget* previewTable(const QFontMetrics& metrics) {
+    auto* preview = new QTableWidget(0, Columns);
+    preview->setAccessibleName(BulkAssignDialog::tr("Preview"));
+    preview->setHorizontalHeaderLabels(
+        {BulkAssignDialog::tr("MAC Address"), BulkAssignDialog::tr("Label"),
+         BulkAssignDialog::tr("Name"), BulkAssignDialog::tr("Current"), BulkAssignDialog::tr("New"),
+         BulkAssignDialog::tr("Notes")});
+    preview->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    preview->setSelectionBehavior(QAbstractItemView::SelectRows);
+    preview->verticalHeader()->hide();
+    preview->setWordWrap(false);
+    preview->horizontalHeader()->setStretchLastSection(true);
+    preview->setMinimumSize(metrics.averageCharWidth() * 110, metrics.height() * 12);
+    return preview;
+}
+
 }  // namespace
 
 BulkAssignDialog::BulkAssignDialog(std::vector<DeviceRecord> devices, DeviceSnapshot listed,
@@ -52,39 +69,18 @@ BulkAssignDialog::BulkAssignDialog(std::vector<DeviceRecord> devices, DeviceSnap
            "shows them, and the same subnet mask and default gateway."));
     intro->setWordWrap(true);
 
-    m_ip = new AddressEdit(AddressField::Ip);
-    m_mask = new AddressEdit(AddressField::Mask);
-    m_gateway = new AddressEdit(AddressField::Gateway);
-    m_ip->setAccessibleName(tr("First IP address"));
-    m_mask->setAccessibleName(tr("Subnet mask"));
-    m_gateway->setAccessibleName(tr("Default gateway"));
     const DeviceRecord first = m_devices.empty() ? DeviceRecord{} : m_devices.front();
-    m_ip->setAddress(first.ip);
-    m_mask->setAddress(first.mask);
-    m_gateway->setAddress(first.gateway);
-    auto* fields = new QFormLayout;
-    auto addField = [&](const QString& text, AddressEdit* edit) {
-        auto* label = new QLabel(text);
-        label->setBuddy(edit);
-        fields->addRow(label, edit);
-    };
-    addField(tr("&First IP Address:"), m_ip);
-    addField(tr("Subnet &Mask:"), m_mask);
-    addField(tr("Default &Gateway:"), m_gateway);
+    m_ip = addressEdit(AddressField::Ip, tr("First IP address"), first.ip);
+    m_mask = addressEdit(AddressField::Mask, tr("Subnet mask"), first.mask);
+    m_gateway = addressEdit(AddressField::Gateway, tr("Default gateway"), first.gateway);
+    QFormLayout* fields = addressForm({{tr("&First IP Address:"), m_ip},
+                                       {tr("Subnet &Mask:"), m_mask},
+                                       {tr("Default &Gateway:"), m_gateway}});
 
     m_source = new QLabel;
     m_source->setTextFormat(Qt::PlainText);
     m_source->setWordWrap(true);
-    m_preview = new QTableWidget(0, Columns);
-    m_preview->setAccessibleName(tr("Preview"));
-    m_preview->setHorizontalHeaderLabels(
-        {tr("MAC Address"), tr("Label"), tr("Name"), tr("Current"), tr("New"), tr("Notes")});
-    m_preview->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_preview->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_preview->verticalHeader()->hide();
-    m_preview->setWordWrap(false);
-    m_preview->horizontalHeader()->setStretchLastSection(true);
-    m_preview->setMinimumSize(fontMetrics().averageCharWidth() * 110, fontMetrics().height() * 12);
+    m_preview = previewTable(fontMetrics());
 
     auto* buttons = new QDialogButtonBox;
     auto* open = buttons->addButton(tr("&Open Provisioning File..."), QDialogButtonBox::ActionRole);

@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "export/device_text.h"
 #include "files/whole_file_write.h"
@@ -53,21 +54,23 @@ struct BulkState {
     std::atomic<bool> done{false};
 };
 
+// The assignment's codes and the rows' outcomes, both ways; any other is a network error.
+constexpr std::pair<int, Outcome> kCodeOutcomes[] = {
+    {ReplyResult::Ok, Outcome::Accepted},       {ReplyResult::Refused, Outcome::Refused},
+    {ReplyResult::NoReply, Outcome::NoAnswer},  {ReplyResult::BadReply, Outcome::BadReply},
+    {ReplyResult::Conflict, Outcome::Conflict},
+};
+
 Outcome outcomeOf(int code) {
-    switch (code) {
-        case ReplyResult::Ok:
-            return Outcome::Accepted;
-        case ReplyResult::Refused:
-            return Outcome::Refused;
-        case ReplyResult::NoReply:
-            return Outcome::NoAnswer;
-        case ReplyResult::BadReply:
-            return Outcome::BadReply;
-        case ReplyResult::Conflict:
-            return Outcome::Conflict;
-        default:
-            return Outcome::NetworkError;
-    }
+    for (const auto& [c, outcome] : kCodeOutcomes)
+        if (c == code) return outcome;
+    return Outcome::NetworkError;
+}
+
+int failureCode(Outcome outcome) {
+    for (const auto& [code, o] : kCodeOutcomes)
+        if (o == outcome) return code;
+    return ReplyResult::NetworkError;
 }
 
 // One device after another; Cancel is looked at between them, so the current one ends.
@@ -166,6 +169,141 @@ class ProgressWindow : public QDialog {
     BulkAssignment::LabelOf m_labelOf;
 };
 
+std::vector<BulkRow> rowsOf(BulkState& state) {
+    std::lock_guard lock(state.lock);
+    return state.rows;
+}
+
+QString progressText(const std::vector<BulkRow>& rows, std::size_t current, int count,
+                     const BulkState& state) {
+    std::size_t finished = 0;
+    for (const BulkRow& row : rows)
+        finished += row.outcome != Outcome::Waiting && row.outcome != Outcome::Sending;
+    QString status = BulkAssignment::tr("Device %1 of %2: %3")
+                         .arg(current + 1)
+                         .arg(count)
+                         .arg(macQString(rows[current].planned.settings.mac));
+    if (finished > 0 && finished < rows.size()) {
+        const double perDevice =
+            std::chrono::duration<double>(Clock::now() - state.started).count() / finished;
+        status += u'\n' + BulkAssignment::tr("About %1 s left.")
+                              .arg(static_cast<int>(perDevice * (rows.size() - finished) + 0.5));
+    }
+    if (state.stop.load()) status += u'\n' + BulkAssignment::tr("Stopping after this device...");
+    return status;
+}
+
+// Shows each device's result as it comes, until the last is sent (or the program closes).
+void followSends(ProgressWindow& window, BulkState& state, int count) {
+    QEventLoop loop;
+    auto refresh = [&] {
+        std::vector<BulkRow> rows;
+        std::size_t current = 0;
+        {
+            std::lock_guard lock(state.lock);
+            rows = state.rows;
+            current = state.current;
+        }
+        window.showRows(rows);
+        window.m_status->setText(progressText(rows, current, count, state));
+        if (state.done.load()) loop.quit();
+    };
+    QTimer tick;
+    tick.setInterval(100);
+    QObject::connect(&tick, &QTimer::timeout, &loop, refresh);
+    QObject::connect(window.m_cancel, &QPushButton::clicked, &loop, [&] {
+        state.stop.store(true);
+        window.m_cancel->setEnabled(false);
+        refresh();
+    });
+    window.show();
+    tick.start();
+    refresh();
+    if (!state.done.load()) loop.exec();
+    tick.stop();
+}
+
+// One search for every accepted change; the others are journalled as they ended. Returns
+// why the history could not be written, if so.
+QString verifyAccepted(ProgressWindow& window, std::vector<BulkRow>& rows,
+                       const std::function<void()>& searchStarted) {
+    std::vector<AcceptedChange> accepted;
+    std::vector<std::size_t> acceptedRows;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const BulkRow& row = rows[r];
+        if (row.outcome == Outcome::Accepted) {
+            accepted.push_back({row.planned.device, row.planned.settings});
+            acceptedRows.push_back(r);
+        } else if (row.outcome != Outcome::NotSent && row.outcome != Outcome::NotListed) {
+            ChangeVerifier::journalFailure(row.planned.device, row.planned.settings,
+                                           failureCode(row.outcome), "window bulk");
+        }
+    }
+    if (accepted.empty()) return {};
+    window.m_cancel->hide();
+    const auto verified = ChangeVerifier::verify(&window, accepted, "window bulk", searchStarted);
+    if (!verified) return {};
+    for (std::size_t k = 0; k < acceptedRows.size(); ++k) {
+        BulkRow& row = rows[acceptedRows[k]];
+        const ChangeVerdict& verdict = verified->verdicts[k];
+        row.outcome = verdict.outcome == ChangeVerdict::Outcome::Verified ? Outcome::Verified
+                                                                          : Outcome::Unverified;
+        row.seen = seenText(verdict, row.planned.settings);
+    }
+    return verified->journalProblem;
+}
+
+void showResults(ProgressWindow& window, const std::vector<BulkRow>& rows, int count,
+                 const QString& journalProblem) {
+    window.showRows(rows);
+    int verifiedCount = 0;
+    for (const BulkRow& row : rows) verifiedCount += row.outcome == Outcome::Verified;
+    QString summary = BulkAssignment::tr("%1 of %n devices took their new settings.", "", count)
+                          .arg(verifiedCount);
+    if (!journalProblem.isEmpty())
+        summary += u'\n' + BulkAssignment::tr("The changes were not recorded in the history: %1")
+                               .arg(journalProblem);
+    window.m_status->setText(summary);
+    window.m_cancel->hide();
+    for (QPushButton* b : {window.m_copy, window.m_save, window.m_close}) b->show();
+    window.m_close->setDefault(true);
+}
+
+// Tab-separated under the headings, one row a line, as the main window copies.
+QString tableText(const QTableWidget& table) {
+    QString text;
+    for (int r = -1; r < table.rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < Columns; ++c) {
+            const QString cell =
+                r < 0 ? table.horizontalHeaderItem(c)->text() : table.item(r, c)->text();
+            cells << QString(cell).replace(u'\t', u' ').replace(u'\n', u' ');
+        }
+        text += cells.join(u'\t') + u'\n';
+    }
+    return text;
+}
+
+// Copy, Save and Close, until the user closes the window.
+void offerResults(ProgressWindow& window, const std::vector<BulkRow>& rows,
+                  const BulkAssignment::LabelOf& labelOf, QEventLoop& loop) {
+    QObject::connect(window.m_copy, &QPushButton::clicked, &window,
+                     [&] { QApplication::clipboard()->setText(tableText(*window.m_table)); });
+    QObject::connect(window.m_save, &QPushButton::clicked, &window, [&] {
+        const QString path = QFileDialog::getSaveFileName(
+            &window, BulkAssignment::tr("Save Results"), QStringLiteral("results.csv"),
+            BulkAssignment::tr("CSV files (*.csv)"));
+        if (path.isEmpty()) return;
+        const std::string text = BulkAssignment::resultsCsv(rows, labelOf);
+        std::string failure;
+        if (!replaceUserFile(QFile::encodeName(path).toStdString(), text, failure))
+            showProductMessage(&window, BulkAssignment::tr("%1 could not be written: %2")
+                                            .arg(path, QString::fromLocal8Bit(failure.c_str())));
+    });
+    QObject::connect(window.m_close, &QPushButton::clicked, &loop, &QEventLoop::quit);
+    QObject::connect(&window, &QDialog::rejected, &loop, &QEventLoop::quit);
+}
+
 }  // namespace
 
 QString BulkAssignment::outcomeText(const BulkRow& row) {
@@ -229,129 +367,14 @@ std::vector<BulkRow> BulkAssignment::run(QWidget* owner, const std::vector<Plann
     std::thread(sendAll, state, password).detach();
 
     ProgressWindow window(owner, labelOf, count);
-    QEventLoop loop;
-    auto refresh = [&] {
-        std::vector<BulkRow> rows;
-        std::size_t current = 0;
-        {
-            std::lock_guard lock(state->lock);
-            rows = state->rows;
-            current = state->current;
-        }
-        window.showRows(rows);
-        std::size_t finished = 0;
-        for (const BulkRow& row : rows)
-            finished += row.outcome != Outcome::Waiting && row.outcome != Outcome::Sending;
-        QString status = tr("Device %1 of %2: %3")
-                             .arg(current + 1)
-                             .arg(count)
-                             .arg(macQString(rows[current].planned.settings.mac));
-        if (finished > 0 && finished < rows.size()) {
-            const double perDevice =
-                std::chrono::duration<double>(Clock::now() - state->started).count() / finished;
-            status +=
-                u'\n' + tr("About %1 s left.")
-                            .arg(static_cast<int>(perDevice * (rows.size() - finished) + 0.5));
-        }
-        if (state->stop.load()) status += u'\n' + tr("Stopping after this device...");
-        window.m_status->setText(status);
-        if (state->done.load()) loop.quit();
-    };
-    QTimer tick;
-    tick.setInterval(100);
-    QObject::connect(&tick, &QTimer::timeout, &loop, refresh);
-    QObject::connect(window.m_cancel, &QPushButton::clicked, &loop, [&] {
-        state->stop.store(true);
-        window.m_cancel->setEnabled(false);
-        refresh();
-    });
-    window.show();
-    tick.start();
-    refresh();
-    if (!state->done.load()) loop.exec();
-    tick.stop();
-    std::vector<BulkRow> rows;
-    {
-        std::lock_guard lock(state->lock);
-        rows = state->rows;
-    }
+    followSends(window, *state, count);
+    std::vector<BulkRow> rows = rowsOf(*state);
     if (!state->done.load()) return rows;  // the program is closing
     window.showRows(rows);
-
-    // One search for every accepted change; the others are journalled as they ended.
-    std::vector<AcceptedChange> accepted;
-    std::vector<std::size_t> acceptedRows;
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        const BulkRow& row = rows[r];
-        if (row.outcome == Outcome::Accepted) {
-            accepted.push_back({row.planned.device, row.planned.settings});
-            acceptedRows.push_back(r);
-        } else if (row.outcome != Outcome::NotSent && row.outcome != Outcome::NotListed) {
-            const int code = row.outcome == Outcome::Refused    ? ReplyResult::Refused
-                             : row.outcome == Outcome::NoAnswer ? ReplyResult::NoReply
-                             : row.outcome == Outcome::BadReply ? ReplyResult::BadReply
-                             : row.outcome == Outcome::Conflict ? ReplyResult::Conflict
-                                                                : ReplyResult::NetworkError;
-            ChangeVerifier::journalFailure(row.planned.device, row.planned.settings, code,
-                                           "window bulk");
-        }
-    }
-    QString journalProblem;
-    if (!accepted.empty()) {
-        window.m_cancel->hide();
-        const auto verified =
-            ChangeVerifier::verify(&window, accepted, "window bulk", searchStarted);
-        if (verified) {
-            journalProblem = verified->journalProblem;
-            for (std::size_t k = 0; k < acceptedRows.size(); ++k) {
-                BulkRow& row = rows[acceptedRows[k]];
-                const ChangeVerdict& verdict = verified->verdicts[k];
-                row.outcome = verdict.outcome == ChangeVerdict::Outcome::Verified
-                                  ? Outcome::Verified
-                                  : Outcome::Unverified;
-                row.seen = seenText(verdict, row.planned.settings);
-            }
-        }
-    }
-
-    // The results, until the user closes the window.
-    window.showRows(rows);
-    int verifiedCount = 0;
-    for (const BulkRow& row : rows) verifiedCount += row.outcome == Outcome::Verified;
-    QString summary = tr("%1 of %n devices took their new settings.", "", count).arg(verifiedCount);
-    if (!journalProblem.isEmpty())
-        summary +=
-            u'\n' + tr("The changes were not recorded in the history: %1").arg(journalProblem);
-    window.m_status->setText(summary);
-    window.m_cancel->hide();
-    for (QPushButton* b : {window.m_copy, window.m_save, window.m_close}) b->show();
-    window.m_close->setDefault(true);
-    QObject::connect(window.m_copy, &QPushButton::clicked, &window, [&] {
-        // Tab-separated under the headings, one row a line, as the main window copies.
-        QString text;
-        for (int r = -1; r < window.m_table->rowCount(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < Columns; ++c) {
-                const QString cell = r < 0 ? window.m_table->horizontalHeaderItem(c)->text()
-                                           : window.m_table->item(r, c)->text();
-                cells << QString(cell).replace(u'\t', u' ').replace(u'\n', u' ');
-            }
-            text += cells.join(u'\t') + u'\n';
-        }
-        QApplication::clipboard()->setText(text);
-    });
-    QObject::connect(window.m_save, &QPushButton::clicked, &window, [&] {
-        const QString path = QFileDialog::getSaveFileName(
-            &window, tr("Save Results"), QStringLiteral("results.csv"), tr("CSV files (*.csv)"));
-        if (path.isEmpty()) return;
-        const std::string text = resultsCsv(rows, labelOf);
-        std::string failure;
-        if (!replaceUserFile(QFile::encodeName(path).toStdString(), text, failure))
-            showProductMessage(&window, tr("%1 could not be written: %2")
-                                            .arg(path, QString::fromLocal8Bit(failure.c_str())));
-    });
-    QObject::connect(window.m_close, &QPushButton::clicked, &loop, &QEventLoop::quit);
-    QObject::connect(&window, &QDialog::rejected, &loop, &QEventLoop::quit);
+    const QString journalProblem = verifyAccepted(window, rows, searchStarted);
+    showResults(window, rows, count, journalProblem);
+    QEventLoop loop;
+    offerResults(window, rows, labelOf, loop);
     loop.exec();
     return rows;
 }

@@ -74,25 +74,38 @@ void ChangeVerifier::journalFailure(const DeviceRecord& before, const AddressSet
     appendChange(entryOf({before, after}, failedAssignmentResult(code), via), problem);
 }
 
+namespace {
+
+// What the wait shows: one device by its MAC and new address, several by their number.
+std::function<QString(const WaitTicket::Status&)> waitDescription(
+    const std::vector<AcceptedChange>& changes) {
+    const int count = static_cast<int>(changes.size());
+    const QString first = changes.empty() ? QString() : macQString(changes.front().after.mac);
+    const QString where = changes.empty() ? QString() : ipv4QString(changes.front().after.ip);
+    return [count, first, where](const WaitTicket::Status& status) {
+        if (count == 1 && status.step == Settling)
+            return ChangeVerifier::tr("Giving device %1 time to move to %2.").arg(first, where);
+        if (count == 1)
+            return ChangeVerifier::tr(
+                       "Searching for device %1 at %2, to see whether it took its new settings.")
+                .arg(first, where);
+        if (status.step == Settling)
+            return ChangeVerifier::tr("Giving the %n devices time to move to their new addresses.",
+                                      "", count);
+        return ChangeVerifier::tr(
+            "Searching for the %n devices, to see whether they took their new settings.", "",
+            count);
+    };
+}
+
+}  // namespace
+
 std::optional<VerifiedChanges> ChangeVerifier::verify(QWidget* owner,
                                                       const std::vector<AcceptedChange>& changes,
                                                       const std::string& via,
                                                       const std::function<void()>& searchStarted) {
     auto result = std::make_shared<SearchResult>();
-    const int count = static_cast<int>(changes.size());
-    const QString first = changes.empty() ? QString() : macQString(changes.front().after.mac);
-    const QString where = changes.empty() ? QString() : ipv4QString(changes.front().after.ip);
-    auto describe = [count, first, where](const WaitTicket::Status& status) {
-        if (count == 1 && status.step == Settling)
-            return tr("Giving device %1 time to move to %2.").arg(first, where);
-        if (count == 1)
-            return tr("Searching for device %1 at %2, to see whether it took its new settings.")
-                .arg(first, where);
-        if (status.step == Settling)
-            return tr("Giving the %n devices time to move to their new addresses.", "", count);
-        return tr("Searching for the %n devices, to see whether they took their new settings.", "",
-                  count);
-    };
+    const auto describe = waitDescription(changes);
     const auto pause = engineTimings().settlePause;
     const WaitEnd settled = BackgroundWait::run(owner, describe, [pause](WaitTicket& ticket) {
         ticket.setStep(Settling, Clock::now() + pause);

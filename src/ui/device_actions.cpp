@@ -120,6 +120,17 @@ struct DeviceActions::Impl {
     // prefill: the settings the dialog opens with, when not the device's own (undo).
     Outcome setAddress(DeviceRecord& device, SuccessReport report,
                        const AddressSettings* prefill = nullptr);
+    // Sends the settings with the default password, then with each one the user types while
+    // the device refuses; Succeeded once the device accepts them.
+    Outcome sendUntilAccepted(const DeviceRecord& device, const DeviceRecord& before,
+                              const AddressSettings& settings, const std::string& via);
+    // After a refusal (or an unreadable default): last is the refused try, if any.
+    Outcome askPasswordUntilAccepted(const DeviceRecord& device, const DeviceRecord& before,
+                                     const AddressSettings& settings, const std::string& via,
+                                     std::optional<AssignmentResult> last);
+    // One search shows whether the device took the accepted settings.
+    Outcome verifyChange(const DeviceRecord& before, const AddressSettings& settings,
+                         const std::string& via, SuccessReport report);
     void setAddresses(const std::vector<DeviceRecord>& devices);
     // Runs one assignment; none when the wait was cancelled or left (with what it means
     // shown to the user).
@@ -254,8 +265,15 @@ DeviceActions::Impl::Outcome DeviceActions::Impl::setAddress(DeviceRecord& devic
     device.gateway = typed.gateway;
     const AddressSettings settings{typed.ip, typed.mask, typed.gateway, device.mac,
                                    device.answeredOn};
-    const std::uint8_t followUp = followUpFor(before);
+    const Outcome sent = sendUntilAccepted(device, before, settings, via);
+    if (sent != Outcome::Succeeded) return sent;
+    return verifyChange(before, settings, via, successReport);
+}
 
+DeviceActions::Impl::Outcome DeviceActions::Impl::sendUntilAccepted(const DeviceRecord& device,
+                                                                    const DeviceRecord& before,
+                                                                    const AddressSettings& settings,
+                                                                    const std::string& via) {
     const SettingValue setting = readSetting(kDefaultPasswordSetting);
     std::optional<AssignmentResult> first;
     if (setting.state == SettingValue::State::Unreadable) {
@@ -265,18 +283,22 @@ DeviceActions::Impl::Outcome DeviceActions::Impl::setAddress(DeviceRecord& devic
                  .arg(shownSettingsFilePath(), shownSettingProblem(setting)));
         if (windowGone()) return Outcome::Stopped;
     } else {
-        first = assign(device, settings, setting.value, followUp);
+        first = assign(device, settings, setting.value, followUpFor(before));
         if (!first) return Outcome::Stopped;
-        if (first->code != ReplyResult::Refused && first->code != ReplyResult::Ok) {
+        if (first->code == ReplyResult::Ok) return Outcome::Succeeded;
+        if (first->code != ReplyResult::Refused) {
             ChangeVerifier::journalFailure(before, settings, first->code, via);
             showFailure(*first);
             return Outcome::Failed;
         }
     }
+    return askPasswordUntilAccepted(device, before, settings, via, std::move(first));
+}
 
-    // A refusal asks for the password again, saying which one was refused, until the
-    // device takes one or the user cancels; every try is a whole transaction of its own.
-    std::optional<AssignmentResult> last = std::move(first);
+DeviceActions::Impl::Outcome DeviceActions::Impl::askPasswordUntilAccepted(
+    const DeviceRecord& device, const DeviceRecord& before, const AddressSettings& settings,
+    const std::string& via, std::optional<AssignmentResult> last) {
+    // Every try is a whole transaction of its own.
     auto refused = last ? PasswordDialog::Refused::DefaultPassword : PasswordDialog::Refused::None;
     while (!last || last->code == ReplyResult::Refused) {
         PasswordDialog prompt(deviceDescription(device), window);
@@ -285,7 +307,7 @@ DeviceActions::Impl::Outcome DeviceActions::Impl::setAddress(DeviceRecord& devic
                                 {last->message, qstrnlen(last->message, sizeof last->message)})))
                           : QString());
         if (prompt.exec() != QDialog::Accepted || windowGone()) return Outcome::Failed;
-        last = assign(device, settings, prompt.takePassword(), followUp);
+        last = assign(device, settings, prompt.takePassword(), followUpFor(before));
         if (!last) return Outcome::Stopped;
         refused = PasswordDialog::Refused::TypedPassword;
     }
@@ -294,7 +316,13 @@ DeviceActions::Impl::Outcome DeviceActions::Impl::setAddress(DeviceRecord& devic
         showFailure(*last);
         return Outcome::Failed;
     }
+    return Outcome::Succeeded;
+}
 
+DeviceActions::Impl::Outcome DeviceActions::Impl::verifyChange(const DeviceRecord& before,
+                                                               const AddressSettings& settings,
+                                                               const std::string& via,
+                                                               SuccessReport successReport) {
     // The device's acceptance is only its own word: one search shows whether it took them.
     const auto verified = ChangeVerifier::verify(window, {{before, settings}}, via,
                                                  [this] { emit self.searchRestarted(); });
@@ -342,6 +370,27 @@ std::optional<AssignmentResult> DeviceActions::Impl::assign(const DeviceRecord& 
     return std::nullopt;
 }
 
+namespace {
+
+// What the probe's wait shows, step by step.
+std::function<QString(const WaitTicket::Status&)> probeDescription(const QString& mac,
+                                                                   const QString& where) {
+    return [mac, where](const WaitTicket::Status& status) {
+        if (status.step == Settling)
+            return DeviceActions::tr("Giving device %1 time to move to %2.").arg(mac, where);
+        if (status.step == RestartingSearch)
+            return DeviceActions::tr(
+                       "Device %1 answers at %2. Waiting for the device search under way to end "
+                       "before searching again.")
+                .arg(mac, where);
+        return DeviceActions::tr("Waiting for device %1 to answer at %2, TCP port %3.")
+            .arg(mac, where)
+            .arg(kDeviceWebPort);
+    };
+}
+
+}  // namespace
+
 DeviceActions::Impl::ProbeOutcome DeviceActions::Impl::probe(const DeviceRecord& device,
                                                              std::uint32_t address, bool settle,
                                                              bool restartSearch) {
@@ -356,18 +405,7 @@ DeviceActions::Impl::ProbeOutcome DeviceActions::Impl::probe(const DeviceRecord&
     // From the adapter the device answered on; 0: the chosen one.
     const std::uint32_t via = searchAdapterAddress(device.answeredOn).value_or(0);
     auto result = std::make_shared<ProbeResult>();
-    auto describe = [mac, where](const WaitTicket::Status& status) {
-        if (status.step == Settling)
-            return DeviceActions::tr("Giving device %1 time to move to %2.").arg(mac, where);
-        if (status.step == RestartingSearch)
-            return DeviceActions::tr(
-                       "Device %1 answers at %2. Waiting for the device search under way to end "
-                       "before searching again.")
-                .arg(mac, where);
-        return DeviceActions::tr("Waiting for device %1 to answer at %2, TCP port %3.")
-            .arg(mac, where)
-            .arg(kDeviceWebPort);
-    };
+    const auto describe = probeDescription(mac, where);
     const auto pause = settle ? engineTimings().settlePause : 0ms;
     const WaitEnd end = BackgroundWait::run(
         window, describe, [result, address, via, pause, restartSearch](WaitTicket& ticket) {

@@ -167,11 +167,6 @@ bool DeviceTableModel::setData(const QModelIndex& index, const QVariant& value, 
     return true;
 }
 
-QString DeviceTableModel::labelAt(int row) const {
-    const DeviceRecord* device = deviceAt(row);
-    return device && m_annotations ? m_annotations->label(*device) : QString();
-}
-
 void DeviceTableModel::annotationsChanged() {
     if (rowCount() == 0) return;
     emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));

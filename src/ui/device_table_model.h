@@ -75,7 +75,6 @@ class DeviceTableModel : public QAbstractTableModel {
     // While a search runs the rows stay, in italics (new and changed ones also in bold).
     void setRefreshing(bool refreshing);
     bool refreshing() const { return m_refreshing; }
-    QString labelAt(int row) const;
 
     void showPlaceholder(Placeholder placeholder);
     // Replaces every row by these devices, sorted by the current column and order (rows

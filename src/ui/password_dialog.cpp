@@ -35,6 +35,15 @@ QString shownText(const QLabel* label) {
     return label->isHidden() ? QString() : label->text();
 }
 
+QDialogButtonBox* okOverCancel() {
+    auto* buttons =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Vertical);
+    buttons->button(QDialogButtonBox::Ok)->setText(PasswordDialog::tr("OK"));
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+    buttons->button(QDialogButtonBox::Cancel)->setText(PasswordDialog::tr("Cancel"));
+    return buttons;
+}
+
 }  // namespace
 
 PasswordDialog::PasswordDialog(const QString& device, QWidget* parent)
@@ -70,11 +79,7 @@ PasswordDialog::PasswordDialog(const QString& device, QWidget* parent)
         }
     });
 
-    auto* buttons =
-        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Vertical);
-    buttons->button(QDialogButtonBox::Ok)->setText(tr("OK"));
-    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
-    buttons->button(QDialogButtonBox::Cancel)->setText(tr("Cancel"));
+    auto* buttons = okOverCancel();
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 

@@ -15,33 +15,31 @@
 #include "protocol/address_text.h"
 #include "protocol/device_address_check.h"
 #include "ui/address_edit.h"
+#include "ui/address_form.h"
 #include "ui/address_strings.h"
 
 namespace zelk {
-namespace {}  // namespace
+namespace {
 
-SetAddressDialog::SetAddressDialog(const DeviceRecord& device, DeviceSnapshot listed,
-                                   QWidget* parent)
-    : QDialog(parent), m_device(device), m_listed(std::move(listed)) {
-    const char* model = modelName(m_device);
-    const QString product = QString::fromUtf8(model ? model : "");
-    setWindowTitle(tr("Set %1 IP Address").arg(product));
-
+QLabel* introLabel() {
     auto* intro =
-        new QLabel(tr("Assign an IP address, subnet mask, and gateway to your Zelk "
-                      "device. Contact your network administrator if you do not know "
-                      "this information."));
+        new QLabel(SetAddressDialog::tr("Assign an IP address, subnet mask, and gateway to your "
+                                        "Zelk device. Contact your network administrator if you "
+                                        "do not know this information."));
     intro->setWordWrap(true);
     // About as wide as the dialog always was, in the user's font.
     intro->setMinimumWidth(intro->fontMetrics().averageCharWidth() * 52);
+    return intro;
+}
 
+QGridLayout* identityLayout(const QString& product, const MacAddress& mac) {
     auto* productValue = new QLabel(product);
-    auto* macValue = new QLabel(macQString(m_device.mac));
+    auto* macValue = new QLabel(macQString(mac));
     productValue->setTextInteractionFlags(Qt::TextSelectableByMouse);
     macValue->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // A screen reader reads each value as its name, labelled by its caption (the buddy).
-    auto* productCaption = new QLabel(tr("Product: "));
-    auto* macCaption = new QLabel(tr("MAC Address:"));
+    auto* productCaption = new QLabel(SetAddressDialog::tr("Product: "));
+    auto* macCaption = new QLabel(SetAddressDialog::tr("MAC Address:"));
     productCaption->setBuddy(productValue);
     macCaption->setBuddy(macValue);
     auto* identity = new QGridLayout;
@@ -50,31 +48,32 @@ SetAddressDialog::SetAddressDialog(const DeviceRecord& device, DeviceSnapshot li
     identity->addWidget(macCaption, 1, 0);
     identity->addWidget(macValue, 1, 1);
     identity->setColumnStretch(1, 1);
+    return identity;
+}
 
-    m_ip = new AddressEdit(AddressField::Ip);
-    m_mask = new AddressEdit(AddressField::Mask);
-    m_gateway = new AddressEdit(AddressField::Gateway);
+QGroupBox* networkGroup(AddressEdit* ip, AddressEdit* mask, AddressEdit* gateway) {
+    auto* group = new QGroupBox(SetAddressDialog::tr("Network settings"));
+    group->setLayout(addressForm({{SetAddressDialog::tr("&IP Address:"), ip},
+                                  {SetAddressDialog::tr("Subnet &Mask:"), mask},
+                                  {SetAddressDialog::tr("Default &Gateway:"), gateway}}));
+    return group;
+}
+
+}  // namespace
+
+SetAddressDialog::SetAddressDialog(const DeviceRecord& device, DeviceSnapshot listed,
+                                   QWidget* parent)
+    : QDialog(parent), m_device(device), m_listed(std::move(listed)) {
+    const char* model = modelName(m_device);
+    const QString product = QString::fromUtf8(model ? model : "");
+    setWindowTitle(tr("Set %1 IP Address").arg(product));
+
+    m_ip = addressEdit(AddressField::Ip, tr("IP address"), m_device.ip);
+    m_mask = addressEdit(AddressField::Mask, tr("Subnet mask"), m_device.mask);
+    m_gateway = addressEdit(AddressField::Gateway, tr("Default gateway"), m_device.gateway);
     m_ip->setObjectName(QStringLiteral("ipAddress"));
     m_mask->setObjectName(QStringLiteral("subnetMask"));
     m_gateway->setObjectName(QStringLiteral("defaultGateway"));
-    m_ip->setAccessibleName(tr("IP address"));
-    m_mask->setAccessibleName(tr("Subnet mask"));
-    m_gateway->setAccessibleName(tr("Default gateway"));
-    m_ip->setAddress(m_device.ip);
-    m_mask->setAddress(m_device.mask);
-    m_gateway->setAddress(m_device.gateway);
-
-    auto* fields = new QFormLayout;
-    auto addField = [&](const QString& text, AddressEdit* edit) {
-        auto* label = new QLabel(text);
-        label->setBuddy(edit);
-        fields->addRow(label, edit);
-    };
-    addField(tr("&IP Address:"), m_ip);
-    addField(tr("Subnet &Mask:"), m_mask);
-    addField(tr("Default &Gateway:"), m_gateway);
-    auto* group = new QGroupBox(tr("Network settings"));
-    group->setLayout(fields);
 
     m_notes = new QLabel;
     m_notes->setObjectName(QStringLiteral("notes"));
@@ -93,9 +92,9 @@ SetAddressDialog::SetAddressDialog(const DeviceRecord& device, DeviceSnapshot li
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(intro);
-    layout->addLayout(identity);
-    layout->addWidget(group);
+    layout->addWidget(introLabel());
+    layout->addLayout(identityLayout(product, m_device.mac));
+    layout->addWidget(networkGroup(m_ip, m_mask, m_gateway));
     layout->addWidget(m_notes);
     layout->addStretch();
     layout->addWidget(buttons);

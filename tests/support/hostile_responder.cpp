@@ -10,19 +10,9 @@
 
 #include "protocol/packet_format.h"
 #include "protocol/reply_writer.h"
+#include "protocol/socket_address.h"
 
 namespace zelk::test {
-namespace {
-
-sockaddr_in socketAddress(std::uint32_t ip, std::uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = ip;
-    address.sin_port = htons(port);
-    return address;
-}
-
-}  // namespace
 
 HostileResponder::~HostileResponder() {
     m_stop = true;

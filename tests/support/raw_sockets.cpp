@@ -10,19 +10,12 @@
 
 #include "protocol/device_record.h"
 #include "protocol/packet_format.h"
+#include "protocol/socket_address.h"
 
 namespace zelk::test {
 namespace {
 
 constexpr int kReceiveBufferBytes = 32 * 1024 * 1024;
-
-sockaddr_in socketAddress(std::uint32_t ip, std::uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = ip;
-    address.sin_port = htons(port);
-    return address;
-}
 
 int remainingMs(std::chrono::steady_clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(

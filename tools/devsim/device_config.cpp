@@ -57,10 +57,6 @@ E enumOf(const json& value, const std::string& key, const std::array<NamedValue<
     fail(key, "expected one of " + choices);
 }
 
-Answer answerOf(const json& value, const std::string& key) {
-    return enumOf(value, key, kAnswerNames);
-}
-
 Junk junkOf(const json& value, const std::string& key) {
     return enumOf(value, key, kJunkNames);
 }
@@ -98,152 +94,158 @@ void checkFieldValue(const std::string& field, const std::string& value, const s
     }
 }
 
-using Setter = std::function<void(const json&, DeviceConfig&, const std::string&)>;
+// Reads one key's value into a configuration; throws with the key named.
+template <typename Config>
+using Setter = std::function<void(const json& value, Config& config, const std::string& key)>;
 
-const std::map<std::string, Setter>& deviceSetters() {
-    static const std::map<std::string, Setter> setters = {
-        {"mac",
-         [](const json& v, DeviceConfig& d, const std::string& k) {
-             if (!parseMac(textOf(v, k), d.mac)) fail(k, "expected a MAC address like 02:5A:00:00:00:01");
-         }},
-        {"ip", [](const json& v, DeviceConfig& d, const std::string& k) { d.ip = ipOf(v, k); }},
-        {"mask", [](const json& v, DeviceConfig& d, const std::string& k) { d.mask = ipOf(v, k); }},
-        {"gateway",
-         [](const json& v, DeviceConfig& d, const std::string& k) { d.gateway = ipOf(v, k); }},
-        {"name", [](const json& v, DeviceConfig& d, const std::string& k) { d.name = textOf(v, k); }},
-        {"model",
-         [](const json& v, DeviceConfig& d, const std::string& k) {
-             d.model = static_cast<std::uint8_t>(integerOf(v, k, 0, 255));
-         }},
-        {"aux_code",
-         [](const json& v, DeviceConfig& d, const std::string& k) {
-             d.auxCode = static_cast<std::uint8_t>(integerOf(v, k, 0, 255));
-         }},
-        {"aux_text",
-         [](const json& v, DeviceConfig& d, const std::string& k) { d.auxText = textOf(v, k); }},
-        {"password",
-         [](const json& v, DeviceConfig& d, const std::string& k) { d.password = textOf(v, k); }},
-        {"expect_password",
-         [](const json& v, DeviceConfig& d, const std::string& k) {
-             d.expectPassword = textOf(v, k);
-         }},
-        {"set_address",
-         [](const json& v, DeviceConfig& d, const std::string& k) {
-             d.setAddressAnswer = answerOf(v, k);
-         }},
-        {"follow_up",
-         [](const json& v, DeviceConfig& d, const std::string& k) {
-             d.followUpAnswer = answerOf(v, k);
-         }},
-        {"bad_status",
-         [](const json& v, DeviceConfig& d, const std::string& k) {
-             d.badStatus = static_cast<std::uint8_t>(integerOf(v, k, 0, 255));
-         }},
-        {"refuse_message",
-         [](const json& v, DeviceConfig& d, const std::string& k) {
-             if (v.is_null()) {
-                 d.refuseMessage.reset();
-             } else {
-                 d.refuseMessage = textOf(v, k);
-             }
-         }},
-        {"apply_on",
-         [](const json& v, DeviceConfig& d, const std::string& k) {
-             d.applyOn = enumOf(v, k, kApplyOnNames);
-         }},
-        {"set_address_delay_ms",
-         [](const json& v, DeviceConfig& d, const std::string& k) {
-             d.setAddressDelayMs = static_cast<int>(integerOf(v, k, 0, 3600000));
-         }},
-        {"follow_up_delay_ms",
-         [](const json& v, DeviceConfig& d, const std::string& k) {
-             d.followUpDelayMs = static_cast<int>(integerOf(v, k, 0, 3600000));
-         }},
-        {"web",
-         [](const json& v, DeviceConfig& d, const std::string& k) {
-             d.web = enumOf(v, k, kWebModeNames);
-         }},
-        {"answer_discovery",
-         [](const json& v, DeviceConfig& d, const std::string& k) {
-             d.answerDiscovery = boolOf(v, k);
-         }},
-        {"reply_delay_ms",
-         [](const json& v, DeviceConfig& d, const std::string& k) {
-             d.replyDelayMs = static_cast<int>(integerOf(v, k, 0, 3600000));
-         }},
-        {"jitter_ms",
-         [](const json& v, DeviceConfig& d, const std::string& k) {
-             d.jitterMs = static_cast<int>(integerOf(v, k, 0, 3600000));
-         }},
-        {"duplicates",
-         [](const json& v, DeviceConfig& d, const std::string& k) {
-             d.duplicates = static_cast<int>(integerOf(v, k, 0, 1000));
-         }},
-        {"magic",
-         [](const json& v, DeviceConfig& d, const std::string& k) {
-             const std::string text = textOf(v, k);
-             if (text.size() != 4) fail(k, "expected 4 characters");
-             std::copy(text.begin(), text.end(), d.magic.begin());
-         }},
-        {"reply_type",
-         [](const json& v, DeviceConfig& d, const std::string& k) {
-             d.replyType = static_cast<std::uint16_t>(integerOf(v, k, 0, 0xFFFF));
-         }},
-        {"omit_fields",
-         [](const json& v, DeviceConfig& d, const std::string& k) {
-             if (!v.is_array()) fail(k, "expected a list of field names");
-             d.omitFields.clear();
-             for (const json& item : v) d.omitFields.push_back(fieldNameOf(item, k));
-         }},
-        {"undefined_tag_after",
-         [](const json& v, DeviceConfig& d, const std::string& k) {
-             if (v.is_null()) {
-                 d.undefinedTagAfter.reset();
-                 return;
-             }
-             const std::string name = textOf(v, k);
-             if (name != "start" && !isReplyField(name)) fail(k, "expected \"start\" or a reply field");
-             d.undefinedTagAfter = name;
-         }},
-        {"undefined_tag",
-         [](const json& v, DeviceConfig& d, const std::string& k) {
-             d.undefinedTag = static_cast<std::uint8_t>(integerOf(v, k, kLastDefinedTag + 1, 255));
-         }},
-        {"repeated_fields",
-         [](const json& v, DeviceConfig& d, const std::string& k) {
-             if (!v.is_object()) fail(k, "expected an object of field: earlier value");
-             d.repeatedFields.clear();
-             for (const auto& [field, value] : v.items()) {
-                 const std::string name = fieldNameOf(field, k);
-                 const std::string text =
-                     value.is_number_integer() ? std::to_string(value.get<long long>()) : textOf(value, k);
-                 checkFieldValue(name, text, k);
-                 d.repeatedFields[name] = text;
-             }
-         }},
-        {"pad_to",
-         [](const json& v, DeviceConfig& d, const std::string& k) {
-             d.padTo = static_cast<std::size_t>(integerOf(v, k, 0, 65507));
-         }},
-        {"pad_at_start",
-         [](const json& v, DeviceConfig& d, const std::string& k) { d.padAtStart = boolOf(v, k); }},
-        {"claim_payload_length",
-         [](const json& v, DeviceConfig& d, const std::string& k) {
-             if (v.is_null()) {
-                 d.claimPayloadLength.reset();
-             } else {
-                 d.claimPayloadLength = static_cast<std::uint16_t>(integerOf(v, k, 0, 0xFFFF));
-             }
-         }},
-        {"junk_before",
-         [](const json& v, DeviceConfig& d, const std::string& k) {
-             d.junkBefore = junkListOf(v, k);
-         }},
-        {"junk_after",
-         [](const json& v, DeviceConfig& d, const std::string& k) { d.junkAfter = junkListOf(v, k); }},
-    };
-    return setters;
+template <typename Config, typename M>
+Setter<Config> textField(M Config::*member) {
+    return [member](const json& v, Config& c, const std::string& k) { c.*member = textOf(v, k); };
 }
+
+template <typename Config, typename M>
+Setter<Config> integerField(M Config::*member, long long low, long long high) {
+    return [=](const json& v, Config& c, const std::string& k) {
+        c.*member = static_cast<M>(integerOf(v, k, low, high));
+    };
+}
+
+template <typename Config>
+Setter<Config> flagField(bool Config::*member) {
+    return [member](const json& v, Config& c, const std::string& k) { c.*member = boolOf(v, k); };
+}
+
+template <typename Config>
+Setter<Config> addressField(std::uint32_t Config::*member) {
+    return [member](const json& v, Config& c, const std::string& k) { c.*member = ipOf(v, k); };
+}
+
+template <typename Config, typename E, std::size_t N>
+Setter<Config> choiceField(E Config::*member, const std::array<NamedValue<E>, N>& names) {
+    return [member, &names](const json& v, Config& c, const std::string& k) {
+        c.*member = enumOf(v, k, names);
+    };
+}
+
+Setter<DeviceConfig> junkField(std::vector<Junk> DeviceConfig::*member) {
+    return [member](const json& v, DeviceConfig& d, const std::string& k) {
+        d.*member = junkListOf(v, k);
+    };
+}
+
+// null clears the value; anything else goes to the setter.
+template <typename M>
+Setter<DeviceConfig> nullableField(std::optional<M> DeviceConfig::*member,
+                                   Setter<DeviceConfig> set) {
+    return [member, set](const json& v, DeviceConfig& d, const std::string& k) {
+        if (v.is_null()) {
+            (d.*member).reset();
+        } else {
+            set(v, d, k);
+        }
+    };
+}
+
+void setMac(const json& v, DeviceConfig& d, const std::string& k) {
+    if (!parseMac(textOf(v, k), d.mac)) fail(k, "expected a MAC address like 02:5A:00:00:00:01");
+}
+
+void setMagic(const json& v, DeviceConfig& d, const std::string& k) {
+    const std::string text = textOf(v, k);
+    if (text.size() != 4) fail(k, "expected 4 characters");
+    std::copy(text.begin(), text.end(), d.magic.begin());
+}
+
+void setOmitFields(const json& v, DeviceConfig& d, const std::string& k) {
+    if (!v.is_array()) fail(k, "expected a list of field names");
+    d.omitFields.clear();
+    for (const json& item : v) d.omitFields.push_back(fieldNameOf(item, k));
+}
+
+void setUndefinedTagAfter(const json& v, DeviceConfig& d, const std::string& k) {
+    const std::string name = textOf(v, k);
+    if (name != "start" && !isReplyField(name)) fail(k, "expected \"start\" or a reply field");
+    d.undefinedTagAfter = name;
+}
+
+void setRepeatedFields(const json& v, DeviceConfig& d, const std::string& k) {
+    if (!v.is_object()) fail(k, "expected an object of field: earlier value");
+    d.repeatedFields.clear();
+    for (const auto& [field, value] : v.items()) {
+        const std::string name = fieldNameOf(field, k);
+        const std::string text =
+            value.is_number_integer() ? std::to_string(value.get<long long>()) : textOf(value, k);
+        checkFieldValue(name, text, k);
+        d.repeatedFields[name] = text;
+    }
+}
+
+using D = DeviceConfig;
+
+const std::map<std::string, Setter<D>> kDeviceSetters = {
+    {"mac", setMac},
+    {"ip", addressField(&D::ip)},
+    {"mask", addressField(&D::mask)},
+    {"gateway", addressField(&D::gateway)},
+    {"name", textField(&D::name)},
+    {"model", integerField(&D::model, 0, 255)},
+    {"aux_code", integerField(&D::auxCode, 0, 255)},
+    {"aux_text", textField(&D::auxText)},
+    {"password", textField(&D::password)},
+    {"expect_password", textField(&D::expectPassword)},
+    {"set_address", choiceField(&D::setAddressAnswer, kAnswerNames)},
+    {"follow_up", choiceField(&D::followUpAnswer, kAnswerNames)},
+    {"bad_status", integerField(&D::badStatus, 0, 255)},
+    {"refuse_message", nullableField(&D::refuseMessage, textField(&D::refuseMessage))},
+    {"apply_on", choiceField(&D::applyOn, kApplyOnNames)},
+    {"set_address_delay_ms", integerField(&D::setAddressDelayMs, 0, 3600000)},
+    {"follow_up_delay_ms", integerField(&D::followUpDelayMs, 0, 3600000)},
+    {"web", choiceField(&D::web, kWebModeNames)},
+    {"answer_discovery", flagField(&D::answerDiscovery)},
+    {"reply_delay_ms", integerField(&D::replyDelayMs, 0, 3600000)},
+    {"jitter_ms", integerField(&D::jitterMs, 0, 3600000)},
+    {"duplicates", integerField(&D::duplicates, 0, 1000)},
+    {"magic", setMagic},
+    {"reply_type", integerField(&D::replyType, 0, 0xFFFF)},
+    {"omit_fields", setOmitFields},
+    {"undefined_tag_after", nullableField(&D::undefinedTagAfter, setUndefinedTagAfter)},
+    {"undefined_tag", integerField(&D::undefinedTag, kLastDefinedTag + 1, 255)},
+    {"repeated_fields", setRepeatedFields},
+    {"pad_to", integerField(&D::padTo, 0, 65507)},
+    {"pad_at_start", flagField(&D::padAtStart)},
+    {"claim_payload_length",
+     nullableField(&D::claimPayloadLength, integerField(&D::claimPayloadLength, 0, 0xFFFF))},
+    {"junk_before", junkField(&D::junkBefore)},
+    {"junk_after", junkField(&D::junkAfter)},
+};
+
+void setInterfaceAddresses(const json& value, RunConfig& run, const std::string& key) {
+    if (!value.is_array()) fail(key, "expected a list of addresses");
+    run.interfaceAddresses.clear();
+    for (const json& item : value) {
+        std::uint32_t ip;
+        const std::string text = textOf(item, key);
+        if (!parseIp(text, ip)) fail(key, "expected dotted IPv4 addresses");
+        run.interfaceAddresses.push_back(text);
+    }
+}
+
+using R = RunConfig;
+
+const std::map<std::string, Setter<R>> kRunSetters = {
+    {"interface_addresses", setInterfaceAddresses},
+    {"burst_ms", integerField(&R::burstMs, 0, 3600000)},
+    {"spacing_ms", integerField(&R::spacingMs, 0, 3600000)},
+    {"seed", integerField(&R::seed, 0, 0xFFFFFFFFll)},
+    {"web_port", integerField(&R::webPort, 1, 65535)},
+    {"send_threads", integerField(&R::sendThreads, 0, 64)},
+    {"send_rate", integerField(&R::sendRate, 0, 100000000)},
+    {"flood_replies", integerField(&R::floodReplies, 0, 10000000)},
+    {"chatter", choiceField(&R::chatter, kChatterNames)},
+    {"chatter_every_ms", integerField(&R::chatterEveryMs, 1, 3600000)},
+    {"drop_requests", integerField(&R::dropRequests, 0, 1000000)},
+    {"chatter_batch", integerField(&R::chatterBatch, 1, 100000)},
+};
 
 }  // namespace
 
@@ -262,10 +264,9 @@ bool parseIp(const std::string& text, std::uint32_t& networkOrder) {
 
 void applyDeviceJson(const json& object, DeviceConfig& device) {
     if (!object.is_object()) throw std::invalid_argument("a device must be a JSON object");
-    const auto& setters = deviceSetters();
     for (const auto& [key, value] : object.items()) {
-        const auto setter = setters.find(key);
-        if (setter == setters.end()) fail(key, "unknown device key");
+        const auto setter = kDeviceSetters.find(key);
+        if (setter == kDeviceSetters.end()) fail(key, "unknown device key");
         setter->second(value, device, key);
     }
 }
@@ -301,40 +302,9 @@ void applyRunJson(const json& root, RunConfig& run) {
     if (!root.is_object()) throw std::invalid_argument("the configuration must be a JSON object");
     for (const auto& [key, value] : root.items()) {
         if (key == "defaults" || key == "devices") continue;
-        if (key == "interface_addresses") {
-            if (!value.is_array()) fail(key, "expected a list of addresses");
-            run.interfaceAddresses.clear();
-            for (const json& item : value) {
-                std::uint32_t ip;
-                const std::string text = textOf(item, key);
-                if (!parseIp(text, ip)) fail(key, "expected dotted IPv4 addresses");
-                run.interfaceAddresses.push_back(text);
-            }
-        } else if (key == "burst_ms") {
-            run.burstMs = static_cast<int>(integerOf(value, key, 0, 3600000));
-        } else if (key == "spacing_ms") {
-            run.spacingMs = static_cast<int>(integerOf(value, key, 0, 3600000));
-        } else if (key == "seed") {
-            run.seed = static_cast<std::uint32_t>(integerOf(value, key, 0, 0xFFFFFFFFll));
-        } else if (key == "web_port") {
-            run.webPort = static_cast<std::uint16_t>(integerOf(value, key, 1, 65535));
-        } else if (key == "send_threads") {
-            run.sendThreads = static_cast<int>(integerOf(value, key, 0, 64));
-        } else if (key == "send_rate") {
-            run.sendRate = static_cast<int>(integerOf(value, key, 0, 100000000));
-        } else if (key == "flood_replies") {
-            run.floodReplies = static_cast<int>(integerOf(value, key, 0, 10000000));
-        } else if (key == "chatter") {
-            run.chatter = enumOf(value, key, kChatterNames);
-        } else if (key == "chatter_every_ms") {
-            run.chatterEveryMs = static_cast<int>(integerOf(value, key, 1, 3600000));
-        } else if (key == "drop_requests") {
-            run.dropRequests = static_cast<int>(integerOf(value, key, 0, 1000000));
-        } else if (key == "chatter_batch") {
-            run.chatterBatch = static_cast<int>(integerOf(value, key, 1, 100000));
-        } else {
-            fail(key, "unknown key");
-        }
+        const auto setter = kRunSetters.find(key);
+        if (setter == kRunSetters.end()) fail(key, "unknown key");
+        setter->second(value, run, key);
     }
 }
 

@@ -106,6 +106,36 @@ std::vector<std::uint8_t> statusReply(MessageType type, const DeviceConfig& d, V
     return w.bytes();
 }
 
+// A junk datagram sent beside the device's reply.
+std::vector<std::uint8_t> junkBytes(Junk junk, const std::vector<std::uint8_t>& reply,
+                                    const DeviceConfig& d) {
+    std::vector<std::uint8_t> bytes;
+    switch (junk) {
+        case Junk::WrongMagic:
+            bytes = reply;
+            std::copy(kWrongMagic.begin(), kWrongMagic.end(), bytes.begin());
+            break;
+        case Junk::UnknownType:
+            bytes = reply;
+            bytes[4] = kUnknownType >> 8;
+            bytes[5] = kUnknownType & 0xFF;
+            break;
+        case Junk::DiscoveryRequest:
+            bytes.resize(kHeaderSize + 6);
+            writeDiscoveryRequest(bytes, kAllDevicesMac);
+            break;
+        case Junk::SetAddressReply:
+            bytes = statusReply(MessageType::SetAddressReply, d, Verdict::Accept);
+            break;
+        case Junk::FollowUpReply:
+            bytes = statusReply(MessageType::FollowUpReply, d, Verdict::Accept);
+            break;
+        case Junk::Empty:
+            break;
+    }
+    return bytes;
+}
+
 // Logs how a received password compares, never the password itself; true when it is the
 // device's own.
 bool logPasswordCheck(std::string_view password, const DeviceConfig& d, std::string& line) {
@@ -273,51 +303,37 @@ void DeviceSimulator::handleDiscovery(std::span<const std::uint8_t> payload, con
     const std::int64_t count = static_cast<std::int64_t>(answering.size());
     for (std::int64_t k = 0; k < count; ++k) {
         const DeviceState& device = m_devices[answering[static_cast<std::size_t>(k)]];
-        const DeviceConfig& d = device.config;
-        std::int64_t at = std::int64_t{d.replyDelayMs} * 1000 + k * m_run.spacingMs * 1000;
-        if (m_run.burstMs > 0) at += k * m_run.burstMs * 1000 / count;
-        if (d.jitterMs > 0) {
-            at += std::uniform_int_distribution<std::int64_t>(
-                0, std::int64_t{d.jitterMs} * 1000)(m_random);
-        }
-        const std::string mac = macString(d.mac);
-        const std::vector<std::uint8_t> reply = discoveryReply(device);
-        const auto sendJunk = [&](Junk junk) {
-            std::vector<std::uint8_t> bytes;
-            switch (junk) {
-                case Junk::WrongMagic:
-                    bytes = reply;
-                    std::copy(kWrongMagic.begin(), kWrongMagic.end(), bytes.begin());
-                    break;
-                case Junk::UnknownType:
-                    bytes = reply;
-                    bytes[4] = kUnknownType >> 8;
-                    bytes[5] = kUnknownType & 0xFF;
-                    break;
-                case Junk::DiscoveryRequest:
-                    bytes.resize(kHeaderSize + 6);
-                    writeDiscoveryRequest(bytes, kAllDevicesMac);
-                    break;
-                case Junk::SetAddressReply:
-                    bytes = statusReply(MessageType::SetAddressReply, d, Verdict::Accept);
-                    break;
-                case Junk::FollowUpReply:
-                    bytes = statusReply(MessageType::FollowUpReply, d, Verdict::Accept);
-                    break;
-                case Junk::Empty:
-                    break;
-            }
-            result.sends.push_back({at, from, std::move(bytes),
-                                    std::string("junk=") + junkName(junk) + " device=" + mac});
-        };
-        for (Junk junk : d.junkBefore) sendJunk(junk);
-        for (int copy = 0; copy <= d.duplicates; ++copy) {
-            result.sends.push_back({at, from, reply,
-                                    typeText(d.replyType) + " device=" + mac +
-                                        (copy ? " duplicate=" + std::to_string(copy) : "")});
-        }
-        for (Junk junk : d.junkAfter) sendJunk(junk);
+        queueReply(device, replyTimeUs(device.config, k, count), from, result);
     }
+}
+
+std::int64_t DeviceSimulator::replyTimeUs(const DeviceConfig& d, std::int64_t k,
+                                          std::int64_t count) {
+    std::int64_t at = std::int64_t{d.replyDelayMs} * 1000 + k * m_run.spacingMs * 1000;
+    if (m_run.burstMs > 0) at += k * m_run.burstMs * 1000 / count;
+    if (d.jitterMs > 0) {
+        at += std::uniform_int_distribution<std::int64_t>(
+            0, std::int64_t{d.jitterMs} * 1000)(m_random);
+    }
+    return at;
+}
+
+void DeviceSimulator::queueReply(const DeviceState& device, std::int64_t at, const Endpoint& to,
+                                 HandleResult& result) const {
+    const DeviceConfig& d = device.config;
+    const std::string mac = macString(d.mac);
+    const std::vector<std::uint8_t> reply = discoveryReply(device);
+    const auto sendJunk = [&](Junk junk) {
+        result.sends.push_back({at, to, junkBytes(junk, reply, d),
+                                std::string("junk=") + junkName(junk) + " device=" + mac});
+    };
+    for (Junk junk : d.junkBefore) sendJunk(junk);
+    for (int copy = 0; copy <= d.duplicates; ++copy) {
+        result.sends.push_back({at, to, reply,
+                                typeText(d.replyType) + " device=" + mac +
+                                    (copy ? " duplicate=" + std::to_string(copy) : "")});
+    }
+    for (Junk junk : d.junkAfter) sendJunk(junk);
 }
 
 std::optional<DeviceSimulator::AddressVerdict> DeviceSimulator::judgeAddressRequest(

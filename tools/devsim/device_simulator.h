@@ -71,6 +71,11 @@ class DeviceSimulator {
   private:
     void handleDiscovery(std::span<const std::uint8_t> payload, const Endpoint& from,
                          HandleResult& result);
+    // When the k-th of count answering devices replies, in microseconds after the request.
+    std::int64_t replyTimeUs(const DeviceConfig& d, std::int64_t k, std::int64_t count);
+    // The device's reply with its copies and junk, all due at atUs.
+    void queueReply(const DeviceState& device, std::int64_t atUs, const Endpoint& to,
+                    HandleResult& result) const;
     // Both return the request's password length byte, once the request was long enough
     // to carry one, so that the log masks exactly the password.
     std::optional<std::uint8_t> handleSetAddress(std::span<const std::uint8_t> payload,

@@ -1,6 +1,8 @@
 // The simulator's sockets and clock: the discovery socket on port 2362, one web listener
 // per device that has an address, the timed sends, signals and the control commands on
-// standard input. One thread runs everything from an epoll loop.
+// standard input. One thread runs everything from an epoll loop. Its parts: opening the
+// sockets (simulator_setup.cpp), receiving and the timed sends (simulator_sending.cpp), the
+// web pages (simulator_web.cpp).
 #pragma once
 
 #include <cstdint>
