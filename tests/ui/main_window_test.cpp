@@ -413,6 +413,20 @@ TEST_F(MainWindowTest, RefreshWaitsForAHeldListOffTheUiThreadShowsTheWaitAndThen
     EXPECT_FALSE(m_window->marks().answering(testDevice(1, "127.0.0.1", "a", 1)));
 }
 
+// A search restarted after an address change empties the list on a helper thread, not
+// through Refresh: a copy made before that clear and delivered after it is stale too.
+TEST_F(MainWindowTest, APassCopiedBeforeARestartedSearchsClearIsNotShown) {
+    store({testDevice(1, "127.0.0.1", "a", 1)});
+    const PassResult before = DiscoveryBridge::shareDeviceList();
+    std::thread([] { clearDeviceList(); }).join();
+    m_window->showSearching();
+    m_window->showPassResult(before);
+    EXPECT_EQ(rowsOf(*m_window)[0].ip, "Searching...");
+    store({testDevice(2, "127.0.0.2", "b", 1)});
+    m_window->showPassResult(DiscoveryBridge::shareDeviceList());
+    EXPECT_EQ(macColumn(*m_window), std::vector{macText(2)});
+}
+
 TEST_F(MainWindowTest, AWindowClosedDuringRefreshLeavesNoBusyCursor) {
     ASSERT_EQ(QApplication::overrideCursor(), nullptr);
     button(*m_window, "refreshButton")->click();
