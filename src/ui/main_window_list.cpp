@@ -11,6 +11,7 @@
 
 #include "net/discovery_worker.h"
 #include "net/local_adapters.h"
+#include "ui/background_release.h"
 #include "ui/device_book_keeper.h"
 #include "ui/device_list_clearer.h"
 #include "ui/discovery_bridge.h"
@@ -68,11 +69,14 @@ void MainWindow::showDevices(const PassResult& result) {
     static const std::vector<DeviceRecord> none;
     const QDateTime ended = QDateTime::currentDateTime();
     const std::vector<DeviceRecord>& found = result.devices ? *result.devices : none;
+    // The rows shown so far: whoever let go of them last would free them here.
+    DeviceSnapshot shown = m_model->sharedDevices();
     m_marks.takeSearch(result.devices, ended, std::exchange(m_nextSearch, SearchStart::ByItself));
     if (!found.empty()) {
         m_book->recordSearch(result.devices, ended.toSecsSinceEpoch(), chosenAdapterText());
     }
     relist();
+    releaseInBackground(std::move(shown));
 }
 
 void MainWindow::relist() {
