@@ -1,7 +1,5 @@
 #include "cli/list_command.h"
 
-#include <arpa/inet.h>
-
 #include <CLI/CLI.hpp>
 #include <cmath>
 #include <ostream>
@@ -14,6 +12,7 @@
 #include "cli/zelkctl.h"
 #include "export/device_text.h"
 #include "net/discovery_options.h"
+#include "net/local_adapters.h"
 #include "protocol/address_text.h"
 #include "protocol/packet_format.h"
 
@@ -55,7 +54,7 @@ class ListCommand final : public Command {
         DiscoverySession session(io.err);
         if (!m_adapter.openSession(session, adapter)) return ExitNetworkSetUp;
         const std::string adapterText = adapter.addresses.size() == 1
-                                            ? ipv4String(htonl(adapter.addresses.front()))
+                                            ? adapterAddressText(adapter.addresses.front())
                                             : std::string();
         if (m_watch && !m_format.empty() && m_format != "json") {
             io.err << "zelkctl: --watch prints JSON lines; --format " << m_format
