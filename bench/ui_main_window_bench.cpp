@@ -213,14 +213,20 @@ int measureBurstPasses(zelk::MainWindow* window, zelk::DeviceActions* actions, T
         rebuilds.push_back(rebuild);
         tails.push_back(tail);
         perDevice.push_back(bytes);
+        // The rate the window's burst reached, from the simulator's line for it.
+        const auto bursts = sim.linesContaining("burst ");
+        const auto rateAt = bursts.empty() ? std::string::npos : bursts.back().find("rate=");
+        const double reached =
+            rateAt == std::string::npos ? 0 : std::atof(bursts.back().c_str() + rateAt + 5);
         keptAsRecv += rows >= byRecv;
         mmsgWhole += byMmsg == kDevices;
         std::printf(
-            "  pass %d: %d rows of %d replies seen on lo (same burst: recv loop %d, recvmmsg loop "
-            "%d), %d UpdateDiscovery posted, %ld handled; hand-over to paint %.1f ms; last reply "
-            "to paint %.3f s; %.0f bytes per device\n",
-            round, rows, watcher.replies(), byRecv, byMmsg, bridge->updates.load() - updatesBefore,
-            window->updatesHandled() - handledBefore, rebuild, tail, bytes);
+            "  pass %d: %d rows of %d replies seen on lo, sent at %.2f M/s (same burst: recv loop "
+            "%d, recvmmsg loop %d), %d UpdateDiscovery posted, %ld handled; hand-over to paint "
+            "%.1f ms; last reply to paint %.3f s; %.0f bytes per device\n",
+            round, rows, watcher.replies(), reached / 1e6, byRecv, byMmsg,
+            bridge->updates.load() - updatesBefore, window->updatesHandled() - handledBefore,
+            rebuild, tail, bytes);
         if (rows != kDevices || rows < byRecv) ++failures;
         bridge->probe = nullptr;
     }

@@ -69,13 +69,15 @@ class ListCommand final : public Command {
 
   private:
     int listOnce(CliStreams& io, DiscoverySession& session, const std::string& adapterText) {
+        BookBeforeSearch book;
         std::vector<const DeviceRecord*> devices;
         const bool passed = session.discover(devices, sortColumn(m_sort));
-        const DeviceBook book = rememberSearch(devices, adapterText, io.err);
         writeDevices(io.out, devices, chosenFormat(m_format, io.outIsTerminal),
-                     m_rawCells ? CsvCells::Raw : CsvCells::FormulaGuarded, &book,
+                     m_rawCells ? CsvCells::Raw : CsvCells::FormulaGuarded, &book.book(),
                      searchAdapterColumnText);
-        io.out.flush();
+        // The list is complete for its reader now, not once the book is recorded too.
+        endOutput(io);
+        book.remember(devices, adapterText, io.err);
         if (devices.empty() && passed)  // else what failed is said already
             io.err << "zelkctl: no devices answered; a firewall must let in UDP from port "
                    << kDiscoveryPort << ": zelkctl doctor says what stops them\n";
