@@ -67,7 +67,6 @@ class TimingBridge final : public zelk::UiBridge {
         if (message == zelk::UpdateDiscovery) {
             m_lastUpdate = now;
             ++m_updates;
-            zelk::updateDiscoveryHandled();  // as the window does, at once
         } else if (message == zelk::FinishedDiscovery) {
             m_finished.push_back(now);
             m_finishedRealtime.push_back(zelk::bench::realtimeNow());

@@ -5,8 +5,8 @@
 //   - drain: the socket is filled while nothing reads it, then the pass (or a plain recv
 //     loop) empties it on one core: datagrams per second;
 //   - flood: replies with fresh MACs, more than the list holds, during one pass: what is
-//     stored and counted, how many UpdateDiscovery were posted for a window that takes
-//     none, and the process's peak memory.
+//     stored and counted, how many UpdateDiscovery were posted (one per batch stored; the
+//     window's bridge coalesces them), and the process's peak memory.
 // Run it inside scripts/netns-run. Exits non-zero when a target is missed.
 #include <arpa/inet.h>
 #include <poll.h>
@@ -90,15 +90,13 @@ long rssKb() {
     return -1;
 }
 
-// A window that takes each UpdateDiscovery at once, or (holding) none at all.
+// Counts the posts, as a window's bridge would see them.
 class Bridge final : public zelk::UiBridge {
   public:
-    bool holding = false;
     void postMessage(unsigned message) override {
         std::lock_guard lock(m_lock);
         if (message == zelk::UpdateDiscovery) {
             ++updates;
-            if (!holding) zelk::updateDiscoveryHandled();
         } else if (message == zelk::FinishedDiscovery) {
             ++m_finished;
             m_changed.notify_all();
@@ -416,7 +414,6 @@ int main(int argc, char** argv) {
     }
 
     if (section("flood")) {
-        // With a window that takes no UpdateDiscovery at all.
         zelk::clearDeviceList();
         const long rssBefore = rssKb();
         zelk::bench::SimulatorChild flooder;
@@ -426,7 +423,6 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "net_burst_bench: zelk-devsim did not become ready\n");
             return 1;
         }
-        bridge.holding = true;
         bridge.updates = 0;
         const int finished = bridge.finished();
         const auto floodStart = Clock::now();
@@ -441,8 +437,7 @@ int main(int argc, char** argv) {
             o.flood, burstRate(flooder, 1) / 1e6, stats.stored, stats.ignoredBeyondCap,
             zelk::getDeviceCount(), bridge.updates.load(), floodPass, rssBefore / 1024,
             rssKb() / 1024, peakRssKb() / 1024);
-        if (zelk::getDeviceCount() != static_cast<int>(zelk::kMaxDevices) || bridge.updates != 1)
-            ok = false;
+        if (zelk::getDeviceCount() != static_cast<int>(zelk::kMaxDevices)) ok = false;
         zelk::stopDiscoveryWorker();
         flooder.stop();
     }

@@ -81,10 +81,6 @@ std::optional<AdapterSelection> resolveAdapters(const std::vector<std::string>& 
     return selection;
 }
 
-void ConsoleUiBridge::postMessage(unsigned message) {
-    if (message == UpdateDiscovery) ++m_storedReplies;
-}
-
 void ConsoleUiBridge::showErrorBox(std::string_view text, std::string_view) {
     m_errorShown = true;
     // The engine's texts span lines; one line per report reads better on a terminal.

@@ -40,18 +40,16 @@ std::optional<AdapterSelection> resolveAdapters(const std::vector<std::string>& 
 class ConsoleUiBridge final : public UiBridge {
   public:
     explicit ConsoleUiBridge(std::ostream& err) : m_err(err) {}
-    void postMessage(unsigned message) override;
+    void postMessage(unsigned) override {}
     void showErrorBox(std::string_view text, std::string_view caption) override;
     void runAdapterDialog() override {}
     [[noreturn]] void exitProcess(int code) override;
 
     bool errorShown() const { return m_errorShown; }
-    int storedReplies() const { return m_storedReplies; }
 
   private:
     std::ostream& m_err;
     bool m_errorShown = false;
-    int m_storedReplies = 0;
 };
 
 // "the adapter zelkadapter1 (10.200.1.1) went away", for the end of a sentence's start.

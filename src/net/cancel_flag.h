@@ -1,12 +1,13 @@
 // Lets the window end an engine wait before its deadline (Cancel in a progress dialog).
 //
-// Threads: cancel() may be called from any thread; the engine tests the flag on the thread
-// that runs the wait, at least every kCancelCheckInterval, so a cancelled wait returns
-// within that time.
+// Threads: cancel() may be called from any thread, and from a signal handler; the engine
+// tests the flag on the thread that runs the wait, at least every kCancelCheckInterval, so
+// a cancelled wait returns within that time. A pause (sleepFor) is woken by cancel() itself.
 #pragma once
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 
 namespace zelk {
 
@@ -14,11 +15,15 @@ inline constexpr std::chrono::milliseconds kCancelCheckInterval{100};
 
 class CancelFlag {
   public:
-    void cancel() { m_cancelled.store(true, std::memory_order_relaxed); }
-    bool cancelled() const { return m_cancelled.load(std::memory_order_relaxed); }
+    void cancel();
+    bool cancelled() const { return m_cancelled.load(std::memory_order_relaxed) != 0; }
+    // Sleeps for duration or until cancel(), whichever comes first; false when cancelled.
+    bool sleepFor(std::chrono::steady_clock::duration duration) const;
 
   private:
-    std::atomic<bool> m_cancelled{false};
+    // A futex word: cancel() stays a store and a wake, safe in a signal handler.
+    std::atomic<std::uint32_t> m_cancelled{0};
+    static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
 };
 
 // True when a flag is given and has been raised.

@@ -41,8 +41,6 @@ constexpr std::size_t kAppendsAhead = 4;
 
 PassAnswers g_passAnswers;  // guarded by g_deviceLock
 
-std::atomic<bool> g_updatePending{false};
-
 std::mutex g_statsLock;
 DiscoveryPassStats g_lastStats;
 
@@ -140,7 +138,7 @@ void drainSocket(const SearchSocket& socket, DeviceRecord& record, PassClock& cl
         if (now >= clock.hardEnd) break;
         if (received < static_cast<int>(kBatch)) break;  // the queue ran dry
     }
-    if (storedAny && !g_updatePending.exchange(true)) uiBridge().postMessage(UpdateDiscovery);
+    if (storedAny) uiBridge().postMessage(UpdateDiscovery);
 }
 
 void sendRound(const std::vector<SearchSocket>& sockets, const std::vector<bool>& live,
@@ -221,7 +219,7 @@ PollEnd waitAndDrain(const std::vector<SearchSocket>& sockets, std::vector<bool>
 
 }  // namespace
 
-void runDiscoveryPass(const std::vector<SearchSocket>& sockets) {
+DiscoveryPassStats runDiscoveryPass(const std::vector<SearchSocket>& sockets) {
     using std::chrono::ceil;
     using std::chrono::milliseconds;
     int failedWait = 0;
@@ -271,28 +269,26 @@ void runDiscoveryPass(const std::vector<SearchSocket>& sockets) {
         }
     }
     noteLostAdapters(stats);
+    DiscoveryPassStats total = totalled(std::move(stats), endedByDeadline);
     {
         std::lock_guard lock(g_statsLock);
-        g_lastStats = totalled(std::move(stats), endedByDeadline);
+        g_lastStats = total;
     }
     if (waitFailed) {
         std::snprintf(g_errorText, sizeof g_errorText, "Network Problem \n\nSelect error code: %d",
                       failedWait);
         uiBridge().showErrorBox(g_errorText, "Error");
     }
+    return total;
 }
 
-void runDiscoveryPass(int socket) {
-    runDiscoveryPass(std::vector<SearchSocket>{{socket, -1, "", 0}});
+DiscoveryPassStats runDiscoveryPass(int socket) {
+    return runDiscoveryPass(std::vector<SearchSocket>{{socket, -1, "", 0}});
 }
 
 DiscoveryPassStats lastDiscoveryPassStats() {
     std::lock_guard lock(g_statsLock);
     return g_lastStats;
-}
-
-void updateDiscoveryHandled() {
-    g_updatePending.store(false);
 }
 
 }  // namespace zelk

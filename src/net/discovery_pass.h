@@ -9,10 +9,8 @@
 // failed wait is shown only after the lock is released, since the box runs on the UI thread
 // and that thread may be waiting for the lock.
 //
-// UpdateDiscovery is posted only while none is pending, so the window's queue never holds
-// more than one: the window's handler calls updateDiscoveryHandled() first, then reads the
-// list (a reply stored after that call posts again). A bridge whose posts reach no window
-// must call it too, or it sees one UpdateDiscovery in all.
+// UpdateDiscovery is posted after each batch of replies that stored one (ui_bridge.h says
+// what a bridge does with it).
 #pragma once
 
 #include <cstddef>
@@ -58,18 +56,15 @@ struct DiscoveryPassStats {
 // One pass through every socket: the request goes out through each (the Discovery/Requests
 // count of times, requestSpacing apart), and each reply counts for the adapter of the socket
 // that received it. The quiet period, the deadline and the statistics are the whole pass's.
-void runDiscoveryPass(const std::vector<SearchSocket>& sockets);
+// Returns the pass's figures, which lastDiscoveryPassStats() then gives too.
+DiscoveryPassStats runDiscoveryPass(const std::vector<SearchSocket>& sockets);
 // The same through one socket of the system's routing.
-void runDiscoveryPass(int socket);
+DiscoveryPassStats runDiscoveryPass(int socket);
 // Lays the 14-byte request out in g_packetBuffer and sends it to the group; the send's
 // result is not examined. The caller holds g_deviceLock.
 void sendDiscoveryRequest(int socket, const MacAddress& mac);
 
-// Any thread. The figures of the last pass that ended; set before the worker posts its
-// FinishedDiscovery.
+// Any thread. The figures of the last pass that ended, whoever ran it.
 DiscoveryPassStats lastDiscoveryPassStats();
-// Any thread (the window's UpdateDiscovery handler, first): the posted UpdateDiscovery has
-// been taken, so the next stored reply may post another.
-void updateDiscoveryHandled();
 
 }  // namespace zelk

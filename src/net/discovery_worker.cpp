@@ -50,19 +50,19 @@ WorkerState& workerState() {
 constexpr std::int64_t kNoRequest = -1;
 std::atomic<std::int64_t> g_requestedAdapter{kNoRequest};
 
-struct ChangeFailureSlot {
+struct PassEndSlot {
     std::mutex lock;
-    std::optional<AdapterChangeFailure> failure;
+    WorkerPassEnd passEnd;
 };
-ChangeFailureSlot& changeFailureSlot() {
-    static auto* slot = new ChangeFailureSlot;
+PassEndSlot& passEndSlot() {
+    static auto* slot = new PassEndSlot;
     return *slot;
 }
 
-void recordChangeFailure(std::optional<AdapterChangeFailure> failure) {
-    ChangeFailureSlot& slot = changeFailureSlot();
+void recordPassEnd(WorkerPassEnd passEnd) {
+    PassEndSlot& slot = passEndSlot();
     std::lock_guard lock(slot.lock);
-    slot.failure = std::move(failure);
+    slot.passEnd = std::move(passEnd);
 }
 
 // The current choice as a host-order address, 0 for the system's routing or kAllAdapters.
@@ -72,25 +72,23 @@ std::uint32_t currentChoice() {
     return chosen ? ntohl(*chosen) : 0;
 }
 
-void recordReplyPortFailure(const SearchSockets& sockets);
-
-// Before a pass: takes a pending change of adapter. boundTo is the current choice.
-void applyAdapterChange(SearchSockets& sockets, std::uint32_t& boundTo) {
+// Before a pass: takes a pending change of adapter. boundTo is the current choice. A
+// failure leaves the sockets and the choice as they were.
+std::optional<AdapterChangeFailure> applyAdapterChange(SearchSockets& sockets,
+                                                       std::uint32_t& boundTo) {
     const std::int64_t request = g_requestedAdapter.exchange(kNoRequest);
-    if (request == kNoRequest) return;
+    if (request == kNoRequest) return std::nullopt;
     const auto wanted = static_cast<std::uint32_t>(request);
     // All adapters are opened afresh: the usable ones may have changed since.
     if (wanted == boundTo && wanted != kAllAdapters) {
         setChosenAdapter(boundTo);
-        recordChangeFailure(std::nullopt);
-        return;
+        return std::nullopt;
     }
     SearchSockets fresh;
     if (auto failure = openSearchSockets(wanted, discoveryOptions().replyPort, fresh)) {
         // The probe binds to the chosen adapter too: keep it on the one discovery uses.
         setChosenAdapter(boundTo);
-        recordChangeFailure(AdapterChangeFailure{wanted, std::move(*failure)});
-        return;
+        return AdapterChangeFailure{wanted, std::move(*failure)};
     }
     {
         // An address assignment uses the sockets under the lock; it never sees the old ones
@@ -102,23 +100,7 @@ void applyAdapterChange(SearchSockets& sockets, std::uint32_t& boundTo) {
     sockets = std::move(fresh);
     boundTo = wanted;
     setChosenAdapter(wanted);
-    recordChangeFailure(std::nullopt);
-    recordReplyPortFailure(sockets);
-}
-
-struct ReplyPortFailureSlot {
-    std::mutex lock;
-    std::optional<ReplyPortFailure> failure;
-};
-ReplyPortFailureSlot& replyPortFailureSlot() {
-    static auto* slot = new ReplyPortFailureSlot;
-    return *slot;
-}
-
-void recordReplyPortFailure(const SearchSockets& sockets) {
-    ReplyPortFailureSlot& slot = replyPortFailureSlot();
-    std::lock_guard lock(slot.lock);
-    slot.failure = sockets.replyPortFailure;
+    return std::nullopt;
 }
 
 void signalRefresh() {
@@ -166,23 +148,21 @@ int discoveryWorkerMain() {
         std::lock_guard lock(g_deviceLock);
         publishSearchSockets(sockets);
     }
-    recordReplyPortFailure(sockets);
 
     for (;;) {
         if (stopRequested()) return 0;
         g_refreshEvent.wait();
         // The stop wakes the worker too; a close must not cost another pass.
         if (stopRequested()) return 0;
-        applyAdapterChange(sockets, boundTo);
-        runDiscoveryPass(sockets.sockets);
+        auto changeFailure = applyAdapterChange(sockets, boundTo);
+        DiscoveryPassStats stats = runDiscoveryPass(sockets.sockets);
+        recordPassEnd({std::move(stats), std::move(changeFailure), sockets.replyPortFailure});
         uiBridge().postMessage(FinishedDiscovery);
     }
 }
 
 void startDiscoveryWorker() {
     if (g_workerThread.joinable()) return;  // one worker per run; a second start would hang
-    // An UpdateDiscovery of an earlier worker may have gone with its window, untaken.
-    updateDiscoveryHandled();
     g_stopMutex.lock();
     {
         std::lock_guard lock(workerState().lock);
@@ -211,16 +191,10 @@ void requestAdapterChange(std::uint32_t hostOrder) {
     g_requestedAdapter.store(hostOrder);
 }
 
-std::optional<AdapterChangeFailure> takeAdapterChangeFailure() {
-    ChangeFailureSlot& slot = changeFailureSlot();
+WorkerPassEnd lastWorkerPassEnd() {
+    PassEndSlot& slot = passEndSlot();
     std::lock_guard lock(slot.lock);
-    return std::exchange(slot.failure, std::nullopt);
-}
-
-std::optional<ReplyPortFailure> replyPortFailure() {
-    ReplyPortFailureSlot& slot = replyPortFailureSlot();
-    std::lock_guard lock(slot.lock);
-    return slot.failure;
+    return slot.passEnd;
 }
 
 bool waitForDiscoveryWorkerEnd(std::chrono::milliseconds timeout) {
@@ -232,11 +206,10 @@ bool waitForDiscoveryWorkerEnd(std::chrono::milliseconds timeout) {
 void resetDiscoveryWorkerForTest() {
     std::lock_guard lock(g_deviceLock);
     closePublishedSearchSockets();
-    recordReplyPortFailure(SearchSockets{});
+    recordPassEnd({});
     g_refreshEvent.reset();
     setChosenAdapter(0);
     g_requestedAdapter.store(kNoRequest);
-    recordChangeFailure(std::nullopt);
 }
 
 }  // namespace zelk

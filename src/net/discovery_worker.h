@@ -12,7 +12,7 @@
 // returns at once. The worker takes the request before its next pass: it opens a new socket
 // bound to the new choice, swaps it in under g_deviceLock and closes the old one (a bound
 // socket cannot be unbound or bound again). A failure is not fatal: the worker goes on
-// through the socket it had, and the window reads the failure at the pass's end.
+// through the socket it had, and hands the failure over with the pass that follows.
 //
 // Stopping: stopDiscoveryWorker releases g_stopMutex and wakes the worker, which then ends
 // at its stop test without running another pass. It does not wait: a pass under way at
@@ -27,6 +27,7 @@
 #include <thread>
 
 #include "net/auto_reset_event.h"
+#include "net/discovery_pass.h"
 #include "net/discovery_socket.h"
 #include "net/search_sockets.h"
 #include "net/stop_mutex.h"
@@ -65,13 +66,19 @@ struct AdapterChangeFailure {
     std::uint32_t requested;  // host order; 0 for the system's choice
     DiscoverySocketFailure failure;
 };
-// The failure of the last change the worker took, once; none when it succeeded or was
-// taken already. Set before the FinishedDiscovery of the pass that followed it.
-std::optional<AdapterChangeFailure> takeAdapterChangeFailure();
 
-// The reply port (Discovery/ReplyPort) could not be bound when the sockets in use were
-// opened, so they listen on any port. Set before the FinishedDiscovery that follows.
-std::optional<ReplyPortFailure> replyPortFailure();
+// What the worker hands over with each FinishedDiscovery.
+struct WorkerPassEnd {
+    DiscoveryPassStats stats;
+    // The change of adapter taken just before this pass failed; the pass went out through
+    // the sockets kept. Only the pass that followed the change carries it.
+    std::optional<AdapterChangeFailure> adapterChangeFailure;
+    // The reply port (Discovery/ReplyPort) could not be bound when the sockets in use were
+    // opened, so they listen on any port. Carried by every pass through those sockets.
+    std::optional<ReplyPortFailure> replyPortFailure;
+};
+// Any thread: the worker's last pass; set before its FinishedDiscovery is posted.
+WorkerPassEnd lastWorkerPassEnd();
 
 // For tests and orderly shutdowns: waits up to timeout for the last started worker to
 // return; true when it has (or none was started).

@@ -40,14 +40,11 @@ Attempt tryConnect(int socket, const sockaddr_in& target, Clock::time_point dead
     return error == 0 ? Attempt::Connected : Attempt::Failed;
 }
 
-// Sleeps until the time has passed or the flag is raised, whichever comes first.
+// Sleeps until the time has passed or the flag is raised, whichever comes first: woken by
+// the flag, not by slices of polling.
 void pause(Clock::duration duration, const CancelFlag* cancel) {
-    SocketApi& net = socketApi();
-    if (!cancel) return net.sleepFor(duration);
-    const auto end = net.now() + duration;
-    for (auto left = duration; left > Clock::duration::zero() && !cancel->cancelled();
-         left = end - net.now())
-        net.sleepFor(std::min<Clock::duration>(left, kCancelCheckInterval));
+    if (!cancel) return socketApi().sleepFor(duration);
+    cancel->sleepFor(duration);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@ std::recursive_mutex g_deviceLock;
 namespace {
 
 std::atomic<RefreshSignal> g_refreshSignal{nullptr};
+std::atomic<std::uint64_t> g_clears{0};
 
 constexpr std::size_t kSlotCount = 2 * kMaxDevices;  // a power of two
 static_assert((kSlotCount & (kSlotCount - 1)) == 0);
@@ -153,8 +154,13 @@ void clearDeviceList() {
     {
         std::lock_guard lock(g_deviceLock);
         g_deviceList.clear();
+        g_clears.fetch_add(1);
     }
     if (RefreshSignal signal = g_refreshSignal.load()) signal();
+}
+
+std::uint64_t deviceListClears() {
+    return g_clears.load();
 }
 
 int getDeviceCount() {

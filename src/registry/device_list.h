@@ -92,8 +92,13 @@ extern std::recursive_mutex g_deviceLock;
 
 // Stores a copy of the record.
 StoreResult addOrReplaceDevice(const DeviceRecord& record);
-// Empties the list, then, with the lock released, asks for a new discovery pass.
+// Empties the list and counts the clear, then, with the lock released, asks for a new
+// discovery pass.
 void clearDeviceList();
+// Any thread, no lock needed: how many clearDeviceList calls have emptied the list so far.
+// Counted under g_deviceLock together with the clear, so a copy of the list taken under the
+// lock with this count beside it tells whether a later clear made it stale.
+std::uint64_t deviceListClears();
 // Safe without g_deviceLock: a count that was current at some moment.
 int getDeviceCount();
 

@@ -10,13 +10,7 @@ namespace {
 
 constexpr auto kLockRetry = std::chrono::milliseconds(5);
 
-std::uint64_t g_clears = 0;  // guarded by g_deviceLock
-
 }  // namespace
-
-std::uint64_t deviceListClears() {
-    return g_clears;
-}
 
 DeviceListClearer::DeviceListClearer(QObject* parent) : QObject(parent) {}
 
@@ -28,14 +22,14 @@ DeviceListClearer::~DeviceListClearer() {
 void DeviceListClearer::start() {
     if (m_thread.joinable()) return;
     m_cancel = std::make_shared<CancelFlag>();
-    m_result.store(0);
+    m_cleared.store(false);
     m_thread = std::thread([this, cancel = m_cancel] {
         while (!cancel->cancelled()) {
             if (g_deviceLock.try_lock()) {
                 // clearDeviceList takes the (recursive) lock again and signals the worker,
                 // which starts its pass as soon as the lock is released below.
                 clearDeviceList();
-                m_result.store(++g_clears);
+                m_cleared.store(true);
                 g_deviceLock.unlock();
                 break;
             }
@@ -52,9 +46,8 @@ void DeviceListClearer::cancel() {
 void DeviceListClearer::finish() {
     // The thread has posted its last act; the join is immediate.
     if (m_thread.joinable()) m_thread.join();
-    const std::uint64_t clears = m_result.load();
-    if (clears != 0)
-        emit cleared(clears);
+    if (m_cleared.load())
+        emit cleared();
     else
         emit cancelled();
 }

@@ -3,25 +3,18 @@
 // window must not wait for either. The helper thread tries the lock every few milliseconds
 // until it gets it or is cancelled, so Cancel ends the wait at once.
 //
-// Each clear is counted under the lock, so a pass result taken before it (a copy of the
-// list as it was) can be told from one taken after.
-//
 // Threads: start and cancel on the UI thread; the result comes back to it as a queued
 // signal. The destructor cancels and joins.
 #pragma once
 
 #include <QObject>
 #include <atomic>
-#include <cstdint>
 #include <memory>
 #include <thread>
 
 #include "net/cancel_flag.h"
 
 namespace zelk {
-
-// How many clears have been made so far; read it with g_deviceLock held.
-std::uint64_t deviceListClears();
 
 class DeviceListClearer : public QObject {
     Q_OBJECT
@@ -36,8 +29,8 @@ class DeviceListClearer : public QObject {
     bool running() const { return m_thread.joinable(); }
 
   signals:
-    // The list was emptied and a new pass asked for; clears is deviceListClears() after it.
-    void cleared(quint64 clears);
+    // The list was emptied and a new pass asked for.
+    void cleared();
     void cancelled();
 
   private:
@@ -46,7 +39,7 @@ class DeviceListClearer : public QObject {
 
     std::thread m_thread;
     std::shared_ptr<CancelFlag> m_cancel;
-    std::atomic<std::uint64_t> m_result{0};  // 0: cancelled
+    std::atomic<bool> m_cleared{false};
 };
 
 }  // namespace zelk

@@ -90,8 +90,8 @@ void DiscoveryBridge::setWindow(MainWindow* window) {
     m_receiver.store(window ? new BridgeReceiver(*this, *window) : nullptr);
     m_window.store(window);
     // An update queued to the old receiver (or waiting on its timer) went with it: left
-    // pending, no later post would ever reach the new window.
-    if (m_updateQueued.exchange(false)) updateDiscoveryHandled();
+    // set, no later post would ever reach the new window.
+    m_updateQueued.store(false);
 }
 
 PassResult DiscoveryBridge::shareDeviceList() {
@@ -104,12 +104,7 @@ PassResult DiscoveryBridge::shareDeviceList() {
 
 void DiscoveryBridge::postMessage(unsigned message) {
     BridgeReceiver* receiver = m_receiver.load();
-    if (!receiver) {
-        // The pass posts UpdateDiscovery only while none is pending: one that no window
-        // takes must be taken here, or the pass never posts another.
-        if (message == UpdateDiscovery) updateDiscoveryHandled();
-        return;
-    }
+    if (!receiver) return;
     if (message == UpdateDiscovery) {
         // One queued at a time: a pass of many replies costs the UI thread one call per
         // moment it is free, not one per reply.
@@ -117,9 +112,15 @@ void DiscoveryBridge::postMessage(unsigned message) {
         QMetaObject::invokeMethod(receiver, "takeUpdate", Qt::QueuedConnection);
     } else if (message == FinishedDiscovery) {
         auto result = std::make_unique<PassResult>(shareDeviceList());
-        result->stats = lastDiscoveryPassStats();  // set before the worker posted
+        WorkerPassEnd passEnd = lastWorkerPassEnd();  // set before the worker posted
+        result->stats = std::move(passEnd.stats);
+        result->adapterChangeFailure = std::move(passEnd.adapterChangeFailure);
+        result->replyPortFailure = std::move(passEnd.replyPortFailure);
         {
             std::lock_guard lock(m_resultLock);
+            // The result it replaces is never shown: its failure must not go with it.
+            if (m_result && !result->adapterChangeFailure)
+                result->adapterChangeFailure = std::move(m_result->adapterChangeFailure);
             m_result = std::move(result);
         }
         QMetaObject::invokeMethod(receiver, "takePassResult", Qt::QueuedConnection);
@@ -127,10 +128,8 @@ void DiscoveryBridge::postMessage(unsigned message) {
 }
 
 void DiscoveryBridge::deliverUpdate(MainWindow& window) {
-    // Our flag first, then the pass's: a reply stored in between posts again and must not
-    // find our flag still set.
+    // Before the window reads anything: a reply stored meanwhile queues another.
     m_updateQueued.store(false);
-    updateDiscoveryHandled();
     window.handleUpdateDiscovery();
 }
 

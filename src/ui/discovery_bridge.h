@@ -1,12 +1,14 @@
 // The engine's way to the windows (net/ui_bridge.h) in this program.
 //
-// UpdateDiscovery and FinishedDiscovery become queued calls to the main window. At
+// UpdateDiscovery and FinishedDiscovery become queued calls to the main window:
+// UpdateDiscovery at most one queued at a time and at most one per kUpdateDiscoverySpacing,
+// however often the pass posts it. At
 // FinishedDiscovery the worker has just released g_deviceLock at the end of its pass, so
 // the bridge takes a snapshot of the device list there, on the worker thread, and hands it
 // over: the records themselves, shared and no longer written (the next pass changes a copy
 // of its own), so the window holds one copy of a pass's devices. The UI thread never takes
 // the lock for its rows. Only the newest result is kept: a window that is behind rebuilds
-// once, from the latest pass.
+// once, from the latest pass (an adapter change's failure of a pass it skips comes with it).
 //
 // Threads: postMessage from the worker (or, in tests, any thread not holding the lock while
 // a pass runs). showErrorBox and runAdapterDialog run the box or dialog on the UI thread and
@@ -21,9 +23,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "net/discovery_pass.h"
+#include "net/discovery_worker.h"
 #include "net/ui_bridge.h"
 #include "protocol/device_record.h"
 #include "registry/device_list.h"
@@ -55,11 +59,13 @@ class BridgeReceiver : public QObject {
 // UI thread about ten calls a second, whatever the rate the replies come in.
 inline constexpr std::chrono::milliseconds kUpdateDiscoverySpacing{100};
 
-// The devices of one pass, as they were when it ended.
+// The devices of one pass, as they were when it ended, and what the worker handed over.
 struct PassResult {
     DeviceSnapshot devices;
     std::uint64_t clears = 0;  // deviceListClears() when the snapshot was taken
     DiscoveryPassStats stats;  // what the pass received
+    std::optional<AdapterChangeFailure> adapterChangeFailure;
+    std::optional<ReplyPortFailure> replyPortFailure;
 };
 
 class DiscoveryBridge : public UiBridge {

@@ -59,7 +59,6 @@ std::size_t LiveViewMarks::MacHash::operator()(const MacAddress& mac) const {
 void LiveViewMarks::takeSearch(DeviceSnapshot search, const QDateTime& ended, SearchStart start) {
     static const DeviceSnapshot none = std::make_shared<const std::vector<DeviceRecord>>();
     if (!search) search = none;
-    const std::vector<DeviceRecord>& devices = *search;
     ++m_searches;
     if (start == SearchStart::ByUser) {
         m_marks.clear();
@@ -77,36 +76,52 @@ void LiveViewMarks::takeSearch(DeviceSnapshot search, const QDateTime& ended, Se
         joined.insert(joined.end(), m_gone.begin(), m_gone.end());
         before = joined;
     }
-    const SearchComparison comparison = compareSearches(before, devices);
-    if (m_searches > 1) {
-        for (std::size_t i : comparison.added) m_marks[devices[i].mac].kind = Kind::New;
-        for (const auto& changed : comparison.changed) {
-            Mark& mark = m_marks[before[changed.before].mac];
-            if (mark.kind == Kind::New) continue;  // a new device is just new
-            if (mark.changes == 0) mark.before = before[changed.before];
-            // Against what it was when the marks began, so a change back clears the mark.
-            mark.changes = deviceChanges(mark.before, devices[changed.after]);
-        }
+    const SearchComparison comparison = compareSearches(before, *search);
+    if (m_searches > 1) markNewAndChanged(before, *search, comparison);
+    markGone(before, comparison.gone, ended);
+    m_current = std::move(search);
+    m_lastEnded = ended;
+    dropPlainMarks();
+}
+
+void LiveViewMarks::markNewAndChanged(std::span<const DeviceRecord> before,
+                                      std::span<const DeviceRecord> after,
+                                      const SearchComparison& comparison) {
+    for (std::size_t i : comparison.added) m_marks[after[i].mac].kind = Kind::New;
+    for (const auto& changed : comparison.changed) {
+        Mark& mark = m_marks[before[changed.before].mac];
+        if (mark.kind == Kind::New) continue;  // a new device is just new
+        if (mark.changes == 0) mark.before = before[changed.before];
+        // Against what it was when the marks began, so a change back clears the mark.
+        mark.changes = deviceChanges(mark.before, after[changed.after]);
     }
-    // A device that answers again is no longer greyed.
-    for (const DeviceRecord& device : m_marks.empty() ? std::span<const DeviceRecord>() : devices) {
-        const auto found = m_marks.find(device.mac);
-        if (found != m_marks.end() && found->second.kind == Kind::NotAnswering)
-            found->second.kind = Kind::Answering;
-    }
-    std::vector<DeviceRecord> gone;
-    gone.reserve(comparison.gone.size());
-    for (std::size_t i : comparison.gone) {
-        Mark& mark = m_marks[before[i].mac];
-        if (mark.kind != Kind::NotAnswering) {
+}
+
+void LiveViewMarks::markGone(std::span<const DeviceRecord> before,
+                             std::span<const std::size_t> gone, const QDateTime& ended) {
+    // before ends with the rows greyed so far: those not gone again answer again, and those
+    // that are keep the time they were last seen.
+    const std::size_t greyedFrom = before.size() - m_gone.size();
+    std::vector<bool> stillGone(m_gone.size(), false);
+    std::vector<DeviceRecord> nowGone;
+    nowGone.reserve(gone.size());
+    for (std::size_t i : gone) {
+        if (i >= greyedFrom) {
+            stillGone[i - greyedFrom] = true;
+        } else {
+            Mark& mark = m_marks[before[i].mac];
             mark.kind = Kind::NotAnswering;
             mark.lastAnswered = m_lastEnded.isValid() ? m_lastEnded : ended;
         }
-        gone.push_back(before[i]);
+        nowGone.push_back(before[i]);
     }
-    m_gone = std::move(gone);
-    m_current = std::move(search);
-    m_lastEnded = ended;
+    for (std::size_t k = 0; k < m_gone.size(); ++k)
+        if (const auto found = m_marks.find(m_gone[k].mac); !stillGone[k] && found != m_marks.end())
+            found->second.kind = Kind::Answering;
+    m_gone = std::move(nowGone);
+}
+
+void LiveViewMarks::dropPlainMarks() {
     m_newCount = 0;
     for (auto it = m_marks.begin(); it != m_marks.end();) {
         if (it->second.kind == Kind::Answering && it->second.changes == 0) {

@@ -14,12 +14,14 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "book/device_book.h"
 #include "protocol/device_record.h"
+#include "registry/search_comparison.h"
 #include "ui/device_table_model.h"
 
 namespace zelk {
@@ -78,6 +80,13 @@ class LiveViewMarks : public RowAnnotations {
     std::unordered_map<MacAddress, Mark, MacHash> m_marks;
     std::function<const DeviceBook*()> m_book;
     const DeviceBook* book() const { return m_book ? m_book() : nullptr; }
+    void markNewAndChanged(std::span<const DeviceRecord> before,
+                           std::span<const DeviceRecord> after, const SearchComparison& comparison);
+    // Before m_gone is replaced by the search's gone devices.
+    void markGone(std::span<const DeviceRecord> before, std::span<const std::size_t> gone,
+                  const QDateTime& ended);
+    // Drops the marks that say nothing and counts the new devices.
+    void dropPlainMarks();
     int m_newCount = 0;
     long m_searches = 0;
 };

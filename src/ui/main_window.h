@@ -43,6 +43,7 @@ namespace zelk {
 class AutoRefresh;
 class DeviceBookKeeper;
 class DeviceListClearer;
+struct AdapterChangeFailure;
 struct PassResult;
 
 class MainWindow : public QMainWindow {
@@ -154,7 +155,7 @@ class MainWindow : public QMainWindow {
     void onBookChanged();
     bool editingLabel() const;
     void showBookProblem(const QString& text);
-    void onCleared(quint64 clears);
+    void onCleared();
     void onClearCancelled();
     void endRefreshWait();
     void buildFilterField(QWidget* parent);
@@ -167,8 +168,8 @@ class MainWindow : public QMainWindow {
     void copyText(const QString& text);
     void applyFilter(const QString& text);
     void updateStatus();
-    void showAdapterChangeFailure();
-    void showAdaptersOfPass(const DiscoveryPassStats& stats);
+    void showAdapterChangeFailure(const AdapterChangeFailure& failure);
+    void showAdaptersOfPass(const PassResult& result);
     void showAdapterColumn(bool shown);
     // Selected rows in the shown order.
     QList<int> selectedRows() const;
@@ -203,7 +204,6 @@ class MainWindow : public QMainWindow {
     // The device selected when the rows last gave way to "Searching...", selected again
     // when the search shows it.
     std::optional<MacAddress> m_macBeforeSearch;
-    std::uint64_t m_acceptFromClears = 0;      // pass results copied before this clear are stale
     std::unique_ptr<PassResult> m_heldResult;  // arrived while a Refresh waited
 
     bool m_laidOut = false;

@@ -11,6 +11,7 @@
 
 #include "net/discovery_worker.h"
 #include "net/local_adapters.h"
+#include "ui/background_release.h"
 #include "ui/device_book_keeper.h"
 #include "ui/device_list_clearer.h"
 #include "ui/discovery_bridge.h"
@@ -42,18 +43,25 @@ void MainWindow::showPassResult(const PassResult& result) {
     m_status.ignoredBeyondCap = result.stats.ignoredBeyondCap;
     m_status.malformed = result.stats.malformed;
     m_status.nothingFound = !result.devices || result.devices->empty();
-    showAdaptersOfPass(result.stats);
+    showAdaptersOfPass(result);
     updateStatus();
     // Once the rows and counts below are in: a search's end is said to assistive tools.
     QTimer::singleShot(0, m_statusLine, &StatusLine::announceChange);
-    // After this call: the box must not run inside the bridge's delivery.
-    QTimer::singleShot(0, this, &MainWindow::showAdapterChangeFailure);
+    if (const auto& failure = result.adapterChangeFailure) {
+        // After this call: the box must not run inside the bridge's delivery.
+        QTimer::singleShot(0, this,
+                           [this, failure = *failure] { showAdapterChangeFailure(failure); });
+    }
     if (m_refreshPending) {
-        // The list is about to be emptied; kept in case the user cancels the Refresh.
+        // The list is about to be emptied; kept in case the user cancels the Refresh, when it
+        // comes here again with its failure already shown.
         m_heldResult = std::make_unique<PassResult>(result);
+        m_heldResult->adapterChangeFailure.reset();
         return;
     }
-    if (result.clears < m_acceptFromClears) return;  // copied before the last Refresh's clear
+    // Copied before a Refresh or a restarted search emptied the list: the pass asked for
+    // then brings the current devices.
+    if (result.clears < deviceListClears()) return;
     showDevices(result);
 }
 
@@ -61,11 +69,14 @@ void MainWindow::showDevices(const PassResult& result) {
     static const std::vector<DeviceRecord> none;
     const QDateTime ended = QDateTime::currentDateTime();
     const std::vector<DeviceRecord>& found = result.devices ? *result.devices : none;
+    // The rows shown so far: whoever let go of them last would free them here.
+    DeviceSnapshot shown = m_model->sharedDevices();
     m_marks.takeSearch(result.devices, ended, std::exchange(m_nextSearch, SearchStart::ByItself));
     if (!found.empty()) {
         m_book->recordSearch(result.devices, ended.toSecsSinceEpoch(), chosenAdapterText());
     }
     relist();
+    releaseInBackground(std::move(shown));
 }
 
 void MainWindow::relist() {
@@ -149,8 +160,7 @@ void MainWindow::startClear() {
     m_waitNotice->start();
 }
 
-void MainWindow::onCleared(quint64 clears) {
-    m_acceptFromClears = clears;
+void MainWindow::onCleared() {
     m_heldResult.reset();
     endRefreshWait();
 }

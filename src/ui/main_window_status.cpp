@@ -12,6 +12,7 @@
 #include "ui/adapter_dialog.h"
 #include "ui/adapter_loss_texts.h"
 #include "ui/adapter_names.h"
+#include "ui/discovery_bridge.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
 #include "ui/product_info.h"
@@ -34,7 +35,8 @@ void MainWindow::updateStatus() {
     m_statusLine->showStatus(shown);
 }
 
-void MainWindow::showAdaptersOfPass(const DiscoveryPassStats& stats) {
+void MainWindow::showAdaptersOfPass(const PassResult& result) {
+    const DiscoveryPassStats& stats = result.stats;
     m_status.lostAdapters = lostAdapterSentences(stats);
     m_status.perAdapter.clear();
     QStringList names;
@@ -53,8 +55,7 @@ void MainWindow::showAdaptersOfPass(const DiscoveryPassStats& stats) {
             ? static_cast<int>(
                   std::chrono::duration_cast<std::chrono::seconds>(passBound()).count())
             : 0;
-    const auto portFailure = replyPortFailure();
-    m_status.replyPortNotBound = portFailure ? portFailure->port : 0;
+    m_status.replyPortNotBound = result.replyPortFailure ? result.replyPortFailure->port : 0;
     showAdapterColumn(m_status.perAdapter.size() > 1);
 }
 
@@ -73,14 +74,12 @@ void MainWindow::showAdapterColumn(bool adapterColumn) {
     }
 }
 
-void MainWindow::showAdapterChangeFailure() {
-    const auto failure = takeAdapterChangeFailure();
-    if (!failure) return;
+void MainWindow::showAdapterChangeFailure(const AdapterChangeFailure& failure) {
     const auto requested =
-        failure->requested ? std::optional(htonl(failure->requested)) : std::nullopt;
+        failure.requested ? std::optional(htonl(failure.requested)) : std::nullopt;
     showMessage(
         this,
-        adapterChangeFailureText(requested, QString::fromStdString(failure->failure.text).trimmed(),
+        adapterChangeFailureText(requested, QString::fromStdString(failure.failure.text).trimmed(),
                                  getChosenAdapter()),
         QString::fromUtf8(kProductTitle));
 }

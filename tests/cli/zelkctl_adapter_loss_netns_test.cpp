@@ -14,19 +14,21 @@ using namespace cli;
 using ZelkctlAdapterLoss = ZelkctlOverSockets;
 
 // Applies the change once the simulator has logged a line with what.
-std::future<bool> applyAfter(SimulatorProcess& sim, std::string what,
-                             const TemporaryAdapter& adapter, TemporaryAdapter::Change change) {
-    return std::async(std::launch::async, [&sim, what, &adapter, change] {
-        return sim.waitForLine(what, 10s) && adapter.apply(change);
-    });
+// zelkctl run against silent devices behind adapter 5, which goes with the first request.
+void runWhileTheAdapterGoes(int devices, const std::vector<std::string>& args, ZelkctlRun& run) {
+    TemporaryAdapter adapter(5);
+    SimulatorProcess sim;
+    ASSERT_TRUE(startBehind(sim, adapter,
+                            {"--devices", std::to_string(devices), "--set-address", "silent"}));
+    auto gone = applyAfter(sim, "SetAddressRequest", adapter, TemporaryAdapter::Change::Remove);
+    run = runZelkctl(args);
+    ASSERT_TRUE(gone.get());
 }
 
 TEST_F(ZelkctlAdapterLoss, AListWhoseAdapterWentExitsWithThreeAndNamesIt) {
     TemporaryAdapter adapter(5);
-    ASSERT_TRUE(adapter.ready());
     // 20 replies 50 ms apart: the adapter goes after the first.
-    ASSERT_TRUE(m_sim.start(
-        {"--devices", "20", "--spacing-ms", "50", "--interface-address", adapter.address()}));
+    ASSERT_TRUE(startBehind(m_sim, adapter, {"--devices", "20", "--spacing-ms", "50"}));
     auto gone = applyAfter(m_sim, "DiscoveryReply", adapter, TemporaryAdapter::Change::Remove);
     const ZelkctlRun run = runZelkctl({"list", "--format", "json"});
     ASSERT_TRUE(gone.get());
@@ -46,14 +48,8 @@ TEST_F(ZelkctlAdapterLoss, AnAddressChangeWhoseAdapterWentExitsWithThreeAndNames
         "the adapter zelkadapter5 (10.200.5.1) went away during the address change";
     {
         SCOPED_TRACE("set-ip");
-        TemporaryAdapter adapter(5);
-        ASSERT_TRUE(adapter.ready());
-        SimulatorProcess sim;
-        ASSERT_TRUE(sim.start({"--devices", "1", "--interface-address", adapter.address(),
-                               "--set-address", "silent"}));
-        auto gone = applyAfter(sim, "SetAddressRequest", adapter, TemporaryAdapter::Change::Remove);
-        const ZelkctlRun run = runZelkctl({"set-ip", macOf(1), "127.9.0.9"});
-        ASSERT_TRUE(gone.get());
+        ZelkctlRun run{};
+        ASSERT_NO_FATAL_FAILURE(runWhileTheAdapterGoes(1, {"set-ip", macOf(1), "127.9.0.9"}, run));
         EXPECT_EQ(run.code, ExitNetworkSetUp) << run.err;
         EXPECT_NE(run.err.find("zelkctl: " + macOf(1) + ": " + said + "\n"), std::string::npos)
             << run.err;
@@ -61,15 +57,10 @@ TEST_F(ZelkctlAdapterLoss, AnAddressChangeWhoseAdapterWentExitsWithThreeAndNames
     {
         // The second row's request cannot go out any more: it fails at once, the same way.
         SCOPED_TRACE("provision");
-        TemporaryAdapter adapter(5);
-        ASSERT_TRUE(adapter.ready());
-        SimulatorProcess sim;
-        ASSERT_TRUE(sim.start({"--devices", "2", "--interface-address", adapter.address(),
-                               "--set-address", "silent"}));
         ScratchFile csv("mac,ip\n" + macOf(1) + ",127.9.0.1\n" + macOf(2) + ",127.9.0.2\n");
-        auto gone = applyAfter(sim, "SetAddressRequest", adapter, TemporaryAdapter::Change::Remove);
-        const ZelkctlRun run = runZelkctl({"provision", csv.path(), "--format", "json"});
-        ASSERT_TRUE(gone.get());
+        ZelkctlRun run{};
+        ASSERT_NO_FATAL_FAILURE(
+            runWhileTheAdapterGoes(2, {"provision", csv.path(), "--format", "json"}, run));
         EXPECT_EQ(run.code, ExitNetworkSetUp) << run.err;
         const json rows = json::parse(run.out);
         ASSERT_EQ(rows.size(), 2u) << run.out;

@@ -11,6 +11,7 @@
 #include "book/book_file.h"
 #include "cli/exit_codes.h"
 #include "support/csv_reader.h"
+#include "zelkctl_child.h"
 #include "zelkctl_fixture.h"
 
 namespace zelk::test {
@@ -97,49 +98,42 @@ TEST_F(ZelkctlBook, ADamagedBookIsKeptAsideAndTheListStillWorks) {
 // they come, stopped with SIGINT.
 class WatchProcess {
   public:
-    explicit WatchProcess(const std::vector<std::string>& args) {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            dup2(fds[1], STDOUT_FILENO);
-            std::vector<char*> argv = {const_cast<char*>(ZELKCTL_PATH)};
-            for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-            argv.push_back(nullptr);
-            execv(ZELKCTL_PATH, argv.data());
-            _exit(127);
-        }
-        close(fds[1]);
-        m_out = fdopen(fds[0], "r");
+    explicit WatchProcess(const std::vector<std::string>& args)
+        : m_child(args, {.out = pipeEnd()}) {
+        close(m_writeEnd);
+        m_out = fdopen(m_readEnd, "r");
     }
     ~WatchProcess() {
-        if (m_pid > 0 && !m_waited) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
         if (m_out) fclose(m_out);
     }
     // The next line, parsed; null when the program ended.
     json nextEvent() {
         char* line = nullptr;
         std::size_t size = 0;
-        const ssize_t got = getline(&line, &size, m_out);
+        const ssize_t got = m_out ? getline(&line, &size, m_out) : -1;
         const std::string text = got > 0 ? std::string(line, static_cast<std::size_t>(got)) : "";
         free(line);
         return text.empty() ? json() : json::parse(text);
     }
     int interruptAndWait() {
-        kill(m_pid, SIGINT);
+        m_child.signal(SIGINT);
         int status = 0;
-        waitpid(m_pid, &status, 0);
-        m_waited = true;
+        if (!m_child.endsWithin(30s, status)) return -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
   private:
-    pid_t m_pid = -1;
+    int pipeEnd() {
+        int fds[2] = {-1, -1};
+        if (pipe2(fds, O_CLOEXEC) != 0) ADD_FAILURE() << "no pipe";
+        m_readEnd = fds[0];
+        m_writeEnd = fds[1];
+        return m_writeEnd;
+    }
+
+    int m_readEnd = -1, m_writeEnd = -1;
+    ZelkctlChild m_child;
     FILE* m_out = nullptr;
-    bool m_waited = false;
 };
 
 TEST_F(ZelkctlBook, WatchPrintsAddedChangedAndGoneUntilInterrupted) {

@@ -47,12 +47,16 @@ inline std::string macOf(int last) {
     return mac;
 }
 
-inline json device(int last, const char* ip, const std::string& name) {
-    return {{"mac", macOf(last)},
-            {"ip", ip},
-            {"mask", "255.0.0.0"},
-            {"gateway", "127.0.0.1"},
-            {"name", name}};
+// A device of the simulator's config; extra holds its other settings (password, web, ...).
+inline json device(int last, const char* ip, const std::string& name,
+                   const json& extra = json::object()) {
+    json config = {{"mac", macOf(last)},
+                   {"ip", ip},
+                   {"mask", "255.0.0.0"},
+                   {"gateway", "127.0.0.1"},
+                   {"name", name}};
+    config.update(extra);
+    return config;
 }
 
 // The window's settings file and the device book for this process, in a folder of its own,

@@ -19,6 +19,7 @@
 #include "support/csv_reader.h"
 #include "support/hostile_responder.h"
 #include "support/raw_sockets.h"
+#include "zelkctl_child.h"
 #include "zelkctl_fixture.h"
 
 namespace zelk::test {
@@ -237,16 +238,19 @@ TEST_F(ZelkctlTrust, AFailedWriteToStandardOutputSaysSoAndExitsWithOne) {
     }
 }
 
+// Device k at 127.1.0.k that takes about 0.7 s a row (with the confirm wait) to provision.
+json slowUnit(int k) {
+    return device(k, ("127.1.0." + std::to_string(k)).c_str(), "Unit",
+                  {{"set_address_delay_ms", 200}, {"apply_on", "set-address"}});
+}
+
 // SIGINT or SIGTERM halfway through a provisioning run: the rows done and not done are
 // reported, and the exit code is the signal's.
 TEST_F(ZelkctlTrust, ASignalDuringProvisionReportsTheRowsDoneAndNotDone) {
     json devices = json::array();
     std::string csv = "mac,ip\n";
     for (int k = 1; k <= 12; ++k) {
-        json d = device(k, ("127.1.0." + std::to_string(k)).c_str(), "Unit");
-        d["set_address_delay_ms"] = 200;  // with the confirm wait, about 0.7 s a row
-        d["apply_on"] = "set-address";
-        devices.push_back(d);
+        devices.push_back(slowUnit(k));
         csv += macOf(k) + ",127.2.0." + std::to_string(k) + "\n";
     }
     ASSERT_TRUE(m_sim.startWithConfig({{"devices", devices}}));
@@ -255,17 +259,10 @@ TEST_F(ZelkctlTrust, ASignalDuringProvisionReportsTheRowsDoneAndNotDone) {
         SCOPED_TRACE(signal);
         const std::size_t from = m_sim.lineCount();
         int out[2];
-        ASSERT_EQ(pipe(out), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            execl(ZELKCTL_PATH, "zelkctl", "provision", file.path().c_str(), "--no-check",
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+        ZelkctlChild child({"provision", file.path(), "--no-check"}, {.out = out[1]});
         close(out[1]);
+        ASSERT_TRUE(child.started());
         // Halfway: once the second row's request is out, the first row is done.
         const auto second = m_sim.waitForLine(
             [&](const std::string& line) {
@@ -274,14 +271,11 @@ TEST_F(ZelkctlTrust, ASignalDuringProvisionReportsTheRowsDoneAndNotDone) {
             },
             30s, from);
         EXPECT_TRUE(second);
-        kill(child, signal);
-        std::string text;
-        char buffer[4096];
-        for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
-            text.append(buffer, static_cast<std::size_t>(n));
+        child.signal(signal);
+        const std::string text = readToEnd(out[0]);
         close(out[0]);
         int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(child.endsWithin(30s, status));
         ASSERT_TRUE(WIFEXITED(status)) << status;
         EXPECT_EQ(WEXITSTATUS(status), 128 + signal) << text;
         // Every row is reported: some taken, the rest not done.
@@ -305,26 +299,17 @@ TEST_F(ZelkctlTrust, ProvisionWritesEachRowWhenItsResultIsKnown) {
     devices.push_back(locked);
     std::string csv = "mac,ip\n" + macOf(1) + ",127.2.0.1\n";
     for (int k = 2; k <= 8; ++k) {
-        json d = device(k, ("127.1.0." + std::to_string(k)).c_str(), "Unit");
-        d["set_address_delay_ms"] = 200;  // with the confirm wait, about 0.7 s a row
-        d["apply_on"] = "set-address";
-        devices.push_back(d);
+        devices.push_back(slowUnit(k));
         csv += macOf(k) + ",127.2.0." + std::to_string(k) + "\n";
     }
     ASSERT_TRUE(m_sim.startWithConfig({{"devices", devices}}));
     ScratchFile file(csv);
     int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        execl(ZELKCTL_PATH, "zelkctl", "provision", file.path().c_str(), "--no-check", "--format",
-              "json", static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    ZelkctlChild child({"provision", file.path(), "--no-check", "--format", "json"},
+                       {.out = out[1]});
     close(out[1]);
+    ASSERT_TRUE(child.started());
     std::string text;
     char buffer[4096];
     while (std::count(text.begin(), text.end(), '\n') < 2) {
@@ -341,11 +326,10 @@ TEST_F(ZelkctlTrust, ProvisionWritesEachRowWhenItsResultIsKnown) {
     EXPECT_EQ(row["line"], 2);
     EXPECT_EQ(row["result"], "refused");
 
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(n));
+    text += readToEnd(out[0]);
     close(out[0]);
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(child.endsWithin(30s, status));
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), ExitDeviceFailure);
     const json rows = json::parse(text);
@@ -367,21 +351,15 @@ TEST_F(ZelkctlTrust, AClosedPipeDoesNotStopAProvisioningRun) {
         {{"devices", {device(1, "127.1.0.1", "A"), device(2, "127.1.0.2", "B")}}}));
     ScratchFile file("mac,ip\n" + macOf(1) + ",127.2.0.1\n" + macOf(2) + ",127.2.0.2\n");
     int out[2];
-    ASSERT_EQ(pipe(out), 0);
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
     close(out[0]);  // nobody reads: the first write fails
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDERR_FILENO);
-        execl(ZELKCTL_PATH, "zelkctl", "provision", file.path().c_str(), "--no-check",
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ZelkctlChild child({"provision", file.path(), "--no-check"}, {.out = out[1], .err = null});
     close(out[1]);
+    close(null);
+    ASSERT_TRUE(child.started());
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(child.endsWithin(30s, status));
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 1);
     for (int k = 1; k <= 2; ++k) {
@@ -393,24 +371,12 @@ TEST_F(ZelkctlTrust, AClosedPipeDoesNotStopAProvisioningRun) {
 }
 
 // Ctrl+C at the password prompt on a terminal: the terminal gets its echo back.
-// Waits at most limit for child to end; a child still running is killed.
-bool endsWithin(pid_t child, int& status, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (waitpid(child, &status, WNOHANG) == child) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-    return false;
-}
-
 // A pipe nobody writes to, or a terminal nobody types at: the wait ends at --timeout.
 TEST_F(ZelkctlTrust, APasswordNobodyGivesOnStandardInputIsWaitedForAtMostTheTimeout) {
     for (const bool terminal : {false, true}) {
         SCOPED_TRACE(terminal ? "terminal" : "pipe");
         int ours = -1, theirs = -1, errors[2];
-        ASSERT_EQ(pipe(errors), 0);
+        ASSERT_EQ(pipe2(errors, O_CLOEXEC), 0);
         if (terminal) {
             ASSERT_EQ(openpty(&ours, &theirs, nullptr, nullptr, nullptr), 0);
         } else {
@@ -420,24 +386,16 @@ TEST_F(ZelkctlTrust, APasswordNobodyGivesOnStandardInputIsWaitedForAtMostTheTime
             ours = ends[1];  // held open and never written
         }
         const auto start = std::chrono::steady_clock::now();
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            dup2(theirs, STDIN_FILENO);
-            dup2(errors[1], STDERR_FILENO);
-            execl(ZELKCTL_PATH, "zelkctl", "set-ip", "02:5A:00:00:00:01", "127.1.0.9",
-                  "--password-stdin", "--timeout", "1", static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        ZelkctlChild child(
+            {"set-ip", "02:5A:00:00:00:01", "127.1.0.9", "--password-stdin", "--timeout", "1"},
+            {.in = theirs, .err = errors[1]});
         close(theirs);
         close(errors[1]);
+        ASSERT_TRUE(child.started());
         int status = 0;
-        ASSERT_TRUE(endsWithin(child, status, 20s));
+        ASSERT_TRUE(child.endsWithin(20s, status));
         const auto spent = std::chrono::steady_clock::now() - start;
-        std::string said;
-        char buffer[512];
-        for (ssize_t n; (n = read(errors[0], buffer, sizeof buffer)) > 0;)
-            said.append(buffer, static_cast<std::size_t>(n));
+        const std::string said = readToEnd(errors[0]);
         close(errors[0]);
         close(ours);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
@@ -474,7 +432,7 @@ TEST_F(ZelkctlTrust, ASignalAtThePasswordPromptRestoresTheEcho) {
         EXPECT_EQ(during.c_lflag & ECHO, 0u);  // the typing is not shown
         kill(child, signal);
         int status = 0;
-        ASSERT_TRUE(endsWithin(child, status, 20s));
+        ASSERT_TRUE(childEndsWithin(child, 20s, status));
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
         termios after{};
         ASSERT_EQ(tcgetattr(terminal, &after), 0);

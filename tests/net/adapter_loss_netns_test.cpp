@@ -45,10 +45,8 @@ TEST_F(AdapterLossOverSockets, APassNamesTheAdapterThatWentDuringIt) {
     for (const AdapterChange& change : kAdapterChanges) {
         SCOPED_TRACE(change.said);
         TemporaryAdapter adapter(5);
-        ASSERT_TRUE(adapter.ready());
         SimulatorProcess sim;
-        ASSERT_TRUE(sim.start(
-            {"--devices", "20", "--spacing-ms", "50", "--interface-address", adapter.address()}));
+        ASSERT_TRUE(startBehind(sim, adapter, {"--devices", "20", "--spacing-ms", "50"}));
         openOn(adapter);
         const int updates = m_ui.postCount(UpdateDiscovery);
         auto takenAway = std::async(std::launch::async, [&] {
@@ -68,8 +66,7 @@ TEST_F(AdapterLossOverSockets, APassNamesTheAdapterThatWentDuringIt) {
 
 TEST_F(AdapterLossOverSockets, APassThroughAnAdapterThatStaysSaysNothingLost) {
     TemporaryAdapter adapter(5);
-    ASSERT_TRUE(adapter.ready());
-    ASSERT_TRUE(m_sim.start({"--devices", "3", "--interface-address", adapter.address()}));
+    ASSERT_TRUE(startBehind(m_sim, adapter, {"--devices", "3"}));
     openOn(adapter);
     runDiscoveryPass(m_sockets.sockets);
     const DiscoveryPassStats stats = lastDiscoveryPassStats();
@@ -84,24 +81,15 @@ TEST_F(AdapterLossOverSockets, AnAssignmentWhoseAdapterWentIsANetworkErrorNaming
     for (const AdapterChange& change : kAdapterChanges) {
         SCOPED_TRACE(change.said);
         TemporaryAdapter adapter(6);
-        ASSERT_TRUE(adapter.ready());
         SimulatorProcess sim;
-        ASSERT_TRUE(sim.start({"--devices", "1", "--interface-address", adapter.address(),
-                               "--set-address", "silent"}));
+        ASSERT_TRUE(startBehind(sim, adapter, {"--devices", "1", "--set-address", "silent"}));
         openOn(adapter);
         runDiscoveryPass(m_sockets.sockets);
         const std::vector<DeviceRecord> found = listedRecords();
         ASSERT_EQ(found.size(), 1u);
 
         const std::size_t from = sim.lineCount();
-        auto takenAway = std::async(std::launch::async, [&] {
-            return sim.waitForLine(
-                       [&](const std::string& line) {
-                           return line.find("SetAddressRequest") != std::string::npos;
-                       },
-                       5s) &&
-                   adapter.apply(change.change);
-        });
+        auto takenAway = applyAfter(sim, "SetAddressRequest", adapter, change.change);
         const AddressSettings settings{netIp("127.9.0.9"), netIp("255.0.0.0"), netIp("127.0.0.1"),
                                        found[0].mac, found[0].answeredOn};
         char message[kMessageBufferSize] = "";
@@ -122,8 +110,7 @@ TEST_F(AdapterLossOverSockets, ARequestThroughAnAdapterAlreadyGoneFailsWithoutTh
     timings.replyWait = 10s;
     setEngineTimings(timings);
     TemporaryAdapter adapter(6);
-    ASSERT_TRUE(adapter.ready());
-    ASSERT_TRUE(m_sim.start({"--devices", "1", "--interface-address", adapter.address()}));
+    ASSERT_TRUE(startBehind(m_sim, adapter, {"--devices", "1"}));
     openOn(adapter);
     runDiscoveryPass(m_sockets.sockets);
     const std::vector<DeviceRecord> found = listedRecords();

@@ -86,13 +86,13 @@ TEST_F(AdaptersOverSockets, AChangeOfAdapterAtRunTimeMovesTheNextRequest) {
     auto requests = loggedLines(m_sim, "DiscoveryRequest", from);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_NE(requests[0].find("recv 10.200.1.1:"), std::string::npos) << requests[0];
-    EXPECT_FALSE(takeAdapterChangeFailure());
+    EXPECT_FALSE(lastWorkerPassEnd().adapterChangeFailure);
 
     // An address the host does not have: reported, and discovery stays where it was.
     from = m_sim.lineCount();
     requestAdapterChange(0x0AC80909);  // 10.200.9.9
     refresh();
-    const auto failure = takeAdapterChangeFailure();
+    const auto failure = lastWorkerPassEnd().adapterChangeFailure;
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->failure.step, DiscoverySocketStep::Bind);
     EXPECT_EQ(failure->failure.systemError, EADDRNOTAVAIL);

@@ -210,7 +210,7 @@ TEST_F(AllAdapters, TheReplyPortIsBoundAndAPortHeldElsewhereIsReported) {
     EXPECT_EQ(getDeviceCount(), 2 * m_adapters);
     for (int k = 0; k < m_adapters; ++k)
         EXPECT_EQ(loggedLines(*m_sims[k], "recv " + adapterAddress(k) + ":40123 ").size(), 1u);
-    EXPECT_FALSE(replyPortFailure());
+    EXPECT_FALSE(lastWorkerPassEnd().replyPortFailure);
     stopDiscoveryWorker();
     ASSERT_TRUE(waitForDiscoveryWorkerEnd(30s));
     resetDiscoveryWorkerForTest();
@@ -223,7 +223,7 @@ TEST_F(AllAdapters, TheReplyPortIsBoundAndAPortHeldElsewhereIsReported) {
     setDiscoveryOptions({1, 40124, 0});
     emptyDeviceList();
     startOnAllAdapters();
-    const auto failure = replyPortFailure();
+    const auto failure = lastWorkerPassEnd().replyPortFailure;
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->port, 40124);
     EXPECT_EQ(failure->systemError, EADDRINUSE);

@@ -212,21 +212,18 @@ TEST_F(DiscoveryPassTest, DrainsABurstAfterOneWait) {
     EXPECT_EQ(updates(), 1);
 }
 
-// While the window has not taken the last UpdateDiscovery, no other is posted.
-TEST_F(DiscoveryPassTest, PostsUpdateDiscoveryOnlyWhenNoneIsPending) {
-    m_ui.holdUpdates(true);
+// The bridge here answers nothing back, as zelkctl's does not: every pass that stores
+// replies posts again, in every batch of them.
+TEST_F(DiscoveryPassTest, PostsUpdateDiscoveryInEachPassWithoutAnAnswerFromTheBridge) {
     for (int k = 1; k <= 5; ++k) m_net.deliverIn(k * 100ms, discoveryReply(k, "127.1.0.1", "d"));
     runPass();
-    EXPECT_EQ(updates(), 1);
+    EXPECT_EQ(updates(), 5);
     m_net.deliverIn(100ms, discoveryReply(6, "127.1.0.6", "d"));
     runPass();
-    EXPECT_EQ(updates(), 1);
-    m_ui.releaseUpdates();
-    m_net.deliverIn(100ms, discoveryReply(7, "127.1.0.7", "d"));
-    runPass();
-    EXPECT_EQ(updates(), 2);
-    EXPECT_EQ(getDeviceCount(), 7);
-    m_ui.releaseUpdates();
+    EXPECT_EQ(updates(), 6);
+    runPass();  // no reply: nothing to tell
+    EXPECT_EQ(updates(), 6);
+    EXPECT_EQ(getDeviceCount(), 6);
 }
 
 TEST_F(DiscoveryPassTest, StoresAReplyWhoseFieldsStopAtAnUndefinedTag) {

@@ -193,7 +193,7 @@ TEST_F(DiscoveryWorkerTest, AChangeOfAdapterReopensTheSocketBeforeTheNextPass) {
             EXPECT_EQ(binds.back().sin_addr.s_addr, htonl(step.adapter));
         }
         EXPECT_EQ(getChosenAdapter().value_or(0), htonl(step.adapter));
-        EXPECT_FALSE(takeAdapterChangeFailure());
+        EXPECT_FALSE(lastWorkerPassEnd().adapterChangeFailure);
         previous = now;
     }
 
@@ -220,12 +220,14 @@ TEST_F(DiscoveryWorkerTest, AChangeThatFailsKeepsTheOldSocketAndIsReportedNotFat
     EXPECT_EQ(getChosenAdapter().value_or(0), htonl(0x0AC80001));
     EXPECT_TRUE(m_ui.boxes().empty());
     EXPECT_FALSE(m_ui.exitCode());
-    const auto failure = takeAdapterChangeFailure();
+    const auto failure = lastWorkerPassEnd().adapterChangeFailure;
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->requested, 0x0AC80901u);
     EXPECT_EQ(failure->failure.step, DiscoverySocketStep::Bind);
     EXPECT_EQ(failure->failure.systemError, EADDRNOTAVAIL);
-    EXPECT_FALSE(takeAdapterChangeFailure()) << "reported once";
+    clearDeviceList();
+    ASSERT_TRUE(m_ui.waitForPosts(FinishedDiscovery, 3));
+    EXPECT_FALSE(lastWorkerPassEnd().adapterChangeFailure) << "only with the pass after it";
 }
 
 }  // namespace

@@ -28,23 +28,11 @@ void RecordingUiBridge::answerAdapterDialog(std::optional<std::uint32_t> hostOrd
 }
 
 void RecordingUiBridge::postMessage(unsigned message) {
-    bool handleNow = false;
     {
         std::lock_guard lock(m_lock);
         m_posts.push_back(message);
-        handleNow = message == UpdateDiscovery && !m_holdUpdates;
     }
-    if (handleNow) updateDiscoveryHandled();
     m_changed.notify_all();
-}
-
-void RecordingUiBridge::holdUpdates(bool hold) {
-    std::lock_guard lock(m_lock);
-    m_holdUpdates = hold;
-}
-
-void RecordingUiBridge::releaseUpdates() {
-    updateDiscoveryHandled();
 }
 
 void RecordingUiBridge::showErrorBox(std::string_view text, std::string_view caption) {

@@ -34,11 +34,6 @@ class RecordingUiBridge : public UiBridge {
     RecordingUiBridge() { setUiBridge(this); }
     ~RecordingUiBridge() override { setUiBridge(nullptr); }
 
-    // Like a window that takes each UpdateDiscovery at once (the default), or one that
-    // leaves them queued: then the engine posts no further one until releaseUpdates().
-    void holdUpdates(bool hold);
-    void releaseUpdates();
-
     // The adapter dialog's answer: the host-order address it confirms, or none (Cancel).
     void answerAdapterDialog(std::optional<std::uint32_t> hostOrder);
 
@@ -64,7 +59,6 @@ class RecordingUiBridge : public UiBridge {
     int m_adapterDialogRuns = 0;
     std::optional<std::uint32_t> m_adapterAnswer;
     std::optional<int> m_exitCode;
-    bool m_holdUpdates = false;
 };
 
 }  // namespace zelk::test

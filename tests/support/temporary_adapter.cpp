@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "support/netns_guard.h"
+#include "support/simulator_process.h"
 
 namespace zelk::test {
 namespace {
@@ -42,6 +43,20 @@ bool TemporaryAdapter::apply(Change change) const {
             return run("ip addr del " + m_address + "/24 dev " + m_name);
     }
     return false;
+}
+
+::testing::AssertionResult startBehind(SimulatorProcess& sim, const TemporaryAdapter& adapter,
+                                       std::vector<std::string> args) {
+    if (!adapter.ready()) return ::testing::AssertionFailure() << adapter.name() << " not made";
+    args.insert(args.end(), {"--interface-address", adapter.address()});
+    return sim.start(args);
+}
+
+std::future<bool> applyAfter(SimulatorProcess& sim, std::string what,
+                             const TemporaryAdapter& adapter, TemporaryAdapter::Change change) {
+    return std::async(std::launch::async, [&sim, what = std::move(what), &adapter, change] {
+        return sim.waitForLine(what, std::chrono::seconds(10)) && adapter.apply(change);
+    });
 }
 
 }  // namespace zelk::test

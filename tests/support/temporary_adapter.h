@@ -3,10 +3,16 @@
 // as netns-run made them for the tests that follow. Needs the rights netns-run gives.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <future>
 #include <string>
+#include <vector>
 
 namespace zelk::test {
+
+class SimulatorProcess;
 
 class TemporaryAdapter {
   public:
@@ -40,5 +46,13 @@ inline constexpr AdapterChange kAdapterChanges[] = {
     {TemporaryAdapter::Change::SetDown, "went down"},
     {TemporaryAdapter::Change::RemoveAddress, "lost its address"},
 };
+
+// sim started with args and its devices behind adapter (--interface-address).
+::testing::AssertionResult startBehind(SimulatorProcess& sim, const TemporaryAdapter& adapter,
+                                       std::vector<std::string> args);
+// Applies change to adapter once sim logs a line containing what (within 10 s); the future
+// says whether both happened. sim and adapter must outlive it.
+std::future<bool> applyAfter(SimulatorProcess& sim, std::string what,
+                             const TemporaryAdapter& adapter, TemporaryAdapter::Change change);
 
 }  // namespace zelk::test

@@ -298,21 +298,6 @@ TEST_F(AdapterDialogTest, AChangeTheWorkerCannotMakeIsShownAndDiscoveryStaysWher
 namespace zelk::test {
 namespace {
 
-// A device config of its own per simulator, so that the two lists do not share MACs.
-nlohmann::json devicesBehind(int adapter) {
-    nlohmann::json devices = nlohmann::json::array();
-    for (int i = 1; i <= 2; ++i) {
-        char mac[18];
-        std::snprintf(mac, sizeof mac, "02:5A:00:00:0%d:%02X", adapter, i);
-        devices.push_back({{"mac", mac},
-                           {"ip", "127." + std::to_string(adapter + 1) + ".0." + std::to_string(i)},
-                           {"mask", "255.0.0.0"},
-                           {"gateway", "127.0.0.1"},
-                           {"name", "Behind " + std::to_string(adapter)}});
-    }
-    return {{"devices", devices}};
-}
-
 // A first start: Enter takes the preselected All adapters, and the devices behind both
 // adapters are listed with their interface's name; the choice is kept for every start.
 TEST_F(AdapterDialogTest, AtAFirstStartEnterSearchesEveryAdapterAndNamesEachDevicesOne) {

@@ -27,21 +27,6 @@
 namespace zelk::test {
 namespace {
 
-// Two devices on each adapter: 02:5A:00:00:0A:01 at 127.(A+1).0.1, named "Behind A".
-nlohmann::json devicesBehind(int adapter) {
-    nlohmann::json devices = nlohmann::json::array();
-    for (int i = 1; i <= 2; ++i) {
-        char mac[18];
-        std::snprintf(mac, sizeof mac, "02:5A:00:00:0%d:%02X", adapter, i);
-        devices.push_back({{"mac", mac},
-                           {"ip", "127." + std::to_string(adapter + 1) + ".0." + std::to_string(i)},
-                           {"mask", "255.0.0.0"},
-                           {"gateway", "127.0.0.1"},
-                           {"name", "Behind " + std::to_string(adapter)}});
-    }
-    return {{"devices", devices}};
-}
-
 class AdaptersWindowTest : public ProgramTest {
   protected:
     void SetUp() override {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "book/device_book.h"
+#include "main_window_fixture.h"
 #include "ui/about_dialog.h"
 #include "ui/bulk_assign_dialog.h"
 #include "ui/device_actions.h"
@@ -20,24 +21,13 @@
 namespace zelk::test {
 namespace {
 
-class MainWindowKeysTest : public ::testing::Test {
+class MainWindowKeysTest : public MainWindowFixture {
   protected:
     void SetUp() override {
-        emptyDeviceList();
-        m_window = std::make_unique<MainWindow>();
-        m_window->setCloseHandler([] {});
-        QObject::connect(m_window.get(), &MainWindow::configureRequested,
-                         [this](const DeviceRecord&) { ++m_configured; });
-        QObject::connect(m_window.get(), &MainWindow::setIpAddressRequested,
-                         [this](const DeviceRecord&) { ++m_addressed; });
+        MainWindowFixture::SetUp();
         ASSERT_TRUE(activate(m_window.get()));
         deliverPass(*m_window,
                     {testDevice(1, "127.0.0.1", "a", 1), testDevice(2, "0.0.0.0", "b", 1)});
-    }
-    void TearDown() override {
-        m_window.reset();
-        drainEvents();
-        emptyDeviceList();
     }
     QPushButton* configure() { return button(*m_window, "configureButton"); }
     QPushButton* setIp() { return button(*m_window, "setIpButton"); }
@@ -52,14 +42,6 @@ class MainWindowKeysTest : public ::testing::Test {
         });
         return menu;
     }
-    static QAction* entry(QMenu* menu, const char* text) {
-        for (QAction* action : menu->actions())
-            if (action->text() == QLatin1String(text)) return action;
-        return nullptr;
-    }
-
-    std::unique_ptr<MainWindow> m_window;
-    int m_configured = 0, m_addressed = 0;
 };
 
 TEST_F(MainWindowKeysTest, WhileAnActionRunsItsButtonsAndEntriesAreOffAndSayWhy) {
@@ -85,8 +67,8 @@ TEST_F(MainWindowKeysTest, WhileAnActionRunsItsButtonsAndEntriesAreOffAndSayWhy)
     QTest::keyClick(view, Qt::Key_S, Qt::AltModifier);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {},
                        view->visualRect(view->model()->index(0, 1)).center());
-    EXPECT_EQ(m_configured, 0);
-    EXPECT_EQ(m_addressed, 0);
+    EXPECT_EQ(m_configured.size(), 0u);
+    EXPECT_EQ(m_addressed.size(), 0u);
 
     m_window->setActionsBusy(false);
     for (QPushButton* b : {configure(), setIp()}) {
@@ -95,7 +77,7 @@ TEST_F(MainWindowKeysTest, WhileAnActionRunsItsButtonsAndEntriesAreOffAndSayWhy)
     }
     view->setFocus();
     QTest::keyClick(view, Qt::Key_Return);
-    EXPECT_EQ(m_configured, 1);
+    EXPECT_EQ(m_configured.size(), 1u);
 }
 
 // The window's buttons follow the real actions: off from the moment the Set IP Address
@@ -143,10 +125,10 @@ TEST_F(MainWindowKeysTest, TheBulkDialogShowsTheLabelsOfTheWindowsBook) {
 TEST_F(MainWindowKeysTest, EnterPressesTheFocusedButtonAndConfiguresOnTheList) {
     setIp()->setFocus();
     QTest::keyClick(setIp(), Qt::Key_Return);
-    EXPECT_EQ(m_addressed, 1);
+    EXPECT_EQ(m_addressed.size(), 1u);
     configure()->setFocus();
     QTest::keyClick(configure(), Qt::Key_Enter);
-    EXPECT_EQ(m_configured, 1);
+    EXPECT_EQ(m_configured.size(), 1u);
 
     QPushButton* refresh = button(*m_window, "refreshButton");
     refresh->setFocus();
@@ -170,7 +152,7 @@ TEST_F(MainWindowKeysTest, EnterPressesTheFocusedButtonAndConfiguresOnTheList) {
     QTableView* view = m_window->deviceView();
     view->setFocus();
     QTest::keyClick(view, Qt::Key_Return);
-    EXPECT_EQ(m_configured, 2);
+    EXPECT_EQ(m_configured.size(), 2u);
 }
 
 }  // namespace

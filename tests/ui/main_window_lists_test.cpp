@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "export/device_text.h"
+#include "main_window_fixture.h"
 #include "support/csv_reader.h"
 #include "ui/device_book_keeper.h"
 #include "ui/status_line.h"
@@ -25,30 +26,15 @@
 namespace zelk::test {
 namespace {
 
-class MainWindowListsTest : public ::testing::Test {
+class MainWindowListsTest : public MainWindowFixture {
   protected:
     void SetUp() override {
-        emptyDeviceList();
-        m_window = std::make_unique<MainWindow>();
-        m_window->setCloseHandler([] {});
-        QObject::connect(m_window.get(), &MainWindow::configureRequested,
-                         [this](const DeviceRecord& d) { m_configured.push_back(mac(d)); });
-        QObject::connect(m_window.get(), &MainWindow::setIpAddressRequested,
-                         [this](const DeviceRecord& d) { m_addressed.push_back(mac(d)); });
+        MainWindowFixture::SetUp();
         ASSERT_TRUE(activate(m_window.get()));
         deliverPass(*m_window, m_devices);
         QGuiApplication::clipboard()->clear();
     }
-    void TearDown() override {
-        m_window.reset();
-        drainEvents();
-        emptyDeviceList();
-    }
 
-    static std::string mac(const DeviceRecord& device) {
-        char text[kMacTextSize];
-        return formatMac(device.mac, text);
-    }
     static std::string clipboard() { return QGuiApplication::clipboard()->text().toStdString(); }
     QTableView* view() { return m_window->deviceView(); }
     QLineEdit* filter() { return m_window->filterField(); }
@@ -76,11 +62,6 @@ class MainWindowListsTest : public ::testing::Test {
             if (!action->isSeparator()) texts.push_back(action->text().toStdString());
         return texts;
     }
-    static QAction* entry(QMenu* menu, const char* text) {
-        for (QAction* action : menu->actions())
-            if (action->text() == QString::fromUtf8(text)) return action;
-        return nullptr;
-    }
 
     // Sorted by IP address: rows 0, 1, 2 are 127.1.0.1, .2, .3.
     const std::vector<DeviceRecord> m_devices = {
@@ -91,8 +72,6 @@ class MainWindowListsTest : public ::testing::Test {
                    2),
         testDevice(0xA1, "127.1.0.1", "Lab", 16),
     };
-    std::unique_ptr<MainWindow> m_window;
-    std::vector<std::string> m_configured, m_addressed;
 };
 
 TEST_F(MainWindowListsTest, CtrlFFocusesTheFilterAndEscClearsIt) {

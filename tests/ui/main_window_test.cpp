@@ -1,6 +1,6 @@
-// The main window on its own: its rows are fed with pass results made by hand, so every case
-// is exact and needs no network; Refresh meets a lock held by another thread as a pass
-// holds it.
+// The main window on its own: its columns, rows and images, sorting, the selection kept
+// through rebuilds, placeholders, Help, the layout and the status line. Its rows are fed with
+// pass results made by hand, so every case is exact and needs no network.
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -18,6 +18,7 @@
 #include <mutex>
 #include <thread>
 
+#include "main_window_fixture.h"
 #include "net/discovery_worker.h"
 #include "registry/device_list.h"
 #include "ui/about_dialog.h"
@@ -29,67 +30,6 @@ namespace zelk::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Holds g_deviceLock on a thread of its own, as a discovery pass does, until released.
-class LockHolder {
-  public:
-    LockHolder() {
-        m_thread = std::thread([this] {
-            std::unique_lock lock(g_deviceLock);
-            m_held.store(true);
-            while (!m_release.load()) std::this_thread::sleep_for(1ms);
-        });
-        while (!m_held.load()) std::this_thread::sleep_for(1ms);
-    }
-    ~LockHolder() { release(); }
-    void release() {
-        m_release.store(true);
-        if (m_thread.joinable()) m_thread.join();
-    }
-
-  private:
-    std::thread m_thread;
-    std::atomic<bool> m_held{false}, m_release{false};
-};
-
-std::atomic<int> g_refreshSignals{0};
-void countRefresh() {
-    ++g_refreshSignals;
-}
-
-class MainWindowTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        emptyDeviceList();
-        setRefreshSignal(&countRefresh);
-        g_refreshSignals = 0;
-        m_window = std::make_unique<MainWindow>();
-        m_window->setCloseHandler([this] { ++m_closes; });
-        QObject::connect(m_window.get(), &MainWindow::configureRequested,
-                         [this](const DeviceRecord& d) { m_configured.push_back(d); });
-        QObject::connect(m_window.get(), &MainWindow::setIpAddressRequested,
-                         [this](const DeviceRecord& d) { m_addressed.push_back(d); });
-        m_window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
-    }
-    void TearDown() override {
-        discoveryBridge().setWindow(nullptr);
-        m_window.reset();
-        drainEvents();
-        setRefreshSignal(nullptr);
-        emptyDeviceList();
-    }
-
-    bool enabled(const char* name) { return button(*m_window, name)->isEnabled(); }
-    static std::string mac(const DeviceRecord& device) {
-        char text[kMacTextSize];
-        return formatMac(device.mac, text);
-    }
-
-    std::unique_ptr<MainWindow> m_window;
-    std::vector<DeviceRecord> m_configured, m_addressed;
-    int m_closes = 0;
-};
 
 TEST_F(MainWindowTest, OpensUnderTheProductTitleWithTheSearchingRowAndItsColumns) {
     EXPECT_EQ(m_window->windowTitle().toStdString(), "Zelk Node Setup");
@@ -232,7 +172,7 @@ TEST_F(MainWindowTest, ARebuildKeepsTheSameDeviceSelectedAndInView) {
     EXPECT_TRUE(enabled("setIpButton"));
     button(*m_window, "setIpButton")->click();
     ASSERT_EQ(m_addressed.size(), 1u);
-    EXPECT_EQ(mac(m_addressed[0]), rowsOf(*m_window)[0].mac);
+    EXPECT_EQ(m_addressed[0], rowsOf(*m_window)[0].mac);
     EXPECT_TRUE(rowsOf(*m_window)[0].selected);
 }
 
@@ -311,242 +251,6 @@ TEST_F(MainWindowTest, AssistiveToolsAreOfferedNothingOnAPlaceholderAndSelectADe
     cell->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
     EXPECT_TRUE(m_window->deviceView()->selectionModel()->isRowSelected(1, {}));
     EXPECT_TRUE(cell->tableCellInterface()->isSelected());
-}
-
-TEST_F(MainWindowTest, APassRebuildsTheRowsOnceFromTheNewestCopy) {
-    discoveryBridge().setWindow(m_window.get());
-    store({testDevice(1, "127.0.0.1", "a", 1), testDevice(2, "127.0.0.2", "b", 1)});
-    const long before = m_window->rebuildCount();
-    for (int i = 0; i < 1000; ++i) discoveryBridge().postMessage(UpdateDiscovery);
-    discoveryBridge().postMessage(FinishedDiscovery);
-    store({testDevice(3, "127.0.0.3", "c", 1)});
-    discoveryBridge().postMessage(FinishedDiscovery);  // a second pass before the window ran
-    drainEvents();
-    EXPECT_EQ(m_window->rebuildCount(), before + 1);
-    EXPECT_EQ(m_window->updatesHandled(), 1);
-    EXPECT_EQ(rowsOf(*m_window).size(), 3u);
-}
-
-// A window closed with an update still queued to it: the next window gets the updates.
-TEST_F(MainWindowTest, AnUpdateLeftQueuedForAClosedWindowDoesNotStopTheNextOnesUpdates) {
-    discoveryBridge().setWindow(m_window.get());
-    discoveryBridge().postMessage(UpdateDiscovery);  // queued, never run: the window goes
-    discoveryBridge().setWindow(nullptr);
-    m_window = std::make_unique<MainWindow>();
-    m_window->show();
-    drainEvents();
-    discoveryBridge().setWindow(m_window.get());
-    discoveryBridge().postMessage(UpdateDiscovery);
-    EXPECT_TRUE(waitUntil([&] { return m_window->updatesHandled() > 0; }, 5s));
-}
-
-// A pass that stores replies without pause: the window takes about ten UpdateDiscovery a
-// second, however fast the worker posts, and each one reaches it.
-TEST_F(MainWindowTest, UpdatesReachTheWindowAtMostTenTimesASecond) {
-    discoveryBridge().setWindow(m_window.get());
-    std::atomic<bool> passOver{false};
-    std::atomic<long> posts{0};
-    std::thread pass([&] {
-        while (!passOver) {
-            discoveryBridge().postMessage(UpdateDiscovery);
-            ++posts;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    });
-    const long before = m_window->updatesHandled();
-    const auto start = std::chrono::steady_clock::now();
-    QTest::qWait(1000);
-    passOver = true;
-    pass.join();
-    const auto spent = std::chrono::steady_clock::now() - start;
-    const long handled = m_window->updatesHandled() - before;
-    EXPECT_GT(posts, 1000);
-    EXPECT_GE(handled, 2);
-    EXPECT_LE(handled, spent / kUpdateDiscoverySpacing + 1);
-    // None is left hanging: a deferred one is delivered, and a later post reaches it too.
-    QTest::qWait(2 * static_cast<int>(kUpdateDiscoverySpacing.count()));
-    const long settled = m_window->updatesHandled();
-    discoveryBridge().postMessage(UpdateDiscovery);
-    EXPECT_TRUE(waitUntil([&] { return m_window->updatesHandled() > settled; }, 5s));
-}
-
-TEST_F(MainWindowTest, RefreshWaitsForAHeldListOffTheUiThreadShowsTheWaitAndThenClears) {
-    store({testDevice(1, "127.0.0.1", "a", 1)});
-    deliverPass(*m_window, {testDevice(1, "127.0.0.1", "a", 1)});
-    const std::uint64_t clears = currentClears();
-    auto holder = std::make_unique<LockHolder>();  // a pass under way
-    button(*m_window, "refreshButton")->click();
-    // The rows stay while the search runs.
-    ASSERT_EQ(rowsOf(*m_window).size(), 1u);
-    EXPECT_EQ(rowsOf(*m_window)[0].ip, "127.0.0.1");
-    EXPECT_TRUE(m_window->model().refreshing());
-    EXPECT_TRUE(m_window->refreshPending());
-
-    // The window keeps handling events while Refresh waits; after half a second it says
-    // what it waits for.
-    int ticks = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
-    tick.start(0);
-    auto* wait = m_window->findChild<QProgressDialog*>("refreshWait");
-    ASSERT_NE(wait, nullptr);
-    EXPECT_FALSE(wait->isVisible());
-    ASSERT_TRUE(waitUntil([&] { return wait->isVisible(); }, 5s));
-    EXPECT_GT(ticks, 10);
-    EXPECT_FALSE(wait->labelText().isEmpty());
-    EXPECT_EQ(getDeviceCount(), 1);
-
-    // The pass ends with its result, copied before the clear: it is not shown.
-    deliverPass(*m_window, {testDevice(1, "127.0.0.1", "a", 1)}, clears);
-    holder->release();
-    ASSERT_TRUE(waitUntil([&] { return !m_window->refreshPending(); }, 5s));
-    EXPECT_EQ(getDeviceCount(), 0);
-    EXPECT_EQ(g_refreshSignals.load(), 1);
-    EXPECT_FALSE(wait->isVisible());
-    EXPECT_TRUE(m_window->model().refreshing());
-    EXPECT_EQ(rowsOf(*m_window)[0].ip, "127.0.0.1");
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    // The new pass's result is: the device that did not answer stays listed, greyed.
-    deliverPass(*m_window, {testDevice(2, "127.0.0.2", "b", 1)});
-    EXPECT_FALSE(m_window->model().refreshing());
-    EXPECT_EQ(macColumn(*m_window), (std::vector{macText(1), macText(2)}));
-    EXPECT_FALSE(m_window->marks().answering(testDevice(1, "127.0.0.1", "a", 1)));
-}
-
-TEST_F(MainWindowTest, AWindowClosedDuringRefreshLeavesNoBusyCursor) {
-    ASSERT_EQ(QApplication::overrideCursor(), nullptr);
-    button(*m_window, "refreshButton")->click();
-    EXPECT_NE(QApplication::overrideCursor(), nullptr);
-    m_window.reset();
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-}
-
-TEST_F(MainWindowTest, CancelOfRefreshsWaitLeavesTheListAndShowsThePassThatEnded) {
-    store({testDevice(1, "127.0.0.1", "a", 1)});
-    const std::uint64_t clears = currentClears();
-    LockHolder holder;
-    button(*m_window, "refreshButton")->click();
-    auto* wait = m_window->findChild<QProgressDialog*>("refreshWait");
-    ASSERT_TRUE(waitUntil([&] { return wait->isVisible(); }, 5s));
-    deliverPass(*m_window, {testDevice(1, "127.0.0.1", "a", 1)}, clears);
-    EXPECT_EQ(rowsOf(*m_window)[0].ip, "Searching...");  // no rows to keep before it
-    wait->findChild<QPushButton*>()->click();            // Cancel
-    ASSERT_TRUE(waitUntil([&] { return !m_window->refreshPending(); }, 1s));
-    EXPECT_EQ(macColumn(*m_window), std::vector{macText(1)});
-    holder.release();
-    drainEvents();
-    EXPECT_EQ(getDeviceCount(), 1);
-    EXPECT_EQ(g_refreshSignals.load(), 0);
-}
-
-// Several rows selected: Set IP Address... hands them all over, in the order shown.
-TEST_F(MainWindowTest, SetIpAddressWithSeveralRowsSelectedAsksForAllOfThemInTheShownOrder) {
-    std::vector<std::vector<DeviceRecord>> bulks;
-    QObject::connect(m_window.get(), &MainWindow::setIpAddressesRequested,
-                     [&](const std::vector<DeviceRecord>& d) { bulks.push_back(d); });
-    deliverPass(*m_window, {testDevice(3, "127.0.0.3", "c", 1), testDevice(1, "127.0.0.1", "a", 1),
-                            testDevice(2, "127.0.0.2", "b", 1)});
-    clickHeader(*m_window, 0);  // from ascending to descending: 3, 2, 1
-    QItemSelectionModel* selection = m_window->deviceView()->selectionModel();
-    selection->clearSelection();
-    for (int row : {2, 0})
-        selection->select(m_window->shownRows().index(row, 0),
-                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    button(*m_window, "setIpButton")->click();
-    ASSERT_EQ(bulks.size(), 1u);
-    ASSERT_EQ(bulks[0].size(), 2u);
-    EXPECT_EQ(mac(bulks[0][0]), macText(3));
-    EXPECT_EQ(mac(bulks[0][1]), macText(1));
-    EXPECT_TRUE(m_addressed.empty());
-}
-
-TEST_F(MainWindowTest, KeyboardFollowsTheVisualOrderMnemonicsAndKeys) {
-    deliverPass(*m_window,
-                {testDevice(1, "127.0.0.1", "a", 1), testDevice(2, "127.0.0.2", "b", 1)});
-    ASSERT_TRUE(activate(m_window.get()));
-    // Keys go where the user's would: to the focused control, or the window after a box.
-    auto focused = [this]() -> QWidget* {
-        QWidget* widget = QApplication::focusWidget();
-        return widget ? widget : m_window.get();
-    };
-    QWidget* list = m_window->deviceView();
-    list->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == list; }, 2s));
-    for (const char* name :
-         {"changeAdapterButton", "diagnosisButton", "configureButton", "setIpButton",
-          "refreshButton", "autoRefreshBox", "historyButton", "helpButton", "rememberedBox"}) {
-        QTest::keyClick(focused(), Qt::Key_Tab);
-        EXPECT_EQ(QApplication::focusWidget(), m_window->findChild<QWidget*>(name)) << name;
-    }
-    // Around to the filter field above the list, then the list.
-    QTest::keyClick(focused(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(m_window->filterField()));
-    QTest::keyClick(focused(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), list);
-
-    // Enter on the list configures the selected device; Down moves the selection first.
-    QTest::keyClick(list, Qt::Key_Down);
-    QTest::keyClick(list, Qt::Key_Return);
-    ASSERT_EQ(m_configured.size(), 1u);
-    EXPECT_EQ(mac(m_configured[0]), macText(2));
-
-    // With nothing selected, Alt+C and Alt+S work on the first row. (A mnemonic animates
-    // the button's click, which lands a moment later.)
-    m_window->deviceView()->selectionModel()->clearSelection();
-    QTest::keyClick(focused(), Qt::Key_C, Qt::AltModifier);
-    ASSERT_TRUE(waitUntil([&] { return m_configured.size() == 2; }, 2s));
-    EXPECT_EQ(mac(m_configured[1]), macText(1));
-    m_window->deviceView()->selectionModel()->clearSelection();
-    QTest::keyClick(focused(), Qt::Key_S, Qt::AltModifier);
-    ASSERT_TRUE(waitUntil([&] { return m_addressed.size() == 1; }, 2s));
-    EXPECT_EQ(mac(m_addressed[0]), macText(1));
-
-    // Alt+H and F1 open the About box.
-    for (const auto& [key, modifiers] :
-         {std::pair{Qt::Key_H, Qt::AltModifier}, std::pair{Qt::Key_F1, Qt::NoModifier}}) {
-        ModalAnswer answer([](QWidget& box) {
-            EXPECT_NE(qobject_cast<AboutDialog*>(&box), nullptr);
-            QTest::keyClick(&box, Qt::Key_Escape);
-        });
-        QTest::keyClick(focused(), key, modifiers);
-        EXPECT_TRUE(waitUntil([&] { return answer.answered(); }, 2s)) << key;
-        ASSERT_TRUE(activate(m_window.get()));
-    }
-
-    // Esc does not close the window.
-    QTest::keyClick(list, Qt::Key_Escape);
-    QTest::keyClick(focused(), Qt::Key_Escape);
-    EXPECT_TRUE(m_window->isVisible());
-    EXPECT_EQ(m_closes, 0);
-
-    // F5 and Alt+R search again.
-    for (const auto& [key, modifiers] :
-         {std::pair{Qt::Key_F5, Qt::NoModifier}, std::pair{Qt::Key_R, Qt::AltModifier}}) {
-        deliverPass(*m_window, {testDevice(1, "127.0.0.1", "a", 1)});
-        QTest::keyClick(focused(), key, modifiers);
-        EXPECT_TRUE(waitUntil([&] { return m_window->refreshPending(); }, 2s)) << key;
-        EXPECT_TRUE(m_window->model().refreshing()) << key;
-        ASSERT_TRUE(waitUntil([&] { return !m_window->refreshPending(); }, 5s));
-    }
-    EXPECT_EQ(g_refreshSignals.load(), 2);
-
-    // Ctrl+Q and the close box close it.
-    QTest::keyClick(focused(), Qt::Key_Q, Qt::ControlModifier);
-    EXPECT_EQ(m_closes, 1);
-    m_window->show();
-    m_window->close();
-    EXPECT_EQ(m_closes, 2);
-}
-
-TEST_F(MainWindowTest, DoubleClickOnARowConfiguresThatDevice) {
-    deliverPass(*m_window,
-                {testDevice(1, "127.0.0.1", "a", 1), testDevice(2, "127.0.0.2", "b", 1)});
-    QTableView* view = m_window->deviceView();
-    const QPoint at = view->visualRect(view->model()->index(1, 2)).center();
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
-    ASSERT_EQ(m_configured.size(), 1u);
-    EXPECT_EQ(mac(m_configured[0]), macText(2));
 }
 
 TEST_F(MainWindowTest, HelpShowsTheAboutBoxWithTheProductsTexts) {

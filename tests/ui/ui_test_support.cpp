@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
 
 #include "registry/device_list.h"
 #include "ui/device_list_clearer.h"
@@ -22,6 +24,20 @@ namespace zelk::test {
 std::string macText(unsigned number) {
     char text[kMacTextSize];
     return formatMac(testMac(number), text);
+}
+
+nlohmann::json devicesBehind(int adapter) {
+    nlohmann::json devices = nlohmann::json::array();
+    for (int i = 1; i <= 2; ++i) {
+        char mac[18];
+        std::snprintf(mac, sizeof mac, "02:5A:00:00:0%d:%02X", adapter, i);
+        devices.push_back({{"mac", mac},
+                           {"ip", "127." + std::to_string(adapter + 1) + ".0." + std::to_string(i)},
+                           {"mask", "255.0.0.0"},
+                           {"gateway", "127.0.0.1"},
+                           {"name", "Behind " + std::to_string(adapter)}});
+    }
+    return {{"devices", devices}};
 }
 
 void emptyDeviceList() {

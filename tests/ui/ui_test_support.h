@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@ namespace zelk::test {
 
 // The text of testMac(number) (support/test_devices.h makes the records).
 std::string macText(unsigned number);
+// The simulator's config for the devices behind test adapter A (10.200.A.1): 02:5A:00:00:0A:01
+// and :02 at 127.(A+1).0.1 and .2, named "Behind A", so that no two simulators share a MAC.
+nlohmann::json devicesBehind(int adapter);
 void emptyDeviceList();
 void store(const std::vector<DeviceRecord>& devices);
 
