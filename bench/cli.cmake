@@ -12,3 +12,8 @@ target_link_libraries(zelkctl_list_bench PRIVATE zelk_protocol zelk_bench_suppor
 target_compile_definitions(zelkctl_list_bench PRIVATE ZELK_DEVSIM_PATH="$<TARGET_FILE:zelk-devsim>"
                            ZELKCTL_PATH="$<TARGET_FILE:zelkctl>")
 add_dependencies(zelkctl_list_bench zelk-devsim zelkctl)
+
+# zelkctl's JSON and CSV writers alone, over 50,000 records and a book that knows them all:
+#   build/<dir>/bench/zelk_bench_cli_output
+add_executable(zelk_bench_cli_output ${CMAKE_CURRENT_LIST_DIR}/cli_output_bench.cpp)
+target_link_libraries(zelk_bench_cli_output PRIVATE zelk_cli benchmark::benchmark)

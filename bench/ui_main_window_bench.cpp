@@ -27,6 +27,7 @@
 #include "support/bench_devices.h"
 #include "support/bench_window.h"
 #include "support/offscreen_program.h"
+#include "support/plain_receive.h"
 #include "support/reply_watcher.h"
 #include "support/simulator_process.h"
 #include "ui/device_actions.h"
@@ -154,9 +155,11 @@ Spread spreadOf(std::vector<double> values) {
 
 // The window's passes against a burst of 50,000 replies (the simulator's 4 threads with
 // sendmmsg at --rate), each the first that finds them (the list emptied before, as
-// Refresh does): what the window stores, the rebuild from the hand-over to the first
-// paint, the tail from the last reply's kernel time to that paint, and the memory the
-// devices cost.
+// Refresh does): what the window stores, beside what a plain C recv loop and a recvmmsg
+// loop keep of the same burst just before it (the rate is one the burst target holds to
+// when the recvmmsg loop keeps all); the rebuild from the hand-over to the first paint,
+// the tail from the last reply's kernel time to that paint, and the memory the devices
+// cost.
 int measureBurstPasses(zelk::MainWindow* window, zelk::DeviceActions* actions, TimedBridge* bridge,
                        int rounds, int rate) {
     constexpr int kDevices = 50000;
@@ -176,8 +179,11 @@ int measureBurstPasses(zelk::MainWindow* window, zelk::DeviceActions* actions, T
     }
     int failures = 0;
     std::vector<double> rebuilds, tails, perDevice, inputs;
+    int keptAsRecv = 0, mmsgWhole = 0;
     std::printf("50,000-device burst at %.2f M/s, %d passes:\n", rate / 1e6, rounds);
     for (int round = 1; round <= rounds; ++round) {
+        const int byMmsg = zelk::bench::plainReceive(zelk::bench::PlainLoop::Mmsg);
+        const int byRecv = zelk::bench::plainReceive(zelk::bench::PlainLoop::Recv);
         // Before the pass: the window shows the placeholder and holds no devices, the list
         // is empty (and the clear asks the running worker for a pass).
         window->showSearching();
@@ -188,13 +194,13 @@ int measureBurstPasses(zelk::MainWindow* window, zelk::DeviceActions* actions, T
         }
         QCoreApplication::processEvents();
         const long before = residentBytes();
+        watcher.start();  // before the clear, which starts the pass
         zelk::clearDeviceList();
         InputProbe input;
         bridge->probe = &input;
         PaintProbe paint(*window, window->rebuildCount());
         const int updatesBefore = bridge->updates.load();
         const long handledBefore = window->updatesHandled();
-        watcher.start();
         if (round == 1) zelk::startDiscoveryWorker();
         paint.loop.exec();
         watcher.stop();
@@ -207,12 +213,21 @@ int measureBurstPasses(zelk::MainWindow* window, zelk::DeviceActions* actions, T
         rebuilds.push_back(rebuild);
         tails.push_back(tail);
         perDevice.push_back(bytes);
+        // The rate the window's burst reached, from the simulator's line for it.
+        const auto bursts = sim.linesContaining("burst ");
+        const auto rateAt = bursts.empty() ? std::string::npos : bursts.back().find("rate=");
+        const double reached =
+            rateAt == std::string::npos ? 0 : std::atof(bursts.back().c_str() + rateAt + 5);
+        keptAsRecv += rows >= byRecv;
+        mmsgWhole += byMmsg == kDevices;
         std::printf(
-            "  pass %d: %d rows of %d replies seen on lo, %d UpdateDiscovery posted, %ld handled; "
-            "hand-over to paint %.1f ms; last reply to paint %.3f s; %.0f bytes per device\n",
-            round, rows, watcher.replies(), bridge->updates.load() - updatesBefore,
-            window->updatesHandled() - handledBefore, rebuild, tail, bytes);
-        if (rows != kDevices) ++failures;
+            "  pass %d: %d rows of %d replies seen on lo, sent at %.2f M/s (same burst: recv loop "
+            "%d, recvmmsg loop %d), %d UpdateDiscovery posted, %ld handled; hand-over to paint "
+            "%.1f ms; last reply to paint %.3f s; %.0f bytes per device\n",
+            round, rows, watcher.replies(), reached / 1e6, byRecv, byMmsg,
+            bridge->updates.load() - updatesBefore, window->updatesHandled() - handledBefore,
+            rebuild, tail, bytes);
+        if (rows != kDevices || rows < byRecv) ++failures;
         bridge->probe = nullptr;
     }
     const Spread r = spreadOf(rebuilds), t = spreadOf(tails), b = spreadOf(perDevice);
@@ -222,6 +237,10 @@ int measureBurstPasses(zelk::MainWindow* window, zelk::DeviceActions* actions, T
         "700; a record is %zu)\n",
         r.min, r.median, r.max, t.min, t.median, t.max, b.min, b.median, b.max,
         sizeof(zelk::DeviceRecord));
+    std::printf(
+        "  the window kept at least what the recv loop kept in %d of %d passes; the recvmmsg "
+        "loop kept all %d in %d of %d\n",
+        keptAsRecv, rounds, kDevices, mmsgWhole, rounds);
     return failures;
 }
 

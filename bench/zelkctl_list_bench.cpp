@@ -1,6 +1,7 @@
 // `zelkctl list --format json` against N simulated devices that all answer within a burst:
-// whether every device is printed, and how long after the last reply reached this host the
-// program has ended (its output written). The replies are watched on lo with a packet
+// whether every device is printed, and how long after the last reply reached this host its
+// list was complete for a reader of its output (the pipe's end), and the program had ended.
+// The replies are watched on lo with a packet
 // socket and the kernel's receive times, so the figure does not depend on when the
 // simulator flushes its log. Exits non-zero when a target is missed. Run it inside
 // scripts/netns-run.
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -57,7 +59,7 @@ struct Options {
     int burstMs = 100;
     int replyBytes = 600;
     int runs = 5;
-    double target = 1.05;                // seconds from the last reply to the program's end
+    double target = 1.05;                // seconds from the last reply to the list's end
     std::string program = ZELKCTL_PATH;  // another build's zelkctl, to compare two
     bool book = true;  // --no-book: no folder for the device book, to time the rest alone
     // --adapters N: N simulators of --devices each, one behind each test adapter, searched
@@ -81,15 +83,13 @@ Options parse(int argc, char** argv) {
     return options;
 }
 
-pid_t spawn(const std::vector<std::string>& args, const char* stdoutPath) {
+pid_t spawn(const std::vector<std::string>& args, int stdoutFd) {
     std::vector<char*> argv;
     for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (stdoutPath)
-        posix_spawn_file_actions_addopen(&actions, 1, stdoutPath, O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
+    posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
     pid_t pid = -1;
     const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -98,7 +98,7 @@ pid_t spawn(const std::vector<std::string>& args, const char* stdoutPath) {
 
 // The kernel's pace for the same exchange: a plain C loop sends the request and receives
 // with poll and recv until a second passes without a reply, printing one line per reply.
-// Returns when it has ended (CLOCK_REALTIME) and how many replies it took.
+// Returns when its list was complete (CLOCK_REALTIME) and how many replies it took.
 std::pair<double, int> plainLoop(const char* outPath) {
     const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     const int size = 16 << 20;
@@ -143,16 +143,43 @@ bool startSimulator(zelk::bench::SimulatorChild& simulator, int devices, const O
     return simulator.start(args);
 }
 
-// The program's peak resident memory in bytes (wait4's ru_maxrss), and its exit status.
-std::pair<long, int> runProgram(const std::string& program, const char* outPath,
-                                const std::vector<std::string>& more = {}) {
+struct ProgramRun {
+    long peakRss = 0;  // bytes (wait4's ru_maxrss)
+    int status = -1;
+    // CLOCK_REALTIME seconds: when a reader of its output met the output's end (the last
+    // writer of the pipe gone), and when the program had ended.
+    double listComplete = 0, ended = 0;
+};
+
+// The program with its output through a pipe, copied into outPath a piece at a time: the
+// list is complete for its reader (jq, a script) when the pipe ends, which the program may
+// bring about before it exits.
+ProgramRun runProgram(const std::string& program, const char* outPath,
+                      const std::vector<std::string>& more = {}) {
     std::vector<std::string> args = {program, "list", "--format", "json"};
     args.insert(args.end(), more.begin(), more.end());
-    const pid_t pid = spawn(args, outPath);
-    int status = -1;
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return {};
+    ProgramRun run;
+    std::thread reader([&, in = ends[0]] {
+        const int file = open(outPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        static char piece[64 << 10];
+        for (ssize_t got; (got = read(in, piece, sizeof piece)) != 0;) {
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0 || write(file, piece, static_cast<std::size_t>(got)) != got) break;
+        }
+        run.listComplete = realtimeNow();
+        close(file);
+        close(in);
+    });
+    const pid_t pid = spawn(args, ends[1]);
+    close(ends[1]);
     rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    return {usage.ru_maxrss * 1024L, status};
+    wait4(pid, &run.status, 0, &usage);
+    run.ended = realtimeNow();
+    reader.join();
+    run.peakRss = usage.ru_maxrss * 1024L;
+    return run;
 }
 
 // The MACs of the JSON list the program wrote, and how many objects it held; read an object
@@ -211,7 +238,7 @@ Simulators startSimulators(const std::vector<std::vector<std::string>>& sets, in
 long oneDevicePeak(const AdapterCase& c, const Options& options, const std::string& out) {
     const long rss = [&] {
         const Simulators simulators = startSimulators(c.oneDeviceSimulators, 1, options);
-        return runProgram(options.program, out.c_str(), c.programArgs).first;
+        return runProgram(options.program, out.c_str(), c.programArgs).peakRss;
     }();
     std::printf("  %s: peak %.1f MB with one device\n", c.what, rss / 1e6);
     return rss;
@@ -225,20 +252,23 @@ CaseFigures runAdapterCase(const AdapterCase& c, long oneDeviceRss, int devicesE
     runProgram(options.program, out.c_str(), c.programArgs);  // the simulators' first answer
     for (int run = 1; run <= options.runs; ++run) {
         watcher.start();
-        const auto [rss, status] = runProgram(options.program, out.c_str(), c.programArgs);
-        const double ended = realtimeNow();
+        const ProgramRun program = runProgram(options.program, out.c_str(), c.programArgs);
         watcher.stop();
+        const long rss = program.peakRss;
+        const int status = program.status;
         const auto [macs, printed] = printedMacs(out);
-        const double tail = ended - watcher.lastReply();
+        const double tail = program.listComplete - watcher.lastReply();
         const double bytesPerDevice =
             double(rss - oneDeviceRss) / double(std::max<std::size_t>(1, expected - 1));
         figures.tails.push_back(tail);
         figures.perDevice.push_back(bytesPerDevice);
         std::printf(
-            "  %s, run %d: exit %d, printed %zu (%zu distinct) of %zu, %d replies seen, ended "
-            "%.3f s after the last reply, peak %.1f MB (%.0f bytes per device)\n",
+            "  %s, run %d: exit %d, printed %zu (%zu distinct) of %zu, %d replies seen, list "
+            "complete %.3f s after the last reply (program ended %.3f s after it), peak %.1f MB "
+            "(%.0f bytes per device)\n",
             c.what, run, WIFEXITED(status) ? WEXITSTATUS(status) : -1, printed, macs.size(),
-            expected, watcher.replies(), tail, rss / 1e6, bytesPerDevice);
+            expected, watcher.replies(), tail, program.ended - watcher.lastReply(), rss / 1e6,
+            bytesPerDevice);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || macs.size() != expected ||
             printed != expected || tail > 1.1)
             figures.ok = false;
@@ -343,7 +373,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zelkctl_list_bench: zelk-devsim did not become ready\n");
         return 1;
     }
-    const long oneDeviceRss = runProgram(options.program, out.c_str()).first;
+    const long oneDeviceRss = runProgram(options.program, out.c_str()).peakRss;
     simulator.stop();
     if (!startSimulator(simulator, options.devices, options)) {
         std::fprintf(stderr, "zelkctl_list_bench: zelk-devsim did not become ready\n");
@@ -358,7 +388,7 @@ int main(int argc, char** argv) {
     std::printf("  program: %s%s\n", options.program.c_str(),
                 options.book ? "" : " (no folder for its device book)");
     bool ok = true;
-    std::vector<double> tails, loopTails, perDevice;
+    std::vector<double> tails, endTails, loopTails, perDevice;
     int keptAsMany = 0;  // runs in which zelkctl printed at least as many as the loop took
     for (int run = 1; run <= options.runs; ++run) {
         // The baseline first, in the same run: the plain loop against the same devices.
@@ -370,34 +400,39 @@ int main(int argc, char** argv) {
 
         watcher.start();
         const double started = realtimeNow();
-        const auto [rss, status] = runProgram(options.program, out.c_str());
-        const double ended = realtimeNow();
+        const ProgramRun program = runProgram(options.program, out.c_str());
         watcher.stop();
+        const long rss = program.peakRss;
+        const int status = program.status;
 
         const auto [macs, printed] = printedMacs(out);
-        const double tail = ended - watcher.lastReply();
+        const double tail = program.listComplete - watcher.lastReply();
         tails.push_back(tail);
+        endTails.push_back(program.ended - watcher.lastReply());
         const double bytesPerDevice =
             double(rss - oneDeviceRss) / double(std::max(1, options.devices - 1));
         perDevice.push_back(bytesPerDevice);
         std::printf(
             "  run %d: exit %d, printed %zu devices (%zu distinct) of %d, %d replies seen, "
-            "run %.3f s, ended %.3f s after the last reply, peak %.1f MB (%.0f bytes per "
-            "device); plain loop %d replies, ended %.3f s after its last\n",
+            "run %.3f s, list complete %.3f s after the last reply (program ended %.3f s after "
+            "it), peak %.1f MB (%.0f bytes per device); plain loop %d replies, ended %.3f s "
+            "after its last\n",
             run, WIFEXITED(status) ? WEXITSTATUS(status) : -1, printed, macs.size(),
-            options.devices, watcher.replies(), ended - started, tail, rss / 1e6, bytesPerDevice,
-            loopReplies, loopTail);
+            options.devices, watcher.replies(), program.ended - started, tail, endTails.back(),
+            rss / 1e6, bytesPerDevice, loopReplies, loopTail);
         if (macs.size() >= std::size_t(loopReplies)) ++keptAsMany;
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
             macs.size() != std::size_t(options.devices) || printed != macs.size() ||
             tail > options.target)
             ok = false;
     }
-    const Spread tail = spreadOf(tails), loop = spreadOf(loopTails), bytes = spreadOf(perDevice);
+    const Spread tail = spreadOf(tails), loop = spreadOf(loopTails), bytes = spreadOf(perDevice),
+                 end = spreadOf(endTails);
     std::printf(
-        "  after the last reply (min-median-max): zelkctl %.3f-%.3f-%.3f s (target %.2f s), "
-        "plain loop %.3f-%.3f-%.3f s\n",
-        tail.min, tail.median, tail.max, options.target, loop.min, loop.median, loop.max);
+        "  after the last reply (min-median-max): zelkctl's list complete %.3f-%.3f-%.3f s "
+        "(target %.2f s), its end %.3f-%.3f-%.3f s; plain loop %.3f-%.3f-%.3f s\n",
+        tail.min, tail.median, tail.max, options.target, end.min, end.median, end.max, loop.min,
+        loop.median, loop.max);
     std::printf(
         "  printed at least as many devices as the plain loop took replies: %d of %d runs\n",
         keptAsMany, options.runs);

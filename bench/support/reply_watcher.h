@@ -49,6 +49,10 @@ class ReplyWatcher {
         return bind(m_fd, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0;
     }
     void start() {
+        // What lo delivered before (another receiver's burst) is not this run's.
+        static unsigned char stale[65536];
+        while (recv(m_fd, stale, sizeof stale, MSG_DONTWAIT) >= 0) {
+        }
         m_replies = 0;
         m_last = 0;
         m_stop = false;

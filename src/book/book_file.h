@@ -67,6 +67,10 @@ class BookFile {
 
     // A missing file is an empty book.
     BookRead read(DeviceBook& book) const;
+    // The same without the folder's lock, for a look before a change: a damaged file is
+    // reported but left where it is (the change, under the lock, puts it aside), and stamp
+    // is that of the content read (size -1 when there is none).
+    BookRead peek(DeviceBook& book, BookStamp& stamp) const;
     // Whole or not at all; the system's reason when not.
     std::string write(const DeviceBook& book) const;
     // The same, giving the new file's stamp.
@@ -74,9 +78,14 @@ class BookFile {
     // Reads the file, applies change and writes the result, all under the folder's lock;
     // book is what the file now holds (or, when it could not be written, what it would).
     // With known: the book the file held at that stamp, taken for the file's content while
-    // the stamp holds, so that an unchanged book is not read again.
+    // the stamp holds, so that an unchanged book is not read again (known may be book
+    // itself: nothing is copied then). With Unwritable::LeaveBook a book that cannot be
+    // written is not changed in memory either, for a caller that only wants the file
+    // changed.
+    enum class Unwritable { ChangeBook, LeaveBook };
     BookUpdate update(const std::function<void(DeviceBook&)>& change, DeviceBook& book,
-                      const DeviceBook* known = nullptr, const BookStamp& knownStamp = {}) const;
+                      const DeviceBook* known = nullptr, const BookStamp& knownStamp = {},
+                      Unwritable unwritable = Unwritable::ChangeBook) const;
     // The file's stamp now.
     BookStamp stamp() const;
 

@@ -1,5 +1,8 @@
 #include "cli/book_commands.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <ctime>
@@ -23,13 +26,18 @@ void reportRead(const BookRead& read, std::ostream& err) {
     err << '\n';
 }
 
-std::optional<BookFile> bookFile(std::ostream& err) {
-    const std::string path = defaultBookPath();
+std::optional<BookFile> bookFile(std::ostream& err, const std::string& path = defaultBookPath()) {
     if (path.empty()) {
         err << "zelkctl: no folder for the device book: neither XDG_DATA_HOME nor HOME is set\n";
         return std::nullopt;
     }
     return BookFile(path);
+}
+
+void reportUnwritten(const BookUpdate& update, std::ostream& err) {
+    if (!update.written && update.read.result != BookRead::Result::Failed)
+        err << "zelkctl: the device book was not updated: " << visibleText(update.writeFailure)
+            << '\n';
 }
 
 // Columns two blanks apart; the last one unpadded.
@@ -191,10 +199,45 @@ DeviceBook rememberSearch(std::span<const DeviceRecord* const> devices, const st
     const BookUpdate update =
         file->update([&](DeviceBook& b) { b.recordSearch(devices, now, adapter); }, book);
     reportRead(update.read, err);
-    if (!update.written && update.read.result != BookRead::Result::Failed)
-        err << "zelkctl: the device book was not updated: " << visibleText(update.writeFailure)
-            << '\n';
+    reportUnwritten(update, err);
     return book;
+}
+
+BookBeforeSearch::BookBeforeSearch() : m_path(defaultBookPath()) {
+    if (m_path.empty()) return;
+    m_reader = std::thread([this] {
+        // Behind the search's own thread, which drains the replies meanwhile.
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+        m_readable = BookFile(m_path).peek(m_book, m_stamp).result == BookRead::Result::Ok;
+    });
+}
+
+BookBeforeSearch::~BookBeforeSearch() {
+    waitForRead();
+}
+
+void BookBeforeSearch::waitForRead() {
+    if (m_reader.joinable()) m_reader.join();
+}
+
+const DeviceBook& BookBeforeSearch::book() {
+    waitForRead();
+    return m_book;
+}
+
+void BookBeforeSearch::remember(std::span<const DeviceRecord* const> devices,
+                                const std::string& adapter, std::ostream& err) {
+    const std::optional<BookFile> file = bookFile(err, m_path);
+    if (!file) return;
+    waitForRead();
+    const std::int64_t now = std::time(nullptr);
+    // A book that could not be read is read again under the lock, which reports it (and puts
+    // a damaged file aside) once.
+    const BookUpdate update =
+        file->update([&](DeviceBook& b) { b.recordSearch(devices, now, adapter); }, m_book,
+                     m_readable ? &m_book : nullptr, m_stamp, BookFile::Unwritable::LeaveBook);
+    reportRead(update.read, err);
+    reportUnwritten(update, err);
 }
 
 }  // namespace zelk::cli

@@ -1,7 +1,5 @@
 #include "cli/discovery_session.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -27,7 +25,7 @@ std::string adapterList(const std::vector<LocalAdapter>& adapters) {
     if (adapters.empty()) return "this host has no IPv4 adapter that is up, loopback aside";
     std::string list = "this host's adapters:";
     for (const LocalAdapter& adapter : adapters)
-        list += " " + adapter.name + " (" + ipv4String(htonl(adapter.hostOrder)) + ")";
+        list += " " + adapter.name + " (" + adapterAddressText(adapter.hostOrder) + ")";
     return list;
 }
 
@@ -49,8 +47,8 @@ const char* stepText(DiscoverySocketStep step) {
 
 std::optional<std::uint32_t> resolveAdapter(std::string_view value, std::string& error) {
     const std::vector<LocalAdapter> adapters = getLocalAdapters();
-    if (const auto address = parseIpv4(value)) {
-        const std::uint32_t hostOrder = ntohl(*address);
+    if (const auto address = parseAdapterAddress(value)) {
+        const std::uint32_t hostOrder = *address;
         for (const LocalAdapter& adapter : adapters)
             if (adapter.hostOrder == hostOrder) return hostOrder;
         error = "adapter " + std::string(value) + " is not an address of this host (" +
@@ -132,7 +130,7 @@ bool DiscoverySession::open(const AdapterSelection& adapters, std::uint16_t repl
             m_err << "zelkctl: " << stepText(failure->step);
             if (failure->step == DiscoverySocketStep::Bind ||
                 failure->step == DiscoverySocketStep::MulticastInterface)
-                m_err << " adapter " << ipv4String(htonl(choice));
+                m_err << " adapter " << adapterAddressText(choice);
             if (failure->systemError) m_err << ": " << std::strerror(failure->systemError);
             m_err << '\n';
             return false;
@@ -140,7 +138,7 @@ bool DiscoverySession::open(const AdapterSelection& adapters, std::uint16_t repl
         for (SearchSocket& socket : opened.sockets) m_sockets.sockets.push_back(std::move(socket));
         for (AdapterSocketFailure& failed : opened.failed) {
             m_err << "zelkctl: " << failed.adapter.name << " ("
-                  << ipv4String(htonl(failed.adapter.hostOrder))
+                  << adapterAddressText(failed.adapter.hostOrder)
                   << ") is left out: " << stepText(failed.failure.step)
                   << " it: " << std::strerror(failed.failure.systemError) << '\n';
             m_sockets.failed.push_back(std::move(failed));
@@ -217,7 +215,7 @@ bool DiscoverySession::discover(std::vector<const DeviceRecord*>& sorted, Device
 }
 
 std::string lostAdapterText(const std::string& name, std::uint32_t hostOrder, AdapterLoss loss) {
-    return "the adapter " + visibleText(toValidUtf8(name)) + " (" + ipv4String(htonl(hostOrder)) +
+    return "the adapter " + visibleText(toValidUtf8(name)) + " (" + adapterAddressText(hostOrder) +
            ") " + adapterLossText(loss);
 }
 

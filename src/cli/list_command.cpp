@@ -1,7 +1,5 @@
 #include "cli/list_command.h"
 
-#include <arpa/inet.h>
-
 #include <CLI/CLI.hpp>
 #include <cmath>
 #include <ostream>
@@ -14,6 +12,7 @@
 #include "cli/zelkctl.h"
 #include "export/device_text.h"
 #include "net/discovery_options.h"
+#include "net/local_adapters.h"
 #include "protocol/address_text.h"
 #include "protocol/packet_format.h"
 
@@ -55,7 +54,7 @@ class ListCommand final : public Command {
         DiscoverySession session(io.err);
         if (!m_adapter.openSession(session, adapter)) return ExitNetworkSetUp;
         const std::string adapterText = adapter.addresses.size() == 1
-                                            ? ipv4String(htonl(adapter.addresses.front()))
+                                            ? adapterAddressText(adapter.addresses.front())
                                             : std::string();
         if (m_watch && !m_format.empty() && m_format != "json") {
             io.err << "zelkctl: --watch prints JSON lines; --format " << m_format
@@ -70,13 +69,15 @@ class ListCommand final : public Command {
 
   private:
     int listOnce(CliStreams& io, DiscoverySession& session, const std::string& adapterText) {
+        BookBeforeSearch book;
         std::vector<const DeviceRecord*> devices;
         const bool passed = session.discover(devices, sortColumn(m_sort));
-        const DeviceBook book = rememberSearch(devices, adapterText, io.err);
         writeDevices(io.out, devices, chosenFormat(m_format, io.outIsTerminal),
-                     m_rawCells ? CsvCells::Raw : CsvCells::FormulaGuarded, &book,
+                     m_rawCells ? CsvCells::Raw : CsvCells::FormulaGuarded, &book.book(),
                      searchAdapterColumnText);
-        io.out.flush();
+        // The list is complete for its reader now, not once the book is recorded too.
+        endOutput(io);
+        book.remember(devices, adapterText, io.err);
         if (devices.empty() && passed)  // else what failed is said already
             io.err << "zelkctl: no devices answered; a firewall must let in UDP from port "
                    << kDiscoveryPort << ": zelkctl doctor says what stops them\n";

@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
                              isatty(STDIN_FILENO) == 1,
                              isatty(STDOUT_FILENO) == 1,
                              isatty(STDERR_FILENO) == 1,
-                             STDIN_FILENO};
+                             STDIN_FILENO,
+                             STDOUT_FILENO};
     int code = zelk::cli::runZelkctl(std::vector<std::string>(argv, argv + argc), io);
     std::cout.flush();
     // A result that never reached its reader (a full disk, a closed pipe, /dev/full) is no

@@ -29,7 +29,7 @@ struct RowOutcome {
     // unverified (valid UTF-8, not yet escaped).
     std::string message;
     std::uint32_t mask = 0, gateway = 0;
-    std::uint32_t via = 0;               // the device's adapter, network order
+    std::uint32_t via = 0;               // the device's adapter
     bool assigned = false;               // accepted, and not yet judged by the search and the check
     bool adapterLost = false;            // the request's adapter went: the run exits with 3
     bool reported = false;               // its line is written

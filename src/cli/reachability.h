@@ -28,7 +28,7 @@ class TimingsGuard {
 
 std::string secondsText(std::chrono::milliseconds duration);
 
-// via: the local address to connect from (network order; 0: the chosen adapter's).
+// via: the local adapter to connect from (0: the chosen one).
 bool reachable(CliStreams& io, std::uint32_t address, std::uint32_t via = 0);
 
 }  // namespace zelk::cli

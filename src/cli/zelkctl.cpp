@@ -1,5 +1,8 @@
 #include "cli/zelkctl.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <iterator>
@@ -52,6 +55,18 @@ const CommandEntry kCommands[] = {
 };
 
 }  // namespace
+
+void endOutput(CliStreams& io) {
+    io.out.flush();
+    if (io.outDescriptor < 0 || !io.out) return;
+    // In place of the descriptor rather than closed: a file opened later must not take its
+    // number and receive what is written to out.
+    const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (nowhere < 0) return;
+    ::dup2(nowhere, io.outDescriptor);
+    ::close(nowhere);
+    io.outDescriptor = -1;
+}
 
 int runZelkctl(const std::vector<std::string>& args, CliStreams& io) {
     CLI::App app{

@@ -1,22 +1,17 @@
 #include "diagnosis/diagnosis_report.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include "diagnosis/port_holders.h"
 #include "net/discovery_options.h"
+#include "net/local_adapters.h"
 #include "protocol/address_text.h"
 #include "protocol/device_record.h"
 #include "protocol/packet_format.h"
 
 namespace zelk::diagnosis {
 namespace {
-
-std::string dottedHost(std::uint32_t hostOrder) {
-    return ipv4String(htonl(hostOrder));
-}
 
 NotSearched problemReason(AdapterProblem problem) {
     switch (problem) {
@@ -184,8 +179,8 @@ std::uint32_t subnetOf(const InterfaceAddress& address) {
 
 std::vector<AllowCommand> allowCommands(const InterfaceAddress& address, std::uint16_t replyPort,
                                         const DroppingRule* where) {
-    const std::string subnet =
-        dottedHost(subnetOf(address)) + "/" + std::to_string(std::clamp(address.prefix, 0, 32));
+    const std::string subnet = adapterAddressText(subnetOf(address)) + "/" +
+                               std::to_string(std::clamp(address.prefix, 0, 32));
     const std::string sport = std::to_string(kDiscoveryPort);
     const std::string dport = std::to_string(replyPort);
     std::string family = "inet", table = "filter", chain = "input";

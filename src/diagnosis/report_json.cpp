@@ -1,11 +1,10 @@
-#include <arpa/inet.h>
-
 #include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "diagnosis/report_sections.h"
 #include "diagnosis/report_text.h"
 #include "export/device_text.h"
+#include "net/local_adapters.h"
 #include "protocol/device_record.h"
 
 namespace zelk::diagnosis {
@@ -93,7 +92,7 @@ json sectionJson(const InterfaceReport& section) {
     item["addresses"] = json::array();
     for (const InterfaceAddress& address : section.addresses)
         item["addresses"].push_back(
-            {{"address", ipv4String(htonl(address.hostOrder))}, {"prefix", address.prefix}});
+            {{"address", adapterAddressText(address.hostOrder)}, {"prefix", address.prefix}});
     item["up"] = section.up;
     item["carrier"] = section.carrier;
     item["multicast"] = section.multicast;

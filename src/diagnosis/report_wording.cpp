@@ -1,10 +1,9 @@
 #include "diagnosis/report_wording.h"
 
-#include <arpa/inet.h>
-
 #include <vector>
 
 #include "export/device_text.h"
+#include "net/local_adapters.h"
 #include "protocol/device_record.h"
 
 namespace zelk::diagnosis {
@@ -52,7 +51,7 @@ const char* adapterGoneTemplate(const std::string& how) {
 }
 
 std::string addressText(const InterfaceAddress& address) {
-    return ipv4String(htonl(address.hostOrder)) + "/" + std::to_string(address.prefix);
+    return adapterAddressText(address.hostOrder) + "/" + std::to_string(address.prefix);
 }
 
 }  // namespace zelk::diagnosis

@@ -1,7 +1,9 @@
 #include "export/device_export.h"
 
-#include <cstdio>
+#include <array>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 
 #include "export/device_fields.h"
 #include "export/device_text.h"
@@ -9,18 +11,27 @@
 namespace zelk {
 namespace {
 
+using namespace std::string_view_literals;
+
 // Reserving a typical row's size up front keeps a list of thousands to one allocation.
 constexpr std::size_t kTypicalRowBytes = 128;
 
+// The keys with their lengths: appending a C text measures it first, a row's worth of times.
+constexpr auto kKeys = [] {
+    std::array<std::string_view, std::size(kDeviceFields)> keys{};
+    for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = kDeviceFields[i].key;
+    return keys;
+}();
+
 void appendKey(std::string& out, DeviceField field) {
-    out += namesOf(field).key;
+    out += kKeys[static_cast<std::size_t>(field)];
 }
 
 // A JSON object's member name and separator: , "key": (the first without the comma).
 void appendJsonKey(std::string& out, DeviceField field, bool first = false) {
-    out += first ? "\"" : ", \"";
-    out += namesOf(field).key;
-    out += "\": ";
+    out += first ? "\""sv : ", \""sv;
+    out += kKeys[static_cast<std::size_t>(field)];
+    out += "\": "sv;
 }
 
 }  // namespace
@@ -139,15 +150,17 @@ void appendJsonRow(std::string& out, const DeviceRecord& record, JsonFields fiel
         appendJsonKey(out, field);
         appendJsonString(out, text);
     };
-    out += "  {";
+    out += "  {"sv;
     plain(DeviceField::Ip, true);
     plain(DeviceField::Mac);
     escaped(DeviceField::Name, recordText(record, DeviceField::Name, buffer));
     escaped(DeviceField::Product, recordText(record, DeviceField::Product, buffer));
     if (fields == JsonFields::WithModelCode) {
-        out += ", \"model_code\": ";
-        std::snprintf(buffer.text, sizeof buffer.text, "%d", record.modelCode);
-        out += buffer.text;
+        out += ", \"model_code\": "sv;
+        const unsigned code = record.modelCode;
+        if (code >= 100) out += static_cast<char>('0' + code / 100);
+        if (code >= 10) out += static_cast<char>('0' + code / 10 % 10);
+        out += static_cast<char>('0' + code % 10);
     }
     plain(DeviceField::Mask);
     plain(DeviceField::Gateway);
@@ -157,7 +170,7 @@ void appendJsonRow(std::string& out, const DeviceRecord& record, JsonFields fiel
     }
     if (record.conflictingReply) escaped(DeviceField::Warning, kConflictingReplyWarning);
     if (adapter) escaped(DeviceField::Adapter, *adapter);
-    out += last ? "}\n" : "},\n";
+    out += last ? "}\n"sv : "},\n"sv;
 }
 
 void appendJsonEnd(std::string& out, std::size_t) {

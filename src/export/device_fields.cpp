@@ -9,10 +9,11 @@ namespace zelk {
 std::string_view recordText(const DeviceRecord& record, DeviceField field,
                             FieldTextBuffer& buffer) {
     switch (field) {
+        // Sized by where the text ends: no strlen of a text just written.
         case DeviceField::Ip:
-            return formatIpv4(record.ip, buffer.text);
+            return {buffer.text, formatIpv4End(record.ip, buffer.text)};
         case DeviceField::Mac:
-            return formatMac(record.mac, buffer.text);
+            return {buffer.text, formatMacEnd(record.mac, buffer.text)};
         case DeviceField::Name:
             // At most 254 bytes and a NUL; read up to the NUL or the array's end.
             return {record.name, strnlen(record.name, sizeof record.name)};
@@ -21,9 +22,9 @@ std::string_view recordText(const DeviceRecord& record, DeviceField field,
             return product ? product : "";
         }
         case DeviceField::Mask:
-            return formatIpv4(record.mask, buffer.text);
+            return {buffer.text, formatIpv4End(record.mask, buffer.text)};
         case DeviceField::Gateway:
-            return formatIpv4(record.gateway, buffer.text);
+            return {buffer.text, formatIpv4End(record.gateway, buffer.text)};
         case DeviceField::Warning:
             return warningOf(record);
         default:

@@ -128,9 +128,8 @@ std::string jsonString(std::string_view utf8) {
 
 void appendJsonString(std::string& out, std::string_view bytes) {
     out += '"';
-    forEachPoint(bytes, [&](std::string_view sequence, char32_t point) {
-        const char* escape = point == '"' ? "\\\"" : shortEscape(point);
-        if (escape) {
+    const auto escaped = [&](std::string_view sequence, char32_t point) {
+        if (const char* escape = point == '"' ? "\\\"" : shortEscape(point)) {
             out += escape;
             return;
         }
@@ -138,7 +137,27 @@ void appendJsonString(std::string& out, std::string_view bytes) {
             appendEscape(out, "\\u%04x", static_cast<unsigned>(point));
         else
             out.append(sequence);
-    });
+    };
+    while (!bytes.empty()) {
+        // Printable ASCII other than the quote and the backslash stands as it is: a run of it
+        // is appended at once, and only the rest is looked at a code point at a time.
+        std::size_t plain = 0;
+        while (plain < bytes.size() && bytes[plain] >= 0x20 && bytes[plain] < 0x7F &&
+               bytes[plain] != '"' && bytes[plain] != '\\')
+            ++plain;
+        out.append(bytes.data(), plain);
+        bytes.remove_prefix(plain);
+        if (bytes.empty()) break;
+        char32_t point = 0;
+        const std::size_t length = validSequence(bytes, point);
+        if (length == 0) {
+            escaped(kReplacement, 0xFFFD);
+            bytes.remove_prefix(1);
+        } else {
+            escaped(bytes.substr(0, length), point);
+            bytes.remove_prefix(length);
+        }
+    }
     out += '"';
 }
 

@@ -106,12 +106,6 @@ std::optional<std::string> groupRouteInterface() {
     return best;
 }
 
-std::optional<InterfaceState> interfaceWithAddress(std::uint32_t hostOrder) {
-    for (InterfaceState& state : readInterfaces())
-        if (state.hostOrder == hostOrder) return std::move(state);
-    return std::nullopt;
-}
-
 int searchAdapterIndex(const std::string& name, std::uint32_t hostOrder) {
     AdapterTable& table = adapterTable();
     std::lock_guard lock(table.lock);
@@ -158,7 +152,7 @@ std::optional<std::uint32_t> searchAdapterAddress(std::uint32_t answeredOn) {
     if (answeredOn == 0) return std::nullopt;
     const auto adapter = searchAdapter(std::countr_zero(answeredOn));
     if (!adapter) return std::nullopt;
-    return htonl(adapter->hostOrder);
+    return adapter->hostOrder;
 }
 
 }  // namespace zelk

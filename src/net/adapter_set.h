@@ -45,8 +45,6 @@ std::vector<InterfaceState> usableAdapters();
 // The interface the main routing table sends the discovery group's datagrams through (the
 // longest matching route of /proc/net/route); none without a route.
 std::optional<std::string> groupRouteInterface();
-// The interface that holds the address; none when no interface does.
-std::optional<InterfaceState> interfaceWithAddress(std::uint32_t hostOrder);
 
 // The adapter's index in the table, registered on first use; -1 when the table is full.
 int searchAdapterIndex(const std::string& name, std::uint32_t hostOrder);
@@ -61,7 +59,7 @@ std::vector<std::string> searchAdapterNames(std::uint32_t answeredOn);
 std::string searchAdapterColumnText(std::uint32_t answeredOn);
 // "zelkadapter0", "zelkadapter0 and zelkadapter1", "a, b and c"; empty for 0.
 std::string joinAdapterNames(const std::vector<std::string>& names);
-// The address of the first adapter in the mask, in network order; none for 0.
+// The address of the first adapter in the mask; none for 0.
 std::optional<std::uint32_t> searchAdapterAddress(std::uint32_t answeredOn);
 inline bool answeredOnSeveral(std::uint32_t answeredOn) {
     return (answeredOn & (answeredOn - 1)) != 0;

@@ -138,6 +138,7 @@ void drainSocket(const SearchSocket& socket, DeviceRecord& record, PassClock& cl
         if (now >= clock.hardEnd) break;
         if (received < static_cast<int>(kBatch)) break;  // the queue ran dry
     }
+    g_deviceList.touchAhead();  // while nothing is queued
     if (storedAny) uiBridge().postMessage(UpdateDiscovery);
 }
 
@@ -236,6 +237,7 @@ DiscoveryPassStats runDiscoveryPass(const std::vector<SearchSocket>& sockets) {
         g_passAnswers.clear();
         // A copy the window still shows is made here, not inside the burst that follows.
         g_deviceList.prepareForChanges();
+        g_deviceList.touchAhead();
         const int requests = discoveryOptions().requests;
         sendRound(sockets, live, stats);
         int sent = 1;

@@ -54,12 +54,12 @@ std::optional<DiscoverySocketFailure> openDiscoverySocket(int& socket) {
 std::optional<DiscoverySocketFailure> bindDiscoverySocket(int socket, std::uint32_t adapter,
                                                           std::uint16_t port) {
     SocketApi& net = socketApi();
-    if (net.bindTo(socket, makeAddress(adapter, port)) != 0) {
+    if (net.bindTo(socket, makeAddress(htonl(adapter), port)) != 0) {
         const int error = errno;
         return failure(DiscoverySocketStep::Bind, -4, error,
                        "Network Failure.\n(Binding socket failed! Error: %d)", error);
     }
-    const in_addr outgoing{adapter};
+    const in_addr outgoing{htonl(adapter)};
     if (net.setOption(socket, IPPROTO_IP, IP_MULTICAST_IF, &outgoing, sizeof outgoing) != 0) {
         const int error = errno;
         return failure(DiscoverySocketStep::MulticastInterface, -5, error,

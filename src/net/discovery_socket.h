@@ -25,8 +25,7 @@ struct DiscoverySocketFailure {
 // Starts the socket layer and opens the socket with its options; the options' own failures
 // are not reported (discovery works without them). On success socket holds the descriptor.
 std::optional<DiscoverySocketFailure> openDiscoverySocket(int& socket);
-// Binds the socket to the adapter (network order) and the local port (0: any) and sends
-// multicast through it.
+// Binds the socket to the adapter and the local port (0: any) and sends multicast through it.
 std::optional<DiscoverySocketFailure> bindDiscoverySocket(int socket, std::uint32_t adapter,
                                                           std::uint16_t port = 0);
 

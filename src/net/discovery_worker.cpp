@@ -1,7 +1,5 @@
 #include "net/discovery_worker.h"
 
-#include <arpa/inet.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -68,8 +66,7 @@ void recordPassEnd(WorkerPassEnd passEnd) {
 // The current choice as a host-order address, 0 for the system's routing or kAllAdapters.
 std::uint32_t currentChoice() {
     if (searchingAllAdapters()) return kAllAdapters;
-    const auto chosen = getChosenAdapter();
-    return chosen ? ntohl(*chosen) : 0;
+    return getChosenAdapter().value_or(0);
 }
 
 // Before a pass: takes a pending change of adapter. boundTo is the current choice. A

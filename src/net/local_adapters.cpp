@@ -5,15 +5,19 @@
 #include <net/if.h>
 #include <netinet/in.h>
 
+#include <atomic>
 #include <vector>
 
 #include "net/adapter_set.h"
+#include "protocol/address_text.h"
+#include "protocol/device_record.h"
 
 namespace zelk {
 
-std::atomic<std::uint32_t> g_chosenAdapter{0};
-
 namespace {
+
+std::atomic<std::uint32_t> g_chosenAdapter{0};  // 0: none
+std::atomic<bool> g_allAdapters{false};
 
 std::vector<std::uint32_t> readLocalAddresses() {
     std::vector<std::uint32_t> addresses;
@@ -56,18 +60,24 @@ std::optional<std::uint32_t> getChosenAdapter() {
     return chosen;
 }
 
-namespace {
-std::atomic<bool> g_allAdapters{false};
-}
-
 void setChosenAdapter(std::uint32_t hostOrder) {
     const bool all = hostOrder == kAllAdapters;
     g_allAdapters.store(all, std::memory_order_release);
-    g_chosenAdapter.store(all ? 0 : htonl(hostOrder), std::memory_order_release);
+    g_chosenAdapter.store(all ? 0 : hostOrder, std::memory_order_release);
 }
 
 bool searchingAllAdapters() {
     return g_allAdapters.load(std::memory_order_acquire);
+}
+
+std::string adapterAddressText(std::uint32_t hostOrder) {
+    return ipv4String(htonl(hostOrder));
+}
+
+std::optional<std::uint32_t> parseAdapterAddress(std::string_view text) {
+    const auto networkOrder = parseIpv4(text);
+    if (!networkOrder) return std::nullopt;
+    return ntohl(*networkOrder);
 }
 
 }  // namespace zelk

@@ -1,5 +1,6 @@
 #include "net/pinger.h"
 
+#include <arpa/inet.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -25,7 +26,7 @@ Attempt tryConnect(int socket, const sockaddr_in& target, Clock::time_point dead
     SocketApi& net = socketApi();
     const std::optional<std::uint32_t> from = via != 0 ? std::optional(via) : getChosenAdapter();
     if (from) {
-        if (net.bindTo(socket, makeAddress(*from, 0)) != 0) return Attempt::CannotBind;
+        if (net.bindTo(socket, makeAddress(htonl(*from), 0)) != 0) return Attempt::CannotBind;
     }
     if (net.connectTo(socket, target) == 0) return Attempt::Connected;
     if (errno != EINPROGRESS && errno != EINTR) return Attempt::Failed;

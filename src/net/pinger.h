@@ -19,8 +19,8 @@ class Pinger {
     // be made or bound to the chosen adapter. Each attempt is bounded by the time left, so
     // the answer comes by the deadline even when the address swallows connection requests.
     // A raised cancel flag ends it within kCancelCheckInterval with false.
-    // via (network order) is the local address to connect from, the adapter on which the
-    // device answered; 0 for the chosen adapter, or the system's choice without one.
+    // via is the local adapter to connect from (host order, local_adapters.h), the one on
+    // which the device answered; 0 for the chosen adapter, or the system's choice without one.
     static bool rawPing(std::uint32_t address, const CancelFlag* cancel = nullptr,
                         std::uint32_t via = 0);
 };

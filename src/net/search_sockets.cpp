@@ -35,11 +35,11 @@ bool portTaken(int error) {
 // Binds to the adapter at the reply port; a port that is taken falls back to any port.
 std::optional<DiscoverySocketFailure> bindWithPort(int fd, std::uint32_t hostOrder,
                                                    std::uint16_t replyPort, SearchSockets& opened) {
-    auto failure = bindDiscoverySocket(fd, htonl(hostOrder), replyPort);
+    auto failure = bindDiscoverySocket(fd, hostOrder, replyPort);
     if (failure && replyPort != 0 && failure->step == DiscoverySocketStep::Bind &&
         portTaken(failure->systemError)) {
         opened.replyPortFailure = ReplyPortFailure{replyPort, failure->systemError};
-        failure = bindDiscoverySocket(fd, htonl(hostOrder), 0);
+        failure = bindDiscoverySocket(fd, hostOrder, 0);
     }
     return failure;
 }

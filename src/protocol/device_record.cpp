@@ -19,6 +19,11 @@ constexpr const char* kModelNames[kModelCount] = {
 }  // namespace
 
 char* formatMac(const MacAddress& mac, char* text) {
+    formatMacEnd(mac, text);
+    return text;
+}
+
+char* formatMacEnd(const MacAddress& mac, char* text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     char* out = text;
     for (std::size_t i = 0; i < mac.size(); ++i) {
@@ -27,10 +32,15 @@ char* formatMac(const MacAddress& mac, char* text) {
         *out++ = kHex[mac[i] & 0x0F];
     }
     *out = '\0';
-    return text;
+    return out;
 }
 
 char* formatIpv4(std::uint32_t networkOrder, char* text) {
+    formatIpv4End(networkOrder, text);
+    return text;
+}
+
+char* formatIpv4End(std::uint32_t networkOrder, char* text) {
     // By hand rather than snprintf: a list of 50,000 devices formats 150,000 addresses.
     std::uint8_t octets[4];
     std::memcpy(octets, &networkOrder, sizeof octets);
@@ -43,7 +53,7 @@ char* formatIpv4(std::uint32_t networkOrder, char* text) {
         *out++ = static_cast<char>('0' + octet % 10);
     }
     *out = '\0';
-    return text;
+    return out;
 }
 
 bool isValidRecord(const DeviceRecord& record) {

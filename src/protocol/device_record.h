@@ -38,10 +38,13 @@ static_assert(std::is_standard_layout_v<DeviceRecord>);
 // Writes the MAC's one text form ("%02X:" five times, then "%02X") into text, which holds
 // at least kMacTextSize bytes, and returns text.
 char* formatMac(const MacAddress& mac, char* text);
+// The same, returning the end of the text (where its NUL is).
+char* formatMacEnd(const MacAddress& mac, char* text);
 inline constexpr std::size_t kIpv4TextSize = 16;  // "255.255.255.255" and a NUL
 // Writes the dotted form of an address held in network order (first octet first in
 // memory), as inet_ntoa does, into text of at least kIpv4TextSize bytes; returns text.
 char* formatIpv4(std::uint32_t networkOrder, char* text);
+char* formatIpv4End(std::uint32_t networkOrder, char* text);
 
 // The same texts as strings, for callers that keep them.
 std::string ipv4String(std::uint32_t networkOrder);

@@ -55,6 +55,21 @@ void DeviceList::prefetchAppend(std::size_t ahead) const {
         __builtin_prefetch(record + at, 1);
 }
 
+void DeviceList::touchAhead() {
+    if (!m_records || m_shared) return;
+    const std::size_t until = std::min(m_records->size() + kTouchedAhead, m_records->capacity());
+    if (m_touched >= until) return;
+    // The reserve is storage the vector owns but holds no record in yet: a byte written per
+    // page makes the kernel supply the page now.
+    auto* storage = reinterpret_cast<volatile char*>(m_records->data());
+    constexpr std::size_t kPage = 4096;
+    std::size_t at = std::max(m_touched, m_records->size()) * sizeof(DeviceRecord);
+    at = (at + kPage - 1) / kPage * kPage;
+    for (const std::size_t end = until * sizeof(DeviceRecord); at < end; at += kPage)
+        storage[at] = 0;
+    m_touched = until;
+}
+
 std::size_t DeviceList::slotIndexOf(const MacAddress& mac) const {
     std::size_t slot = homeSlotOf(mac);
     for (;;) {
@@ -74,10 +89,12 @@ void DeviceList::prepareForChanges() {
     if (!m_records) {
         m_records = emptyStorage();
         m_slots.assign(kSlotCount, 0);
+        m_touched = 0;
     } else if (m_shared) {
         auto own = emptyStorage();
         own->assign(m_records->begin(), m_records->end());
         m_records = std::move(own);
+        m_touched = m_records->size();
     }
     m_shared = false;
 }

@@ -82,25 +82,26 @@ SearchComparison compareSearches(std::span<const DeviceRecord> before,
     // of coming one after the other (most of the window's time for a later search).
     constexpr std::size_t kLookAhead = 8, kCompareAhead = 16;
     const MacPositions earlier(before);
-    std::vector<std::size_t> found(after.size());
+    std::size_t found[kCompareAhead];  // by place in after, modulo kCompareAhead
     std::vector<bool> seen(before.size(), false);
     SearchComparison comparison;
     for (std::size_t i = 0; i < after.size() + kCompareAhead; ++i) {
         if (i < after.size()) prefetchCompared(after[i]);
         if (i >= kLookAhead && i - kLookAhead < after.size()) {
             const std::size_t j = i - kLookAhead;
-            found[j] = earlier.find(macKey(after[j].mac));
-            if (found[j] != MacPositions::npos) prefetchCompared(before[found[j]]);
+            const std::size_t at = earlier.find(macKey(after[j].mac));
+            if (at != MacPositions::npos) prefetchCompared(before[at]);
+            found[j % kCompareAhead] = at;
         }
         if (i < kCompareAhead) continue;
-        const std::size_t k = i - kCompareAhead;
-        if (found[k] == MacPositions::npos) {
+        const std::size_t k = i - kCompareAhead, at = found[k % kCompareAhead];
+        if (at == MacPositions::npos) {
             comparison.added.push_back(k);
             continue;
         }
-        seen[found[k]] = true;
-        if (const unsigned changes = deviceChanges(before[found[k]], after[k]))
-            comparison.changed.push_back({found[k], k, changes});
+        seen[at] = true;
+        if (const unsigned changes = deviceChanges(before[at], after[k]))
+            comparison.changed.push_back({at, k, changes});
     }
     for (std::size_t i = 0; i < before.size(); ++i)
         if (!seen[i]) comparison.gone.push_back(i);

@@ -1,9 +1,8 @@
 #include "ui/adapter_loss_texts.h"
 
-#include <arpa/inet.h>
-
 #include <QCoreApplication>
 
+#include "net/local_adapters.h"
 #include "ui/address_strings.h"
 
 namespace zelk {
@@ -58,7 +57,7 @@ QString adapterLossSentence(const LostAdapter& adapter, LostDuring during) {
     if (sentence.isEmpty()) return sentence;
     sentence = sentence.arg(QString::fromLocal8Bit(adapter.name.c_str()));
     if (adapter.loss == AdapterLoss::AddressGone)
-        sentence = sentence.arg(ipv4QString(htonl(adapter.hostOrder)));
+        sentence = sentence.arg(QString::fromStdString(adapterAddressText(adapter.hostOrder)));
     return sentence;
 }
 

@@ -1,16 +1,12 @@
 #include "ui/adapter_names.h"
 
-#include <arpa/inet.h>
-
 #include <QCoreApplication>
-
-#include "ui/address_strings.h"
 
 namespace zelk {
 namespace {
 
 QString dotted(std::uint32_t hostOrder) {
-    return ipv4QString(htonl(hostOrder));
+    return QString::fromStdString(adapterAddressText(hostOrder));
 }
 
 }  // namespace
@@ -20,15 +16,13 @@ QString adapterListLabel(const LocalAdapter& adapter) {
         .arg(dotted(adapter.hostOrder), QString::fromLocal8Bit(adapter.name.c_str()));
 }
 
-QString adapterInUseText(std::optional<std::uint32_t> networkOrder) {
-    if (!networkOrder)
-        return QCoreApplication::translate("zelk::StatusLine", "chosen by the system");
-    const std::uint32_t hostOrder = ntohl(*networkOrder);
+QString adapterInUseText(std::optional<std::uint32_t> hostOrder) {
+    if (!hostOrder) return QCoreApplication::translate("zelk::StatusLine", "chosen by the system");
     for (const LocalAdapter& adapter : getLocalAdapters())
-        if (adapter.hostOrder == hostOrder)
-            return QStringLiteral("%1 (%2)").arg(dotted(hostOrder),
+        if (adapter.hostOrder == *hostOrder)
+            return QStringLiteral("%1 (%2)").arg(dotted(*hostOrder),
                                                  QString::fromLocal8Bit(adapter.name.c_str()));
-    return dotted(hostOrder);
+    return dotted(*hostOrder);
 }
 
 QString adapterChangeFailureText(std::optional<std::uint32_t> requested, const QString& why,

@@ -2,7 +2,6 @@
 
 #include <QEventLoop>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QProgressDialog>
@@ -89,20 +88,10 @@ class WaitScreen {
         return shown;
     }
 
-    // Once a second: most of a long wait's processor time (about a millisecond each), so the
-    // text and the bar are drawn in one paint, and a count that only went down keeps the
-    // dialog's size instead of measuring it again.
     void refresh() {
         if (!m_progress) return;
         const WaitTicket::Status status = m_ticket.status();
-        const QString shown = text(status);
-        m_progress->setUpdatesEnabled(false);
-        if (status.step == m_shownStep && shown.size() <= m_shownText.size() && m_label)
-            m_label->setText(shown);
-        else
-            m_progress->setLabelText(shown);
-        m_shownStep = status.step;
-        m_shownText = shown;
+        m_progress->setLabelText(text(status));
         if (status.ends && *status.ends > m_started) {
             const double whole = std::chrono::duration<double>(*status.ends - m_started).count();
             const double gone = std::chrono::duration<double>(Clock::now() - m_started).count();
@@ -111,7 +100,6 @@ class WaitScreen {
         } else {
             m_progress->setRange(0, 0);  // no deadline: a busy bar
         }
-        m_progress->setUpdatesEnabled(true);
     }
 
     void cancel() {
@@ -130,7 +118,6 @@ class WaitScreen {
         m_progress->setAccessibleName(BackgroundWait::tr("Waiting"));
         if (auto* bar = m_progress->findChild<QProgressBar*>())
             bar->setAccessibleName(BackgroundWait::tr("Waiting"));
-        m_label = m_progress->findChild<QLabel*>();
         m_progress->setAutoClose(false);
         m_progress->setAutoReset(false);
         m_progress->setMinimumDuration(0);
@@ -152,9 +139,6 @@ class WaitScreen {
     WaitWaker m_waker;
     BusyCursor m_cursor;
     QPointer<QProgressDialog> m_progress;
-    QPointer<QLabel> m_label;  // the dialog's own
-    int m_shownStep = -1;
-    QString m_shownText;
     const Clock::time_point m_started = Clock::now();
     bool m_cancelled = false;  // set by Cancel
     QTimer m_grace;            // from Cancel: the time the work has to notice it

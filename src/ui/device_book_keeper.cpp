@@ -1,6 +1,9 @@
 #include "ui/device_book_keeper.h"
 
 #include <QCoreApplication>
+#include <utility>
+
+#include "ui/background_release.h"
 
 namespace zelk {
 
@@ -150,7 +153,9 @@ void DeviceBookKeeper::takeResults() {
         return;
     }
     Result& last = results.back();
-    if (adoptable(last)) m_book = std::move(last.book);
+    // The book before may be the last copy of tens of thousands of entries: freed away from
+    // the window's rows.
+    if (adoptable(last)) releaseInBackground(std::exchange(m_book, std::move(last.book)));
     emit changed();
 }
 

@@ -76,7 +76,9 @@ void LiveViewMarks::takeSearch(DeviceSnapshot search, const QDateTime& ended, Se
         joined.insert(joined.end(), m_gone.begin(), m_gone.end());
         before = joined;
     }
-    const SearchComparison comparison = compareSearches(before, *search);
+    // The first search marks nothing: its list of every device as new would only cost memory.
+    const SearchComparison comparison =
+        m_searches == 1 ? SearchComparison{} : compareSearches(before, *search);
     if (m_searches > 1) markNewAndChanged(before, *search, comparison);
     markGone(before, comparison.gone, ended);
     m_current = std::move(search);

@@ -24,9 +24,7 @@ namespace {
 // The adapter the book notes a device was found through: its address, or none for routing.
 std::string chosenAdapterText() {
     const auto adapter = getChosenAdapter();
-    if (!adapter) return {};
-    char text[kIpv4TextSize];
-    return formatIpv4(*adapter, text);
+    return adapter ? adapterAddressText(*adapter) : std::string();
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 // The main window's status line: the counts, the adapter in use and how to change it
 // (main_window.h).
-#include <arpa/inet.h>
-
 #include <QHeaderView>
 #include <QTableView>
 
@@ -75,8 +73,7 @@ void MainWindow::showAdapterColumn(bool adapterColumn) {
 }
 
 void MainWindow::showAdapterChangeFailure(const AdapterChangeFailure& failure) {
-    const auto requested =
-        failure.requested ? std::optional(htonl(failure.requested)) : std::nullopt;
+    const auto requested = failure.requested ? std::optional(failure.requested) : std::nullopt;
     showMessage(
         this,
         adapterChangeFailureText(requested, QString::fromStdString(failure.failure.text).trimmed(),
@@ -86,8 +83,7 @@ void MainWindow::showAdapterChangeFailure(const AdapterChangeFailure& failure) {
 
 void MainWindow::changeAdapter() {
     if (!runAdapterDialog(this)) return;
-    const auto chosen = getChosenAdapter();
-    requestAdapterChange(searchingAllAdapters() ? kAllAdapters : chosen ? ntohl(*chosen) : 0);
+    requestAdapterChange(searchingAllAdapters() ? kAllAdapters : getChosenAdapter().value_or(0));
     refresh();
 }
 

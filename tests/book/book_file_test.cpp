@@ -92,6 +92,56 @@ TEST_F(BookFileTest, SurvivesARestartWithEveryFieldAndOnlyTheUserMayReadIt) {
     EXPECT_TRUE(json["devices"][1]["last_seen"].is_null());
 }
 
+// The file is read a line at a time where it has the writer's layout, whole otherwise: both
+// must give the same verdict and the same book for any text.
+TEST_F(BookFileTest, AFileReadALineAtATimeGivesWhatItsWholeTextGives) {
+    DeviceBook book;
+    for (std::uint8_t last : {1, 2, 3}) book.append(entry(last, "Rack " + std::to_string(last)));
+    const std::string written = bookAsJson(book);
+    const auto replaced = [&](std::string_view from, std::string_view to, bool all = true) {
+        std::string text = written;
+        for (auto at = text.find(from); at != std::string::npos;
+             at = text.find(from, at + to.size())) {
+            text.replace(at, from.size(), to);
+            if (!all) break;
+        }
+        return text;
+    };
+    const std::string cases[] = {
+        written,
+        replaced("\n", "\r\n"),
+        replaced("},\n  {", "}, {", false),    // two entries on one line
+        replaced("}\n]}", "},\n]}"),           // a comma before the end
+        replaced("},\n  {", "}\n  {", false),  // no comma between two
+        written + "x",
+        written.substr(0, written.size() - 1),  // no newline at the end
+        written.substr(0, written.size() - 4),  // cut before its end
+        replaced("\"format\": 1", "\"format\": 2"),
+        "{\"format\": 1, \"devices\": [\n]}\n",
+        "{\"format\": 1, \"devices\": [\n  7\n]}\n",
+    };
+    DeviceBook again;
+    std::string problem;
+    ASSERT_TRUE(bookFromJson(written, again, problem)) << problem;
+    EXPECT_EQ(again, book);
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        DeviceBook whole;
+        std::string problem;
+        const bool valid = bookFromJson(text, whole, problem);
+        fs::remove_all(m_path.parent_path());
+        fs::create_directories(m_path.parent_path());
+        std::ofstream(m_path, std::ios::binary) << text;
+        DeviceBook read;
+        BookStamp stamp;
+        const BookRead outcome = BookFile(m_path).peek(read, stamp);
+        EXPECT_EQ(outcome.result == BookRead::Result::Ok, valid) << outcome.problem;
+        if (valid) {
+            EXPECT_EQ(read, whole);
+        }
+    }
+}
+
 TEST_F(BookFileTest, AMissingFileIsAnEmptyBookAndReadingMakesNoFolder) {
     DeviceBook book;
     book.append(entry(1, "x"));
@@ -122,6 +172,12 @@ TEST_F(BookFileTest, ADamagedFileIsKeptAsideAndReported) {
         fs::remove_all(m_path.parent_path());
         fs::create_directories(m_path.parent_path());
         std::ofstream(m_path, std::ios::binary) << bytes;
+
+        // A look without the lock reports the damage but leaves the file to the update.
+        DeviceBook peeked;
+        BookStamp stamp;
+        EXPECT_EQ(BookFile(m_path).peek(peeked, stamp).result, BookRead::Result::Damaged);
+        EXPECT_EQ(folderListing(), std::vector<std::string>{"devices.json"});
 
         DeviceBook book;
         const BookUpdate update = BookFile(m_path).update(
@@ -210,6 +266,24 @@ TEST_F(BookFileTest, AnUpdateKeepsWhatAnotherProgramWroteMeanwhile) {
     window.update([](DeviceBook& b) { b.setNote({0x02, 0x5A, 0, 0, 0, 1}, "note"); }, seen);
     EXPECT_EQ(seen.labelOf({0x02, 0x5A, 0, 0, 0, 1}), "from the window");
     EXPECT_EQ(seen.noteOf({0x02, 0x5A, 0, 0, 0, 2}), "from zelkctl");
+
+    // A book looked at before another program's change is not taken for the file after it.
+    DeviceBook early;
+    BookStamp stamp;
+    ASSERT_EQ(zelkctl.peek(early, stamp).result, BookRead::Result::Ok);
+    EXPECT_EQ(stamp, zelkctl.stamp());
+    window.update([](DeviceBook& b) { b.setLabel({0x02, 0x5A, 0, 0, 0, 3}, "later"); }, seen);
+    const BookUpdate update = zelkctl.update(
+        [](DeviceBook& b) {
+            b.setNote({0x02, 0x5A, 0, 0, 0, 4}, "mine");
+        },
+        early, &early, stamp, BookFile::Unwritable::LeaveBook);
+    EXPECT_TRUE(update.written) << update.writeFailure;
+    DeviceBook now;
+    ASSERT_EQ(zelkctl.read(now).result, BookRead::Result::Ok);
+    EXPECT_EQ(now.labelOf({0x02, 0x5A, 0, 0, 0, 3}), "later");
+    EXPECT_EQ(now.noteOf({0x02, 0x5A, 0, 0, 0, 4}), "mine");
+    EXPECT_EQ(now.labelOf({0x02, 0x5A, 0, 0, 0, 1}), "from the window");
 }
 
 TEST(BookPath, FollowsTheXdgRules) {

@@ -1,12 +1,15 @@
 // zelkctl's device book (label, note, book, the label in list) and list --watch, against
 // simulated devices over real sockets.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "book/book_file.h"
 #include "cli/exit_codes.h"
@@ -83,6 +86,7 @@ TEST_F(ZelkctlBook, ADamagedBookIsKeptAsideAndTheListStillWorks) {
     EXPECT_EQ(run.code, ExitSuccess);
     EXPECT_EQ(json::parse(run.out).size(), 1u);
     EXPECT_NE(run.err.find("is damaged"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("is damaged"), run.err.rfind("is damaged")) << run.err;  // once
     EXPECT_NE(run.err.find("it was kept as " + path.string() + ".damaged-"), std::string::npos)
         << run.err;
     // The new book holds the device found.
@@ -92,6 +96,37 @@ TEST_F(ZelkctlBook, ADamagedBookIsKeptAsideAndTheListStillWorks) {
     EXPECT_EQ(runZelkctl({"label", macOf(1)}).code, ExitUsage);
     EXPECT_EQ(runZelkctl({"list", "--interval", "5"}).code, ExitUsage);  // only with --watch
     EXPECT_EQ(runZelkctl({"list", "--watch", "--format", "csv"}).code, ExitUsage);
+}
+
+TEST_F(ZelkctlBook, TheListReachesItsReaderBeforeTheBookIsRecorded) {
+    ASSERT_TRUE(m_sim.startWithConfig({{"devices", {device(1, "127.1.0.1", "Hall")}}}));
+    const std::filesystem::path path = defaultBookPath();
+    std::filesystem::create_directories(path.parent_path());
+    // Another program holds the book's lock: the recording waits for it, the list must not.
+    const int folder = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(::flock(folder, LOCK_EX), 0);
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    std::istringstream in;
+    std::ostringstream out, err;
+    cli::CliStreams io{in, out, err, false, false, false, -1, ends[1]};
+    int code = -1;
+    std::thread list([&] { code = cli::runZelkctl({"zelkctl", "list", "--format", "json"}, io); });
+    pollfd wait{ends[0], POLLIN, 0};
+    char byte = 0;
+    const bool ended = ::poll(&wait, 1, 20000) == 1 && ::read(ends[0], &byte, 1) == 0;
+    const bool bookWritten = std::filesystem::exists(path);
+    ::flock(folder, LOCK_UN);
+    ::close(folder);
+    list.join();
+    ::close(ends[0]);
+    ::close(ends[1]);
+    EXPECT_TRUE(ended) << "the output's descriptor was still open while the book waited";
+    EXPECT_FALSE(bookWritten);
+    ASSERT_EQ(code, ExitSuccess) << err.str();
+    EXPECT_EQ(json::parse(out.str()).size(), 1u);
+    EXPECT_EQ(json::parse(runZelkctl({"book", "--format", "json"}).out).size(), 1u);
 }
 
 // zelkctl list --watch as a user runs it: the real program, its lines read from a pipe as

@@ -192,7 +192,7 @@ TEST_F(DiscoveryWorkerTest, AChangeOfAdapterReopensTheSocketBeforeTheNextPass) {
         if (step.adapter) {
             EXPECT_EQ(binds.back().sin_addr.s_addr, htonl(step.adapter));
         }
-        EXPECT_EQ(getChosenAdapter().value_or(0), htonl(step.adapter));
+        EXPECT_EQ(getChosenAdapter().value_or(0), step.adapter);
         EXPECT_FALSE(lastWorkerPassEnd().adapterChangeFailure);
         previous = now;
     }
@@ -217,7 +217,7 @@ TEST_F(DiscoveryWorkerTest, AChangeThatFailsKeepsTheOldSocketAndIsReportedNotFat
     ASSERT_TRUE(m_ui.waitForPosts(FinishedDiscovery, 2));
     EXPECT_EQ(m_net.sent().back().fd, kept);
     EXPECT_EQ(m_net.socketsOpen(), std::set<int>{kept});
-    EXPECT_EQ(getChosenAdapter().value_or(0), htonl(0x0AC80001));
+    EXPECT_EQ(getChosenAdapter().value_or(0), 0x0AC80001u);
     EXPECT_TRUE(m_ui.boxes().empty());
     EXPECT_FALSE(m_ui.exitCode());
     const auto failure = lastWorkerPassEnd().adapterChangeFailure;

@@ -2,20 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstring>
-
 namespace zelk::test {
 namespace {
 
-TEST(ChosenAdapter, IsHeldInNetworkOrderAndZeroMeansNone) {
+TEST(ChosenAdapter, IsGivenBackInHostOrderAndZeroMeansNone) {
     EXPECT_FALSE(getChosenAdapter());
     setChosenAdapter(0xC0A8010A);  // 192.168.1.10
-    ASSERT_TRUE(getChosenAdapter());
-    std::array<std::uint8_t, 4> bytes{};
-    const std::uint32_t chosen = *getChosenAdapter();
-    std::memcpy(bytes.data(), &chosen, 4);
-    EXPECT_EQ(bytes, (std::array<std::uint8_t, 4>{192, 168, 1, 10}));
+    EXPECT_EQ(getChosenAdapter().value_or(0), 0xC0A8010Au);
     setChosenAdapter(0);
     EXPECT_FALSE(getChosenAdapter());
 }

@@ -44,10 +44,7 @@ class AdapterDialogTest : public ProgramTest {
         std::filesystem::remove(settingsFilePath());
     }
 
-    static std::uint32_t chosen() {
-        const auto adapter = getChosenAdapter();
-        return adapter ? ntohl(*adapter) : 0;
-    }
+    static std::uint32_t chosen() { return getChosenAdapter().value_or(0); }
     static QPushButton* standardButton(AdapterDialog& dialog, QDialogButtonBox::StandardButton b) {
         return dialog.findChild<QDialogButtonBox*>()->button(b);
     }
