@@ -104,12 +104,15 @@ bool inputArrives(std::istream& in, int descriptor, std::chrono::milliseconds wa
     for (;;) {
         const auto left =
             std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        // In slices: the thread sanitizer may hold a signal that came just before the poll
+        // until a call returns, and the prompt must still end at Ctrl+C.
         pollfd entry{descriptor, POLLIN, 0};
         const int ready =
-            poll(&entry, 1, static_cast<int>(std::clamp<long long>(left.count(), 0, 1 << 30)));
+            poll(&entry, 1, static_cast<int>(std::clamp<long long>(left.count(), 0, 250)));
         if (ready > 0) return true;  // a line, its end, or an error the read reports
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0) return true;
+        if (left.count() > 250) continue;
         error = "no password on standard input within " +
                 std::to_string(std::chrono::ceil<std::chrono::seconds>(wait).count()) +
                 " s (--timeout)";
