@@ -387,7 +387,7 @@ int main(int argc, char** argv) {
             zelk::clearDeviceList();
             fill(fd, o.fill);
             auto start = Clock::now();
-            zelk::runDiscoveryPass(fd);
+            zelk::runDiscoveryPass({{fd, -1, "", 0}});
             engineSeconds += seconds(drainClock.drained() - start);
             engineTaken += zelk::lastDiscoveryPassStats().stored;
             for (int k = 0; k < 3; ++k) {

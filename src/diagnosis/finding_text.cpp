@@ -16,7 +16,8 @@ using WordingRule = std::string (*)(const Finding& finding, const Values& v, con
 
 struct FindingWording {
     FindingKind kind;
-    const char* text;  // %1, %2, ... are the finding's values in order
+    const char* text;  // %1, %2, ... are the finding's first values in order
+    std::size_t valueCount = 0;
     WordingRule rule = nullptr;
 };
 
@@ -57,17 +58,19 @@ const std::array<FindingWording, 10> kFindingWordings = {{
     {FindingKind::FirewallDrops,
      QT_TRANSLATE_NOOP("zelk::Diagnosis",
                        "The firewall drops the replies: family %1, table %2, "
-                       "chain %3 (%4). The commands above let them in.")},
-    {FindingKind::FirewallUnread, nullptr, firewallUnread},
-    {FindingKind::ReplyPortTaken, nullptr, replyPortTaken},
-    {FindingKind::AdapterGone, nullptr, adapterGone},
+                       "chain %3 (%4). The commands above let them in."),
+     4},
+    {FindingKind::FirewallUnread, nullptr, 0, firewallUnread},
+    {FindingKind::ReplyPortTaken, nullptr, 0, replyPortTaken},
+    {FindingKind::AdapterGone, nullptr, 0, adapterGone},
     {FindingKind::PassCut,
      QT_TRANSLATE_NOOP("zelk::Diagnosis",
                        "The search stopped after %1 s while devices were still "
                        "answering; search again, or let it last longer "
-                       "(Discovery/MaxSeconds, zelkctl list --wait).")},
+                       "(Discovery/MaxSeconds, zelkctl list --wait)."),
+     1},
     {FindingKind::SendFailed,
-     QT_TRANSLATE_NOOP("zelk::Diagnosis", "No request could be sent through %1 (%2).")},
+     QT_TRANSLATE_NOOP("zelk::Diagnosis", "No request could be sent through %1 (%2)."), 2},
     {FindingKind::NoUsableAdapter,
      QT_TRANSLATE_NOOP("zelk::Diagnosis",
                        "No adapter is usable (up, with carrier and multicast, "
@@ -78,9 +81,11 @@ const std::array<FindingWording, 10> kFindingWordings = {{
                        "No route leads to 224.0.5.128: a search without a "
                        "chosen adapter sends nothing (a default route, or "
                        "ip route add 224.0.0.0/4 dev ADAPTER, gives one).")},
-    {FindingKind::RepliesUnread, QT_TRANSLATE_NOOP("zelk::Diagnosis",
-                                                   "%1 datagrams came back that were no discovery "
-                                                   "replies (malformed, or of another kind).")},
+    {FindingKind::RepliesUnread,
+     QT_TRANSLATE_NOOP("zelk::Diagnosis",
+                       "%1 datagrams came back that were no discovery "
+                       "replies (malformed, or of another kind)."),
+     1},
 }};
 
 }  // namespace
@@ -94,8 +99,7 @@ std::string findingText(const Finding& finding, const Translate& tr) {
     for (const std::string& value : finding.values) v.push_back(shown(value));
     v.resize(std::max<std::size_t>(v.size(), 4));
     if (wording->rule) return wording->rule(finding, v, tr);
-    // Only the template's own markers are replaced; a value's "%2" stays as it is.
-    return fill(tr, wording->text, {v[0], v[1], v[2], v[3]});
+    return fill(tr, wording->text, Values(v.begin(), v.begin() + wording->valueCount));
 }
 
 }  // namespace zelk::diagnosis

@@ -14,8 +14,12 @@ std::string shown(std::string_view text) {
 
 std::string fill(const Translate& translate, const char* source,
                  std::initializer_list<std::string> values) {
+    return fill(translate, source, std::vector<std::string>(values));
+}
+
+std::string fill(const Translate& translate, const char* source,
+                 const std::vector<std::string>& args) {
     const std::string text = translate ? translate(source) : std::string(source);
-    const std::vector<std::string> args(values);
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9') {

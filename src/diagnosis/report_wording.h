@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "diagnosis/diagnosis_report.h"
 #include "diagnosis/report_text.h"
@@ -22,6 +23,8 @@ std::string shown(std::string_view text);
 // value holding "%2" stays as it is.
 std::string fill(const Translate& translate, const char* source,
                  std::initializer_list<std::string> values = {});
+std::string fill(const Translate& translate, const char* source,
+                 const std::vector<std::string>& values);
 
 // The template for an adapter lost in the way named by adapterLossText; %1 is its name.
 const char* adapterGoneTemplate(const std::string& how);

@@ -218,74 +218,76 @@ PollEnd waitAndDrain(const std::vector<SearchSocket>& sockets, std::vector<bool>
     return PollEnd::Waited;
 }
 
+enum class PassEnd { Quiet, Deadline, WaitFailed };
+
+// Under g_deviceLock: the requests, requestSpacing apart, and the replies until a quiet
+// period after the last request or the pass deadline ends it.
+PassEnd exchangeRequests(const std::vector<SearchSocket>& sockets,
+                         std::vector<AdapterPassStats>& stats, int& failedWait) {
+    using std::chrono::milliseconds;
+    SocketApi& net = socketApi();
+    const EngineTimings timings = engineTimings();
+    const int requests = discoveryOptions().requests;
+    std::vector<bool> live(sockets.size(), true);
+    sendRound(sockets, live, stats);
+    int sent = 1;
+    const Clock::time_point start = net.now();
+    Clock::time_point nextSend = start + timings.requestSpacing;
+    PassClock clock{start + passBound(), start + timings.quietPeriod};
+    DeviceRecord record{};
+    while (!sockets.empty()) {
+        // Every request goes out before a quiet period may end the pass.
+        const Clock::time_point wake = sent < requests ? std::min(nextSend, clock.hardEnd)
+                                                       : std::min(clock.quietEnd, clock.hardEnd);
+        const auto left = std::chrono::ceil<milliseconds>(wake - net.now());
+        if (left > milliseconds::zero()) {
+            // Waiting again would likely fail again, with another box.
+            if (waitAndDrain(sockets, live, left, record, clock, stats, failedWait) ==
+                PollEnd::Failed)
+                return PassEnd::WaitFailed;
+            continue;
+        }
+        if (sent >= requests || net.now() >= clock.hardEnd)
+            return clock.hardEnd <= clock.quietEnd ? PassEnd::Deadline : PassEnd::Quiet;
+        sendRound(sockets, live, stats);
+        ++sent;
+        nextSend += timings.requestSpacing;
+        clock.quietEnd = std::max(clock.quietEnd, net.now() + timings.quietPeriod);
+    }
+    return PassEnd::Quiet;
+}
+
+void reportFailedWait(int failedWait) {
+    std::snprintf(g_errorText, sizeof g_errorText, "Network Problem \n\nSelect error code: %d",
+                  failedWait);
+    uiBridge().showErrorBox(g_errorText, "Error");
+}
+
 }  // namespace
 
 DiscoveryPassStats runDiscoveryPass(const std::vector<SearchSocket>& sockets) {
-    using std::chrono::ceil;
-    using std::chrono::milliseconds;
-    int failedWait = 0;
-    bool waitFailed = false;
-    bool endedByDeadline = false;
     std::vector<AdapterPassStats> stats;
     for (const SearchSocket& socket : sockets)
         stats.push_back({socket.adapterIndex, socket.name, socket.hostOrder});
-    std::vector<bool> live(sockets.size(), true);
+    int failedWait = 0;
+    PassEnd end = PassEnd::Quiet;
     {
         std::lock_guard lock(g_deviceLock);
-        SocketApi& net = socketApi();
-        const EngineTimings timings = engineTimings();
         g_passAnswers.clear();
         // A copy the window still shows is made here, not inside the burst that follows.
         g_deviceList.prepareForChanges();
         g_deviceList.touchAhead();
-        const int requests = discoveryOptions().requests;
-        sendRound(sockets, live, stats);
-        int sent = 1;
-        const Clock::time_point start = net.now();
-        Clock::time_point nextSend = start + timings.requestSpacing;
-        PassClock clock{start + passBound(), start + timings.quietPeriod};
-        DeviceRecord record{};
-        while (!sockets.empty()) {
-            // Every request goes out before a quiet period may end the pass.
-            const Clock::time_point wake = sent < requests
-                                               ? std::min(nextSend, clock.hardEnd)
-                                               : std::min(clock.quietEnd, clock.hardEnd);
-            const auto left = ceil<milliseconds>(wake - net.now());
-            if (left <= milliseconds::zero()) {
-                if (sent < requests && net.now() < clock.hardEnd) {
-                    sendRound(sockets, live, stats);
-                    ++sent;
-                    nextSend += timings.requestSpacing;
-                    clock.quietEnd = std::max(clock.quietEnd, net.now() + timings.quietPeriod);
-                    continue;
-                }
-                endedByDeadline = clock.hardEnd <= clock.quietEnd;
-                break;
-            }
-            if (waitAndDrain(sockets, live, left, record, clock, stats, failedWait) ==
-                PollEnd::Failed) {
-                // Ends the pass: waiting again would likely fail again, with another box.
-                waitFailed = true;
-                break;
-            }
-        }
+        end = exchangeRequests(sockets, stats, failedWait);
     }
     noteLostAdapters(stats);
-    DiscoveryPassStats total = totalled(std::move(stats), endedByDeadline);
+    DiscoveryPassStats total = totalled(std::move(stats), end == PassEnd::Deadline);
     {
         std::lock_guard lock(g_statsLock);
         g_lastStats = total;
     }
-    if (waitFailed) {
-        std::snprintf(g_errorText, sizeof g_errorText, "Network Problem \n\nSelect error code: %d",
-                      failedWait);
-        uiBridge().showErrorBox(g_errorText, "Error");
-    }
+    // Only now: the box runs on the UI thread, which may be waiting for the lock.
+    if (end == PassEnd::WaitFailed) reportFailedWait(failedWait);
     return total;
-}
-
-DiscoveryPassStats runDiscoveryPass(int socket) {
-    return runDiscoveryPass(std::vector<SearchSocket>{{socket, -1, "", 0}});
 }
 
 DiscoveryPassStats lastDiscoveryPassStats() {

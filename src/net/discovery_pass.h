@@ -58,8 +58,6 @@ struct DiscoveryPassStats {
 // that received it. The quiet period, the deadline and the statistics are the whole pass's.
 // Returns the pass's figures, which lastDiscoveryPassStats() then gives too.
 DiscoveryPassStats runDiscoveryPass(const std::vector<SearchSocket>& sockets);
-// The same through one socket of the system's routing.
-DiscoveryPassStats runDiscoveryPass(int socket);
 // Lays the 14-byte request out in g_packetBuffer and sends it to the group; the send's
 // result is not examined. The caller holds g_deviceLock.
 void sendDiscoveryRequest(int socket, const MacAddress& mac);

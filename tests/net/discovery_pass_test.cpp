@@ -26,7 +26,7 @@ class DiscoveryPassTest : public ::testing::Test {
     void TearDown() override { emptyDeviceList(); }
 
     // Passes run with the program's own one-second quiet period on simulated time.
-    void runPass() { runDiscoveryPass(m_socket); }
+    void runPass() { runDiscoveryPass({{m_socket, -1, "", 0}}); }
     int updates() const { return m_ui.postCount(UpdateDiscovery); }
 
     FakeSocketApi m_net;
