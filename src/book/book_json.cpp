@@ -212,7 +212,7 @@ class LineReader {
   private:
     // Keeps what is left of the last line and reads more after it; false when nothing came.
     bool fill() {
-        std::memmove(m_buffer.data(), m_buffer.data() + m_at, m_end - m_at);
+        if (m_at > 0) std::memmove(m_buffer.data(), m_buffer.data() + m_at, m_end - m_at);
         m_end -= m_at;
         m_at = 0;
         if (m_buffer.size() - m_end < kPiece / 2)
