@@ -116,7 +116,17 @@ int compareDevices(const DeviceRecord* a, const DeviceRecord* b, int column) {
 std::vector<DeviceSortKey> makeSortKeys(std::span<const DeviceRecord> records) {
     std::vector<DeviceSortKey> keys;
     keys.reserve(records.size());
-    for (const DeviceRecord& record : records) keys.push_back(makeSortKey(record));
+    // A pass's records are mostly out of the cache: the lines a key reads are asked for
+    // ahead, so that the misses overlap instead of coming one after the other.
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (i + kAhead < records.size()) {
+            const DeviceRecord& ahead = records[i + kAhead];
+            __builtin_prefetch(&ahead.magic);
+            __builtin_prefetch(&ahead.name[7]);
+        }
+        keys.push_back(makeSortKey(records[i]));
+    }
     return keys;
 }
 
