@@ -1,5 +1,5 @@
-// The set-up the window's benchmarks start with: the application on the offscreen platform
-// and Google Benchmark's run.
+// The set-up the window's benchmarks start with: the program's allocator setting, the
+// application on the offscreen platform and Google Benchmark's run.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "registry/large_blocks.h"
 #include "ui/program.h"
 
 namespace zelk::bench {
@@ -22,6 +23,7 @@ class OffscreenProgram {
   public:
     OffscreenProgram(int& argc, char** argv, const char* name)
         : m_folder(QDir::tempPath() + "/" + name + "-XXXXXX") {
+        returnLargeBlocksWhenFreed();  // as the program's main does
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
             setenv(variable, m_folder.path().toLocal8Bit().constData(), 1);

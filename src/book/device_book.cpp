@@ -51,8 +51,12 @@ std::size_t DeviceBook::placeOf(std::uint64_t key) const {
                                     m_keys.begin());
 }
 
-DeviceBook::Slot& DeviceBook::slotFor(const MacAddress& mac) {
-    const std::uint64_t key = keyOf(mac);
+bool DeviceBook::knows(std::uint64_t key) const {
+    const std::size_t at = placeOf(key);
+    return at < m_keys.size() && m_keys[at] == key;
+}
+
+DeviceBook::Slot& DeviceBook::slotFor(std::uint64_t key) {
     // The reader's entries come in MAC order: each goes on the end.
     if (m_keys.empty() || m_keys.back() < key) {
         m_keys.push_back(key);
@@ -64,6 +68,50 @@ DeviceBook::Slot& DeviceBook::slotFor(const MacAddress& mac) {
     return *m_slots.insert(m_slots.begin() + static_cast<std::ptrdiff_t>(at), Slot{});
 }
 
+const DeviceBook::Odd* DeviceBook::oddOf(std::uint64_t key) const {
+    const auto at = std::lower_bound(m_odd.begin(), m_odd.end(), key,
+                                     [](const Odd& odd, std::uint64_t k) { return odd.key < k; });
+    return at != m_odd.end() && at->key == key ? &*at : nullptr;
+}
+
+DeviceBook::Texts DeviceBook::textsOf(const Slot& slot, std::uint64_t key) const {
+    static const Odd kNone;
+    const Odd& odd = slot.odd ? *oddOf(key) : kNone;
+    const auto sharedText = [&](std::uint8_t place, TextRef oddRef) {
+        if (place == kOdd) return SharedText{kOdd, oddRef};
+        return place == 0 ? SharedText{} : SharedText{place, m_shared[place - 1u]};
+    };
+    return Texts{odd.label, odd.note,
+                 slot.nameSize == kOdd ? odd.name : TextRef{slot.nameAt, slot.nameSize},
+                 sharedText(slot.product, odd.product), sharedText(slot.adapter, odd.adapter)};
+}
+
+void DeviceBook::setTexts(Slot& slot, std::uint64_t key, const Texts& texts) {
+    const bool nameInSlot = texts.name.size < kOdd;
+    slot.nameAt = nameInSlot ? texts.name.at : 0;
+    slot.nameSize = nameInSlot ? static_cast<std::uint8_t>(texts.name.size) : kOdd;
+    slot.product = texts.product.place;
+    slot.adapter = texts.adapter.place;
+    const bool odd = texts.label.size > 0 || texts.note.size > 0 || !nameInSlot ||
+                     slot.product == kOdd || slot.adapter == kOdd;
+    if (!odd && !slot.odd) return;
+    auto at = std::lower_bound(m_odd.begin(), m_odd.end(), key,
+                               [](const Odd& o, std::uint64_t k) { return o.key < k; });
+    if (!odd) {
+        m_odd.erase(at);
+        slot.odd = false;
+        return;
+    }
+    if (!slot.odd) at = m_odd.insert(at, Odd{key, {}, {}, {}, {}, {}});
+    slot.odd = true;
+    *at = Odd{key,
+              texts.label,
+              texts.note,
+              nameInSlot ? TextRef{} : texts.name,
+              slot.product == kOdd ? texts.product.ref : TextRef{},
+              slot.adapter == kOdd ? texts.adapter.ref : TextRef{}};
+}
+
 std::optional<BookEntryView> DeviceBook::find(const MacAddress& mac) const {
     const std::uint64_t key = keyOf(mac);
     const std::size_t at = placeOf(key);
@@ -73,18 +121,19 @@ std::optional<BookEntryView> DeviceBook::find(const MacAddress& mac) const {
 
 BookEntryView DeviceBook::viewAt(std::size_t index) const {
     const Slot& slot = m_slots[index];
+    const Texts texts = textsOf(slot, m_keys[index]);
     return BookEntryView{macOf(m_keys[index]),
-                         text(slot.label),
-                         text(slot.note),
+                         text(texts.label),
+                         text(texts.note),
                          slot.firstSeen,
                          slot.lastSeen,
                          slot.ip,
                          slot.mask,
                          slot.gateway,
-                         text(slot.name),
-                         text(slot.product),
+                         text(texts.name),
+                         text(texts.product.ref),
                          static_cast<int>(slot.modelCode),
-                         text(slot.adapter)};
+                         text(texts.adapter.ref)};
 }
 
 DeviceBook::TextRef DeviceBook::store(TextRef old, std::string_view value) {
@@ -99,101 +148,89 @@ DeviceBook::TextRef DeviceBook::store(TextRef old, std::string_view value) {
     return ref;
 }
 
-DeviceBook::TextRef DeviceBook::shared(TextRef old, std::string_view value) {
-    if (text(old) == value || value.empty()) return value.empty() ? TextRef{} : old;
-    for (const TextRef ref : m_shared)
-        if (text(ref) == value) return ref;
-    // Beyond a few distinct texts this is no longer a text many entries share.
-    constexpr std::size_t kMostShared = 64;
+DeviceBook::SharedText DeviceBook::shared(SharedText old, std::string_view value) {
+    if (value.empty()) return {};
+    if (text(old.ref) == value) return old;
+    for (std::size_t i = 0; i < m_shared.size(); ++i)
+        if (text(m_shared[i]) == value) return {static_cast<std::uint8_t>(i + 1), m_shared[i]};
     const TextRef ref = store({}, value);
-    if (m_shared.size() < kMostShared) m_shared.push_back(ref);
-    return ref;
+    if (m_shared.size() == kMostShared) return {kOdd, ref};
+    m_shared.push_back(ref);
+    return {static_cast<std::uint8_t>(m_shared.size()), ref};
 }
 
-void DeviceBook::recordInto(Slot& slot, const DeviceRecord& device, std::int64_t when,
-                            TextRef adapter) {
+void DeviceBook::recordInto(Slot& slot, std::uint64_t key, const DeviceRecord& device,
+                            std::int64_t when, SharedText adapter) {
     if (slot.firstSeen == 0) slot.firstSeen = when;
     slot.lastSeen = when;
     slot.ip = device.ip;
     slot.mask = device.mask;
     slot.gateway = device.gateway;
+    Texts texts = textsOf(slot, key);
     const std::string_view name(device.name, strnlen(device.name, sizeof device.name));
-    slot.name = plainAscii(name) ? store(slot.name, name) : store(slot.name, toValidUtf8(name));
+    texts.name = plainAscii(name) ? store(texts.name, name) : store(texts.name, toValidUtf8(name));
     const char* product = modelName(device);
-    slot.product = shared(slot.product, product ? product : "");
+    texts.product = shared(texts.product, product ? product : "");
     slot.modelCode = device.modelCode;
-    slot.adapter = adapter;
+    texts.adapter = adapter;
+    setTexts(slot, key, texts);
 }
 
 void DeviceBook::recordSeen(const DeviceRecord& device, std::int64_t when,
                             std::string_view adapter) {
-    const TextRef kept = shared({}, adapter);
-    recordInto(slotFor(device.mac), device, when, kept);
+    const SharedText kept = shared({}, adapter);
+    const std::uint64_t key = keyOf(device.mac);
+    recordInto(slotFor(key), key, device, when, kept);
     dropGarbageIfLarge();
 }
 
 void DeviceBook::recordSearch(std::span<const DeviceRecord> devices, std::int64_t when,
                               std::string_view adapter) {
-    std::vector<Seen> seen;
-    seen.reserve(devices.size());
-    for (const DeviceRecord& device : devices) seen.push_back({keyOf(device.mac), &device});
-    recordAll(seen, when, adapter);
+    recordAll(
+        devices.size(), [&](std::size_t i) -> const DeviceRecord& { return devices[i]; }, when,
+        adapter);
 }
 
 void DeviceBook::recordSearch(std::span<const DeviceRecord* const> devices, std::int64_t when,
                               std::string_view adapter) {
-    std::vector<Seen> seen;
-    seen.reserve(devices.size());
-    for (const DeviceRecord* device : devices) seen.push_back({keyOf(device->mac), device});
-    recordAll(seen, when, adapter);
+    recordAll(
+        devices.size(), [&](std::size_t i) -> const DeviceRecord& { return *devices[i]; }, when,
+        adapter);
 }
 
-void DeviceBook::recordAll(std::vector<Seen>& seen, std::int64_t when, std::string_view adapter) {
-    // The same MAC twice: the later record holds, as with one recordSeen after the other.
-    std::stable_sort(seen.begin(), seen.end(),
-                     [](const Seen& a, const Seen& b) { return a.key < b.key; });
-    const TextRef kept = shared({}, adapter);
-    std::size_t added = 0;
-    for (std::size_t i = 0, at = 0; i < seen.size(); ++i) {
-        if (i > 0 && seen[i].key == seen[i - 1].key) continue;
-        at = static_cast<std::size_t>(
-            std::lower_bound(m_keys.begin() + static_cast<std::ptrdiff_t>(at), m_keys.end(),
-                             seen[i].key) -
-            m_keys.begin());
-        added += at == m_keys.size() || m_keys[at] != seen[i].key;
-    }
-    if (added > 0) {
-        // One merge of the old entries and the new ones, rather than an insertion each.
-        std::vector<std::uint64_t> keys;
-        std::vector<Slot> slots;
-        keys.reserve(m_keys.size() + added);
-        slots.reserve(m_keys.size() + added);
-        std::size_t old = 0;
-        for (std::size_t i = 0; i < seen.size(); ++i) {
-            if (i > 0 && seen[i].key == seen[i - 1].key) continue;
-            for (; old < m_keys.size() && m_keys[old] < seen[i].key; ++old) {
-                keys.push_back(m_keys[old]);
-                slots.push_back(m_slots[old]);
+template <typename DeviceAt>
+void DeviceBook::recordAll(std::size_t count, DeviceAt deviceAt, std::int64_t when,
+                           std::string_view adapter) {
+    // Only the devices the book does not know yet need an array of their own: they go in
+    // with one merge from the end, rather than an insertion each.
+    std::vector<std::uint64_t> added;
+    for (std::size_t i = 0; i < count; ++i)
+        if (const std::uint64_t key = keyOf(deviceAt(i).mac); !knows(key)) added.push_back(key);
+    if (!added.empty()) {
+        std::sort(added.begin(), added.end());
+        added.erase(std::unique(added.begin(), added.end()), added.end());
+        std::size_t old = m_keys.size(), next = added.size(), to = old + added.size();
+        m_keys.resize(to);
+        m_slots.resize(to);
+        while (next > 0) {
+            --to;
+            if (old > 0 && m_keys[old - 1] > added[next - 1]) {
+                --old;
+                m_keys[to] = m_keys[old];
+                m_slots[to] = m_slots[old];
+            } else {
+                m_keys[to] = added[--next];
+                m_slots[to] = Slot{};
             }
-            keys.push_back(seen[i].key);
-            if (old < m_keys.size() && m_keys[old] == seen[i].key)
-                slots.push_back(m_slots[old++]);
-            else
-                slots.emplace_back();
         }
-        keys.insert(keys.end(), m_keys.begin() + static_cast<std::ptrdiff_t>(old), m_keys.end());
-        slots.insert(slots.end(), m_slots.begin() + static_cast<std::ptrdiff_t>(old),
-                     m_slots.end());
-        m_keys = std::move(keys);
-        m_slots = std::move(slots);
     }
-    std::size_t at = 0;
-    for (const Seen& one : seen) {
-        at = static_cast<std::size_t>(
-            std::lower_bound(m_keys.begin() + static_cast<std::ptrdiff_t>(at), m_keys.end(),
-                             one.key) -
-            m_keys.begin());
-        recordInto(m_slots[at], *one.device, when, kept);
+    added = {};
+    // In the devices' order: of a MAC given twice, the later record holds.
+    const SharedText kept = shared({}, adapter);
+    for (std::size_t i = 0; i < count; ++i) {
+        const DeviceRecord& device = deviceAt(i);
+        const std::size_t at = placeOf(keyOf(device.mac));
+        recordInto(m_slots[at], m_keys[at], device, when, kept);
     }
     dropGarbageIfLarge();
 }
@@ -210,17 +247,19 @@ void DeviceBook::dropGarbageIfLarge() {
     };
     std::vector<TextRef> shared;
     for (const TextRef ref : m_shared) shared.push_back(copy(ref));
-    const auto copyShared = [&](TextRef ref) {
-        for (std::size_t i = 0; i < m_shared.size(); ++i)
-            if (m_shared[i].at == ref.at && m_shared[i].size == ref.size) return shared[i];
-        return copy(ref);
+    const auto copyShared = [&](SharedText kept) {
+        if (kept.place == 0) return kept;
+        return kept.place == kOdd ? SharedText{kOdd, copy(kept.ref)}
+                                  : SharedText{kept.place, shared[kept.place - 1u]};
     };
-    for (Slot& slot : m_slots) {
-        slot.label = copy(slot.label);
-        slot.note = copy(slot.note);
-        slot.name = copy(slot.name);
-        slot.product = copyShared(slot.product);
-        slot.adapter = copyShared(slot.adapter);
+    for (std::size_t i = 0; i < m_slots.size(); ++i) {
+        Texts kept = textsOf(m_slots[i], m_keys[i]);
+        kept.label = copy(kept.label);
+        kept.note = copy(kept.note);
+        kept.name = copy(kept.name);
+        kept.product = copyShared(kept.product);
+        kept.adapter = copyShared(kept.adapter);
+        setTexts(m_slots[i], m_keys[i], kept);
     }
     m_texts = std::move(texts);
     m_shared = std::move(shared);
@@ -228,45 +267,56 @@ void DeviceBook::dropGarbageIfLarge() {
 }
 
 void DeviceBook::put(const BookEntry& entry) {
-    Slot& slot = slotFor(entry.mac);
+    const std::uint64_t key = keyOf(entry.mac);
+    Slot& slot = slotFor(key);
     slot.firstSeen = entry.firstSeen;
     slot.lastSeen = entry.lastSeen;
     slot.ip = entry.ip;
     slot.mask = entry.mask;
     slot.gateway = entry.gateway;
     slot.modelCode = static_cast<std::uint32_t>(entry.modelCode);
-    slot.label = store(slot.label, entry.label);
-    slot.note = store(slot.note, entry.note);
-    slot.name = store(slot.name, entry.name);
-    slot.product = shared(slot.product, entry.product);
-    slot.adapter = shared(slot.adapter, entry.adapter);
+    Texts texts = textsOf(slot, key);
+    texts.label = store(texts.label, entry.label);
+    texts.note = store(texts.note, entry.note);
+    texts.name = store(texts.name, entry.name);
+    texts.product = shared(texts.product, entry.product);
+    texts.adapter = shared(texts.adapter, entry.adapter);
+    setTexts(slot, key, texts);
     dropGarbageIfLarge();
 }
 
 void DeviceBook::setLabel(const MacAddress& mac, std::string_view value) {
     const std::string kept = bookText(value);
-    Slot& slot = slotFor(mac);
-    slot.label = store(slot.label, kept);
+    const std::uint64_t key = keyOf(mac);
+    Slot& slot = slotFor(key);
+    Texts texts = textsOf(slot, key);
+    texts.label = store(texts.label, kept);
+    setTexts(slot, key, texts);
     dropGarbageIfLarge();
 }
 
 void DeviceBook::setNote(const MacAddress& mac, std::string_view value) {
     const std::string kept = bookText(value);
-    Slot& slot = slotFor(mac);
-    slot.note = store(slot.note, kept);
+    const std::uint64_t key = keyOf(mac);
+    Slot& slot = slotFor(key);
+    Texts texts = textsOf(slot, key);
+    texts.note = store(texts.note, kept);
+    setTexts(slot, key, texts);
     dropGarbageIfLarge();
 }
 
 std::string_view DeviceBook::labelOf(const MacAddress& mac) const {
     const std::uint64_t key = keyOf(mac);
     const std::size_t at = placeOf(key);
-    return at < m_keys.size() && m_keys[at] == key ? text(m_slots[at].label) : std::string_view();
+    if (at == m_keys.size() || m_keys[at] != key || !m_slots[at].odd) return {};
+    return text(oddOf(key)->label);
 }
 
 std::string_view DeviceBook::noteOf(const MacAddress& mac) const {
     const std::uint64_t key = keyOf(mac);
     const std::size_t at = placeOf(key);
-    return at < m_keys.size() && m_keys[at] == key ? text(m_slots[at].note) : std::string_view();
+    if (at == m_keys.size() || m_keys[at] != key || !m_slots[at].odd) return {};
+    return text(oddOf(key)->note);
 }
 
 bool DeviceBook::operator==(const DeviceBook& other) const {

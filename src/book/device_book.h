@@ -5,9 +5,10 @@
 //
 // Texts are valid UTF-8. Times are seconds since the epoch (UTC), 0 for never.
 //
-// Held flat: the entries in MAC order in one array, their texts in one buffer, a product or
-// adapter text that many entries share kept once. A book of 100,000 devices is a few
-// allocations of some 9 MB, and a copy of it is a few memcpy.
+// Held flat: the entries in MAC order in one array of 48 bytes each, their texts in one
+// buffer, a product or adapter text that many entries share kept once; labels, notes and
+// rare texts in a side array. A book of 100,000 devices is a few allocations of some 6 MB,
+// and a copy of it is a few memcpy.
 //
 // Threads: a DeviceBook is a plain value; the caller keeps it to one thread or locks it.
 // Its const members change nothing, so one book may be read on several threads at once.
@@ -94,15 +95,34 @@ class DeviceBook {
     struct TextRef {
         std::uint32_t at = 0, size = 0;
     };
+    // Where a product or adapter text is: 0 none, 1 to kMostShared in m_shared, kOdd in the
+    // entry's Odd.
+    static constexpr std::uint8_t kOdd = 255;
+    // Beyond a few distinct texts a text is no longer one many entries share.
+    static constexpr std::size_t kMostShared = 64;
+    struct SharedText {
+        std::uint8_t place = 0;
+        TextRef ref;
+    };
+    // An entry as nearly all are: no label or note, a name shorter than 255 bytes, a product
+    // and an adapter that many entries share. Whatever else it has is in its Odd.
     struct Slot {
         std::int64_t firstSeen = 0, lastSeen = 0;
         std::uint32_t ip = 0, mask = 0, gateway = 0;
+        std::uint32_t nameAt = 0;
         std::uint32_t modelCode = 0;
+        std::uint8_t nameSize = 0;  // kOdd: the name is in the Odd
+        std::uint8_t product = 0, adapter = 0;
+        bool odd = false;
+    };
+    struct Odd {
+        std::uint64_t key = 0;
         TextRef label, note, name, product, adapter;
     };
-    struct Seen {
-        std::uint64_t key;
-        const DeviceRecord* device;
+    // An entry's texts, wherever they are kept.
+    struct Texts {
+        TextRef label, note, name;
+        SharedText product, adapter;
     };
 
     static std::uint64_t keyOf(const MacAddress& mac);
@@ -110,18 +130,26 @@ class DeviceBook {
     std::string_view text(TextRef ref) const { return {m_texts.data() + ref.at, ref.size}; }
     // Where the key is or would go.
     std::size_t placeOf(std::uint64_t key) const;
-    Slot& slotFor(const MacAddress& mac);
+    bool knows(std::uint64_t key) const;
+    Slot& slotFor(std::uint64_t key);
+    const Odd* oddOf(std::uint64_t key) const;
+    Texts textsOf(const Slot& slot, std::uint64_t key) const;
+    void setTexts(Slot& slot, std::uint64_t key, const Texts& texts);
     // The text stored (or kept where it already is), replacing what old held.
     TextRef store(TextRef old, std::string_view text);
     // A text many entries share (a product, an adapter), kept once.
-    TextRef shared(TextRef old, std::string_view text);
-    void recordInto(Slot& slot, const DeviceRecord& device, std::int64_t when, TextRef adapter);
-    void recordAll(std::vector<Seen>& seen, std::int64_t when, std::string_view adapter);
+    SharedText shared(SharedText old, std::string_view text);
+    void recordInto(Slot& slot, std::uint64_t key, const DeviceRecord& device, std::int64_t when,
+                    SharedText adapter);
+    template <typename DeviceAt>
+    void recordAll(std::size_t count, DeviceAt deviceAt, std::int64_t when,
+                   std::string_view adapter);
     void dropGarbageIfLarge();
     BookEntryView viewAt(std::size_t index) const;
 
     std::vector<std::uint64_t> m_keys;  // the MACs as numbers, ascending
     std::vector<Slot> m_slots;          // by place in m_keys
+    std::vector<Odd> m_odd;             // by key, ascending
     std::string m_texts;
     std::size_t m_garbage = 0;  // bytes of m_texts no entry points to any more
     std::vector<TextRef> m_shared;

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <numeric>
 
 #include "export/device_text.h"
 #include "net/adapter_set.h"
@@ -177,15 +176,12 @@ bool DiscoverySession::discover(std::vector<const DeviceRecord*>& sorted, Device
     const bool failedBefore = m_bridge.errorShown();
     runDiscoveryPass(m_sockets.sockets);
     {
-        // Positions are sorted, not the 540-byte records: the keys are made once and the
-        // list stays where it is (no pass runs again before the session's next discover).
+        // Keys are sorted, not the 540-byte records, and the list stays where it is (no pass
+        // runs again before the session's next discover).
         std::lock_guard lock(g_deviceLock);
         m_found = g_deviceList.share();
         const DeviceRecords& records = *m_found;
-        const std::vector<DeviceSortKey> keys = makeSortKeys(records);
-        std::vector<std::uint32_t> order(records.size());
-        std::iota(order.begin(), order.end(), 0u);
-        sortDeviceOrder(records, keys, order, column, false);
+        const std::vector<std::uint32_t> order = sortedPositions(records, column);
         sorted.clear();
         sorted.reserve(order.size());
         for (std::uint32_t position : order) sorted.push_back(&records[position]);

@@ -9,8 +9,10 @@
 #include <string>
 
 #include "cli/zelkctl.h"
+#include "registry/large_blocks.h"
 
 int main(int argc, char** argv) {
+    zelk::returnLargeBlocksWhenFreed();
     std::ios::sync_with_stdio(false);
     // Past a file size limit a write is to fail (and the device book keep its old file),
     // not to end the program.

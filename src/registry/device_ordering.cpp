@@ -116,7 +116,17 @@ int compareDevices(const DeviceRecord* a, const DeviceRecord* b, int column) {
 std::vector<DeviceSortKey> makeSortKeys(std::span<const DeviceRecord> records) {
     std::vector<DeviceSortKey> keys;
     keys.reserve(records.size());
-    for (const DeviceRecord& record : records) keys.push_back(makeSortKey(record));
+    // A pass's records are mostly out of the cache: the lines a key reads are asked for
+    // ahead, so that the misses overlap instead of coming one after the other.
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (i + kAhead < records.size()) {
+            const DeviceRecord& ahead = records[i + kAhead];
+            __builtin_prefetch(&ahead.magic);
+            __builtin_prefetch(&ahead.name[7]);
+        }
+        keys.push_back(makeSortKey(records[i]));
+    }
     return keys;
 }
 
@@ -130,6 +140,49 @@ void sortDeviceOrder(std::span<const DeviceRecord> records, std::span<const Devi
     };
     if (std::is_sorted(order.begin(), order.end(), before)) return;
     std::sort(order.begin(), order.end(), before);
+}
+
+namespace {
+
+// Compared as one 128-bit number; the low 32 bits are the record's position.
+struct ChainKey {
+    std::uint64_t high, low;
+};
+
+ChainKey chainKey(const DeviceSortKey& key, std::uint32_t position, int column) {
+    const std::uint64_t mac = key.mac, address = key.address;
+    switch (column) {
+        case ColumnAddress:
+            return {address << 32 | mac >> 16, (mac & 0xFFFF) << 48 | position};
+        case ColumnMac:
+            return {mac, position};
+        case ColumnModel:
+            return {std::uint64_t{key.modelRank} << 56 | address << 24 | mac >> 24,
+                    (mac & 0xFFFFFF) << 32 | position};
+        case ColumnName:  // the rest of the chain from the records where the prefixes tie
+            return {key.namePrefix, position};
+        default:
+            return {0, position};
+    }
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> sortedPositions(std::span<const DeviceRecord> records, int column) {
+    std::vector<ChainKey> keys;
+    keys.reserve(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i)
+        keys.push_back(chainKey(makeSortKey(records[i]), static_cast<std::uint32_t>(i), column));
+    const auto position = [](const ChainKey& key) { return static_cast<std::uint32_t>(key.low); };
+    std::sort(keys.begin(), keys.end(), [&](const ChainKey& a, const ChainKey& b) {
+        if (a.high != b.high) return a.high < b.high;
+        if (column != ColumnName) return a.low < b.low;
+        return compareDevices(&records[position(a)], &records[position(b)], ColumnName) < 0;
+    });
+    std::vector<std::uint32_t> positions;
+    positions.reserve(keys.size());
+    for (const ChainKey& key : keys) positions.push_back(position(key));
+    return positions;
 }
 
 }  // namespace zelk

@@ -41,4 +41,9 @@ std::vector<DeviceSortKey> makeSortKeys(std::span<const DeviceRecord> records);
 void sortDeviceOrder(std::span<const DeviceRecord> records, std::span<const DeviceSortKey> keys,
                      std::vector<std::uint32_t>& order, int column, bool descending);
 
+// The positions into records in the column's order, for a list sorted once (zelkctl's):
+// one 16-byte key per record holds the column's whole chain and the position, so the sort
+// needs no other array and reads a record only where two names share their first 8 bytes.
+std::vector<std::uint32_t> sortedPositions(std::span<const DeviceRecord> records, int column);
+
 }  // namespace zelk

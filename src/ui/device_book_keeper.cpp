@@ -17,7 +17,8 @@ DeviceBookKeeper::DeviceBookKeeper(const std::string& path, QObject* parent)
 }
 
 DeviceBookKeeper::~DeviceBookKeeper() {
-    if (!m_writer.joinable()) return;
+    if (!m_writer.joinable()) return;  // a book in memory only goes with this object
+    releaseSearches();
     {
         // What is queued is still written: a label typed just before the window closed.
         std::lock_guard lock(m_lock);
@@ -50,6 +51,21 @@ void DeviceBookKeeper::recordSearch(std::shared_ptr<const std::vector<DeviceReco
                                     std::int64_t when, std::string adapter) {
     Change record = [devices = std::move(devices), when, adapter = std::move(adapter)](
                         DeviceBook& book) { book.recordSearch(*devices, when, adapter); };
+    if (m_holdingSearches) {
+        m_heldSearches.push_back(std::move(record));
+        return;
+    }
+    queueSearch(std::move(record));
+}
+
+void DeviceBookKeeper::releaseSearches() {
+    m_holdingSearches = false;
+    std::vector<Change> held;
+    held.swap(m_heldSearches);
+    for (Change& record : held) queueSearch(std::move(record));
+}
+
+void DeviceBookKeeper::queueSearch(Change record) {
     if (!m_file) {
         change(std::move(record));
         return;
@@ -186,6 +202,7 @@ void DeviceBookKeeper::report(const Result& result) {
 }
 
 bool DeviceBookKeeper::waitUntilWritten(std::chrono::milliseconds timeout) {
+    releaseSearches();
     if (!m_file) return true;
     bool done = false;
     {

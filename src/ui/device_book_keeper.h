@@ -49,6 +49,11 @@ class DeviceBookKeeper : public QObject {
     // adapter (empty: routing).
     void recordSearch(std::shared_ptr<const std::vector<DeviceRecord>> devices, std::int64_t when,
                       std::string adapter);
+    // Searches recorded from now on wait, in their order, until releaseSearches (or
+    // waitUntilWritten, or the end): the window holds a search back until its rows are
+    // painted, so that recording tens of thousands of devices never competes with them.
+    void holdSearches() { m_holdingSearches = true; }
+    void releaseSearches();
     // Waits until every change so far is in the file (or failed) and takes the results;
     // false when the time ran out first. For the close and for tests.
     bool waitUntilWritten(std::chrono::milliseconds timeout);
@@ -75,11 +80,14 @@ class DeviceBookKeeper : public QObject {
         std::vector<Change> onlyInFile;
     };
     void run();
+    void queueSearch(Change record);
     void runJobs(std::deque<Job>& jobs, Result& result);
     void report(const Result& result);
     static bool adoptable(const Result& result);
 
     Book m_book;
+    bool m_holdingSearches = false;
+    std::vector<Change> m_heldSearches;
     // The writer thread's: the book it last read or wrote, and the file's stamp then.
     Book m_written;
     BookStamp m_writtenStamp;

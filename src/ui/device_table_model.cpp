@@ -224,6 +224,15 @@ void DeviceTableModel::showDevices(Devices devices) {
     beginResetModel();
     m_refreshing = false;
     m_placeholder = Placeholder::None;
+    Prepared prepared = m_prepared.valid() ? m_prepared.get() : Prepared{};
+    if (devices && prepared.devices == devices && prepared.column == m_sortColumn &&
+        prepared.order == m_sortOrder) {
+        m_devices = std::move(devices);
+        m_keys = std::move(prepared.keys);
+        m_order = std::move(prepared.rows);
+        endResetModel();
+        return;
+    }
     m_devices = std::move(devices);
     const std::size_t count = m_devices ? m_devices->size() : 0;
     m_keys = m_devices ? makeSortKeys(*m_devices) : std::vector<DeviceSortKey>{};
@@ -235,6 +244,27 @@ void DeviceTableModel::showDevices(Devices devices) {
     }
     sortRows();
     endResetModel();
+}
+
+void DeviceTableModel::prepareDevices(Devices devices) {
+    // The label's and the mark's order come from the annotations, which are this thread's.
+    if (!devices || m_sortColumn >= ColumnLabel) return;
+    if (m_prepared.valid()) m_prepared.wait();
+    Prepared work{std::move(devices), m_sortColumn, m_sortOrder, {}, {}};
+    if (m_order.size() == work.devices->size()) work.rows = m_order;
+    m_prepared = std::async(std::launch::async, &DeviceTableModel::prepare, std::move(work));
+}
+
+DeviceTableModel::Prepared DeviceTableModel::prepare(Prepared prepared) {
+    const std::vector<DeviceRecord>& devices = *prepared.devices;
+    prepared.keys = makeSortKeys(devices);
+    if (prepared.rows.size() != devices.size()) {
+        prepared.rows.resize(devices.size());
+        std::iota(prepared.rows.begin(), prepared.rows.end(), 0u);
+    }
+    sortDeviceOrder(devices, prepared.keys, prepared.rows, prepared.column,
+                    prepared.order != Qt::AscendingOrder);
+    return prepared;
 }
 
 void DeviceTableModel::sortRows() {

@@ -9,6 +9,7 @@
 #include <QAbstractTableModel>
 #include <QIcon>
 #include <array>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -80,6 +81,11 @@ class DeviceTableModel : public QAbstractTableModel {
     // Replaces every row by these devices, sorted by the current column and order (rows
     // that are in that order already are not sorted again).
     void showDevices(Devices devices);
+    // Starts sorting these devices by the current column on a thread of its own, for a
+    // showDevices of the same devices soon after (a pass's end, while the window compares
+    // the pass with the one before): that call then only takes the result. Changes nothing
+    // that is shown.
+    void prepareDevices(Devices devices);
 
     Placeholder placeholder() const { return m_placeholder; }
     int sortColumn() const { return m_sortColumn; }
@@ -106,6 +112,14 @@ class DeviceTableModel : public QAbstractTableModel {
     void labelEdited(const zelk::MacAddress& mac, const QString& text);
 
   private:
+    struct Prepared {
+        Devices devices;
+        int column = 0;
+        Qt::SortOrder order = Qt::AscendingOrder;
+        std::vector<DeviceSortKey> keys;
+        std::vector<std::uint32_t> rows;
+    };
+    static Prepared prepare(Prepared prepared);
     void sortRows();
     void sortByAnnotation(int wanted);
     const QIcon& icon(RowImage image) const;
@@ -115,6 +129,7 @@ class DeviceTableModel : public QAbstractTableModel {
     Devices m_devices;
     std::vector<DeviceSortKey> m_keys;   // by index into *m_devices
     std::vector<std::uint32_t> m_order;  // row -> index into *m_devices
+    std::future<Prepared> m_prepared;    // prepareDevices' work, until showDevices takes it
     int m_sortColumn = ColumnAddress;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     const RowAnnotations* m_annotations = nullptr;

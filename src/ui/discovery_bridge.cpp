@@ -87,11 +87,23 @@ void BridgeReceiver::takePassResult() {
 
 void DiscoveryBridge::setWindow(MainWindow* window) {
     // The receiver goes with its window; a call queued to it before then is dropped by Qt.
-    m_receiver.store(window ? new BridgeReceiver(*this, *window) : nullptr);
+    // Under the lock a post either reached the old receiver before or reaches the new one:
+    // the old window may be deleted as soon as this returns.
+    std::lock_guard lock(m_receiverLock);
+    BridgeReceiver* receiver = window ? new BridgeReceiver(*this, *window) : nullptr;
+    m_receiver.store(receiver);
     m_window.store(window);
     // An update queued to the old receiver (or waiting on its timer) went with it: left
     // set, no later post would ever reach the new window.
     m_updateQueued.store(false);
+    // A pass's result queued to the old window is shown by the new one.
+    bool resultWaits = false;
+    {
+        std::lock_guard resultLock(m_resultLock);
+        resultWaits = m_result != nullptr;
+    }
+    if (receiver && resultWaits)
+        QMetaObject::invokeMethod(receiver, "takePassResult", Qt::QueuedConnection);
 }
 
 PassResult DiscoveryBridge::shareDeviceList() {
@@ -103,12 +115,13 @@ PassResult DiscoveryBridge::shareDeviceList() {
 }
 
 void DiscoveryBridge::postMessage(unsigned message) {
-    BridgeReceiver* receiver = m_receiver.load();
-    if (!receiver) return;
+    if (!m_receiver.load()) return;
     if (message == UpdateDiscovery) {
         // One queued at a time: a pass of many replies costs the UI thread one call per
         // moment it is free, not one per reply.
-        if (m_updateQueued.exchange(true)) return;
+        std::lock_guard lock(m_receiverLock);
+        BridgeReceiver* receiver = m_receiver.load();
+        if (!receiver || m_updateQueued.exchange(true)) return;
         QMetaObject::invokeMethod(receiver, "takeUpdate", Qt::QueuedConnection);
     } else if (message == FinishedDiscovery) {
         auto result = std::make_unique<PassResult>(shareDeviceList());
@@ -123,7 +136,9 @@ void DiscoveryBridge::postMessage(unsigned message) {
                 result->adapterChangeFailure = std::move(m_result->adapterChangeFailure);
             m_result = std::move(result);
         }
-        QMetaObject::invokeMethod(receiver, "takePassResult", Qt::QueuedConnection);
+        std::lock_guard lock(m_receiverLock);
+        if (BridgeReceiver* receiver = m_receiver.load())
+            QMetaObject::invokeMethod(receiver, "takePassResult", Qt::QueuedConnection);
     }
 }
 

@@ -89,6 +89,8 @@ class DiscoveryBridge : public UiBridge {
 
     std::atomic<MainWindow*> m_window{nullptr};
     std::atomic<BridgeReceiver*> m_receiver{nullptr};
+    // Held while a call is queued to m_receiver and while setWindow replaces it.
+    std::mutex m_receiverLock;
     std::atomic<bool> m_updateQueued{false};
     std::mutex m_resultLock;
     std::unique_ptr<PassResult> m_result;  // the newest, not yet delivered

@@ -33,15 +33,28 @@ class FocusReturn : public QObject {
     // A dialog that opens over the window in use takes the keyboard, as a window manager
     // would give it: without one, a wait's Esc (its Cancel) went to the window beneath.
     void takeKeyboardOnShow(QWidget* widget) {
-        if (!widget->isWindow() || !widget->parentWidget() || widget->windowType() != Qt::Dialog ||
-            widget->testAttribute(Qt::WA_ShowWithoutActivating))
+        if (!widget->isWindow() || widget->testAttribute(Qt::WA_ShowWithoutActivating)) return;
+        if (!widget->parentWidget()) {
+            if (widget->windowType() == Qt::Window) takeKeyboardIfNoneHasIt(widget);
             return;
+        }
+        if (widget->windowType() != Qt::Dialog) return;
         QPointer<QWidget> dialog = widget;
         QPointer<QWidget> owner = widget->parentWidget()->window();
         QTimer::singleShot(0, this, [dialog, owner] {
             QWidget* active = QApplication::activeWindow();
             if (dialog && dialog->isVisible() && active != dialog && (!active || active == owner))
                 dialog->activateWindow();
+        });
+    }
+
+    // A main window that opens while no window of ours has the keyboard takes it: without a
+    // window manager, keys reached the list under the pointer, but no shortcut worked.
+    void takeKeyboardIfNoneHasIt(QWidget* widget) {
+        QPointer<QWidget> window = widget;
+        QTimer::singleShot(0, this, [window] {
+            if (window && window->isVisible() && !QApplication::activeWindow())
+                window->activateWindow();
         });
     }
 };

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <csignal>
 
+#include "registry/large_blocks.h"
 #include "ui/command_line.h"
 #include "ui/dark_palette.h"
 #include "ui/main_window.h"
@@ -11,6 +12,7 @@
 #include "ui/ui_images.h"
 
 int main(int argc, char** argv) {
+    zelk::returnLargeBlocksWhenFreed();
     // Past a file size limit a write is to fail (the device book keeps its old file), not
     // to end the program.
     std::signal(SIGXFSZ, SIG_IGN);

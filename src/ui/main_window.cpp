@@ -12,6 +12,7 @@
 
 #include "book/book_file.h"
 #include "ui/about_dialog.h"
+#include "ui/after_next_paint.h"
 #include "ui/auto_refresh.h"
 #include "ui/device_book_keeper.h"
 #include "ui/device_list_clearer.h"
@@ -58,6 +59,10 @@ MainWindow::MainWindow(QWidget* parent)
         if (!m_refreshPending && !m_model->refreshing()) startSearch(SearchStart::ByItself);
     });
     buildWindow();
+    // Half a second: work held for a paint that never comes (a minimized window) still runs.
+    m_afterRowsPainted =
+        new AfterNextPaint(m_view->viewport(), std::chrono::milliseconds(500), this);
+    connect(m_afterRowsPainted, &AfterNextPaint::painted, this, &MainWindow::onRowsPainted);
     addShortcuts();
     addListActions();
 
@@ -150,6 +155,7 @@ bool MainWindow::eventFilterKeys(QObject* watched, QKeyEvent* key) {
 void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
     // A label typed just before must reach the file before the process ends.
+    m_afterRowsPainted->fire();
     m_book->waitUntilWritten(std::chrono::seconds(2));
     if (m_closeHandler) m_closeHandler();
 }

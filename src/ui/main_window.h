@@ -40,6 +40,7 @@ class QTimer;
 
 namespace zelk {
 
+class AfterNextPaint;
 class AutoRefresh;
 class DeviceBookKeeper;
 class DeviceListClearer;
@@ -148,6 +149,8 @@ class MainWindow : public QMainWindow {
     int selectedRow() const;
     void selectFirstRowIfNone();
     void showDevices(const PassResult& result);
+    // The work a pass's rows do not wait for, once they are painted.
+    void onRowsPainted();
     void startSearch(SearchStart start);
     void startClear();
     // The rows again from the marks and the book, the selection kept by MAC.
@@ -177,6 +180,8 @@ class MainWindow : public QMainWindow {
 
     LiveViewMarks m_marks;
     DeviceBookKeeper* m_book;
+    AfterNextPaint* m_afterRowsPainted = nullptr;
+    std::vector<DeviceSnapshot> m_rowsBefore;  // the rows shown before, until the new are painted
     AutoRefresh* m_autoRefresh = nullptr;
     QCheckBox* m_rememberedBox = nullptr;
     SearchStart m_nextSearch = SearchStart::ByItself;  // the start of the search under way

@@ -11,6 +11,7 @@
 
 #include "net/discovery_worker.h"
 #include "net/local_adapters.h"
+#include "ui/after_next_paint.h"
 #include "ui/background_release.h"
 #include "ui/device_book_keeper.h"
 #include "ui/device_list_clearer.h"
@@ -68,13 +69,25 @@ void MainWindow::showDevices(const PassResult& result) {
     const QDateTime ended = QDateTime::currentDateTime();
     const std::vector<DeviceRecord>& found = result.devices ? *result.devices : none;
     // The rows shown so far: whoever let go of them last would free them here.
-    DeviceSnapshot shown = m_model->sharedDevices();
+    if (DeviceSnapshot shown = m_model->sharedDevices()) m_rowsBefore.push_back(std::move(shown));
+    // The rows' order is made meanwhile on another thread.
+    m_model->prepareDevices(result.devices);
     m_marks.takeSearch(result.devices, ended, std::exchange(m_nextSearch, SearchStart::ByItself));
     if (!found.empty()) {
+        m_book->holdSearches();
         m_book->recordSearch(result.devices, ended.toSecsSinceEpoch(), chosenAdapterText());
     }
     relist();
-    releaseInBackground(std::move(shown));
+    // Recording the search and freeing the rows before (tens of megabytes at 50,000
+    // devices, on other threads) wait until the new rows are painted: run meanwhile, they
+    // competed with the rows for the processor's caches and the memory's bus.
+    m_afterRowsPainted->arm();
+}
+
+void MainWindow::onRowsPainted() {
+    m_book->releaseSearches();
+    for (DeviceSnapshot& rows : std::exchange(m_rowsBefore, {}))
+        releaseInBackground(std::move(rows));
 }
 
 void MainWindow::relist() {

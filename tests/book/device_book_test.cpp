@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "support/test_devices.h"
@@ -77,6 +79,84 @@ TEST(DeviceBook, ASearchRecordedAtOnceEndsAsEachDeviceInTurn) {
     EXPECT_EQ(known->name, longName + " 6.9");
     EXPECT_EQ(known->adapter, "10.200.2.1");
     EXPECT_EQ(atOnce.find(twice)->name, "twice 6");
+}
+
+// Most entries keep their texts in a compact form and the rest beside it: every entry must
+// come back exactly as it was put, whichever form it is in, as it changes between them and
+// after the texts' buffer is compacted.
+TEST(DeviceBook, GivesBackEveryEntryExactlyHoweverOddItsTexts) {
+    std::vector<BookEntry> entries;
+    const auto entry = [&](std::string name, std::string product, std::string adapter) {
+        BookEntry e;
+        e.mac = {0x02,
+                 0x5A,
+                 0,
+                 0,
+                 static_cast<std::uint8_t>(entries.size() >> 8),
+                 static_cast<std::uint8_t>(entries.size())};
+        e.name = std::move(name);
+        e.product = std::move(product);
+        e.adapter = std::move(adapter);
+        e.firstSeen = 1000;
+        e.lastSeen = 2000;
+        e.ip = 0x0100007F;
+        e.modelCode = 3;
+        return &entries.emplace_back(e);
+    };
+    entry("", "", "");
+    entry("plain", "Kestrel 8", "10.200.1.1");
+    entry(std::string(254, 'n'), "Kestrel 8", "");
+    entry(std::string(255, 'n'), "", "10.200.1.1");
+    entry(std::string(5000, 'x'), "Kestrel 8", "10.200.1.1");
+    entry("labelled", "", "")->label = "Rack 3";
+    entry("noted", "Kestrel 8", "")->note = "Note\nwith lines";
+    BookEntry* odd = entry("", "", "");
+    odd->label = "both";
+    odd->note = std::string(300, 'o');
+    odd->firstSeen = std::numeric_limits<std::int64_t>::min();
+    odd->lastSeen = std::numeric_limits<std::int64_t>::max();
+    odd->modelCode = 255;
+    // More distinct products and adapters than are kept as shared texts.
+    for (int i = 0; i < 150; ++i)
+        entry("many " + std::to_string(i), "Product " + std::to_string(i),
+              "10.200." + std::to_string(i) + ".1");
+    const auto expectAll = [&](const DeviceBook& book, const char* when) {
+        ASSERT_EQ(book.size(), entries.size()) << when;
+        for (const BookEntry& e : entries) {
+            const std::optional<BookEntryView> found = book.find(e.mac);
+            ASSERT_TRUE(found) << when;
+            EXPECT_EQ(found->value(), e) << when << ": " << e.name.substr(0, 20);
+            EXPECT_EQ(book.labelOf(e.mac), e.label) << when;
+            EXPECT_EQ(book.noteOf(e.mac), e.note) << when;
+        }
+    };
+    DeviceBook book;
+    for (std::size_t i = entries.size(); i-- > 0;) book.put(entries[i]);  // out of MAC order
+    expectAll(book, "put");
+    expectAll(DeviceBook(book), "copied");
+
+    // Each entry into the other form: odd ones plain, plain ones odd.
+    for (BookEntry& e : entries) {
+        const bool wasOdd = !e.label.empty() || !e.note.empty() || e.name.size() >= 255;
+        e.label = wasOdd ? "" : "now labelled";
+        e.note.clear();
+        e.name = wasOdd ? "short" : std::string(400, 'l');
+        book.put(e);
+    }
+    expectAll(book, "changed over");
+    book.setLabel(entries[1].mac, "");
+    entries[1].label.clear();
+    book.setNote(entries[0].mac, "set");
+    entries[0].note = "set";
+    expectAll(book, "label and note set");
+
+    // Renamings until most of the texts' buffer is dead and it is compacted.
+    for (int round = 0; round < 40; ++round)
+        for (BookEntry& e : entries) {
+            e.name = std::string(300 + round % 2, static_cast<char>('a' + round % 26));
+            book.put(e);
+        }
+    expectAll(book, "compacted");
 }
 
 }  // namespace

@@ -219,5 +219,20 @@ TEST(DeviceOrderKeys, SortsPositionsAsTheTextsOrderAndReversedWhenDescending) {
     }
 }
 
+// The keys that pack a column's whole chain into 128 bits: MACs and addresses with their
+// highest bits set, model codes of every rank and names that tie in their first 8 bytes.
+TEST(DeviceOrderKeys, SortedPositionsFollowTheTextsOrder) {
+    const std::vector<DeviceRecord> devices = crowd(9, 2000);
+    for (int column = 0; column <= 3; ++column) {
+        std::vector<std::uint32_t> expected(devices.size());
+        std::iota(expected.begin(), expected.end(), 0u);
+        std::sort(expected.begin(), expected.end(), [&](std::uint32_t x, std::uint32_t y) {
+            return textOrder(devices[x], devices[y], column) < 0;
+        });
+        EXPECT_EQ(sortedPositions(devices, column), expected) << column;
+    }
+    EXPECT_TRUE(sortedPositions({}, ColumnName).empty());
+}
+
 }  // namespace
 }  // namespace zelk

@@ -118,6 +118,41 @@ TEST_F(DeviceRows, ADeviceWithAConflictingReplyShowsTheWarningIconAndTooltip) {
     }
 }
 
+// The order made on another thread at a pass's end is taken only for the devices and the
+// column it was made for; otherwise the rows are sorted as if none had been made.
+TEST_F(DeviceRows, APreparedOrderIsTakenOnlyForItsDevicesAndColumn) {
+    using Devices = DeviceTableModel::Devices;
+    const Devices three = std::make_shared<const std::vector<DeviceRecord>>(m_devices);
+    const Devices two = std::make_shared<const std::vector<DeviceRecord>>(
+        std::vector<DeviceRecord>{m_devices[2], m_devices[0]});
+    auto macsOf = [](const DeviceTableModel& model) {
+        std::vector<std::string> macs;
+        for (int row = 0; row < model.rowCount(); ++row)
+            macs.push_back(model.index(row, ColumnMac).data().toString().toStdString());
+        return macs;
+    };
+    const std::string b = macText(0x0B), c = macText(0x1C), a = macText(0xA1);
+    struct Case {
+        const char* what;
+        Devices prepared, shown;
+        int sortBefore;  // the column sorted by between the preparation and the rows
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"the same devices", three, three, ColumnAddress, {a, b, c}},
+        {"the column changed meanwhile", three, three, ColumnName, {c, b, a}},
+        {"other devices", three, two, ColumnAddress, {a, b}},
+        {"fewer devices prepared than shown", two, three, ColumnAddress, {a, b, c}},
+    };
+    for (const Case& test : cases) {
+        DeviceTableModel model;
+        model.prepareDevices(test.prepared);
+        model.sort(test.sortBefore, Qt::AscendingOrder);
+        model.showDevices(test.shown);
+        EXPECT_EQ(macsOf(model), test.rows) << test.what;
+    }
+}
+
 // The window shows names by the one rule: what would act (controls, bidirectional controls,
 // zero-width characters, separators) as visible escapes.
 TEST_F(DeviceRows, NamesThatWouldActShowInTheVisibleForm) {

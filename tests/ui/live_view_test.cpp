@@ -286,6 +286,22 @@ TEST_F(LiveViewTest, TheBookRemembersDevicesOfEarlierRunsAndADamagedOneIsKeptAsi
     EXPECT_EQ(book.size(), 1u);
 }
 
+// A search's recording waits until its rows are painted, or, when the window is not shown
+// and no paint comes, a moment longer: either way it reaches the book without anyone
+// waiting for the file.
+TEST_F(LiveViewTest, ASearchReachesTheBookOnceItsRowsArePaintedOrWithoutAPaint) {
+    for (const bool shown : {true, false}) {
+        std::filesystem::remove_all(std::filesystem::path(defaultBookPath()).parent_path());
+        MainWindow window;
+        if (shown) window.show();
+        ASSERT_TRUE(window.deviceBook().waitUntilWritten(5s));
+        deliverPass(window, {testDevice(1, "127.1.0.1", "Hall", 1)});
+        EXPECT_TRUE(
+            waitUntil([&] { return window.deviceBook().book().find(testMac(1)).has_value(); }, 5s))
+            << (shown ? "shown" : "hidden");
+    }
+}
+
 // The window's book without a window: a search goes to the file on the book's thread, and
 // a file another program replaced meanwhile is read again, not written over.
 class BookKeeperTest : public ::testing::Test {
@@ -327,6 +343,28 @@ TEST_F(BookKeeperTest, ASearchIsRecordedWithWhatAnotherProgramWroteMeanwhile) {
     EXPECT_EQ(file.labelOf(testMac(1)), "Rack");
     ASSERT_TRUE(file.find(testMac(3)));
     EXPECT_EQ(file.find(testMac(3))->lastSeen, 1798180100);
+}
+
+// Held searches wait for their release (or a wait for the file) and then go in their order.
+TEST_F(BookKeeperTest, HeldSearchesWaitForTheirReleaseAndKeepTheirOrder) {
+    DeviceBookKeeper keeper(m_path);
+    ASSERT_TRUE(keeper.waitUntilWritten(5s));
+    keeper.holdSearches();
+    keeper.recordSearch(search({testDevice(1, "127.1.0.1", "Hall", 1)}), 1798180000, "");
+    keeper.recordSearch(search({testDevice(1, "127.1.0.1", "Hall 2", 1)}), 1798180100, "");
+    QTest::qWait(200);
+    EXPECT_FALSE(std::filesystem::exists(m_path)) << "a held search was written";
+    keeper.releaseSearches();
+    ASSERT_TRUE(waitUntil([&] { return keeper.book().find(testMac(1)).has_value(); }, 5s));
+    EXPECT_EQ(keeper.book().find(testMac(1))->name, "Hall 2");
+    EXPECT_EQ(keeper.book().find(testMac(1))->lastSeen, 1798180100);
+
+    keeper.holdSearches();
+    keeper.recordSearch(search({testDevice(3, "127.1.0.3", "Yard", 1)}), 1798180200, "");
+    ASSERT_TRUE(keeper.waitUntilWritten(5s));
+    DeviceBook file;
+    ASSERT_EQ(BookFile(m_path).read(file).result, BookRead::Result::Ok);
+    EXPECT_TRUE(file.find(testMac(3)));
 }
 
 TEST_F(BookKeeperTest, ABookThatCannotBeReadIsLeftAloneAndTheSearchStillShows) {

@@ -80,6 +80,21 @@ TEST_F(MainWindowTest, AnUpdateLeftQueuedForAClosedWindowDoesNotStopTheNextOnesU
     EXPECT_TRUE(waitUntil([&] { return m_window->updatesHandled() > 0; }, 5s));
 }
 
+// A pass that ended just as its window was replaced: the next window shows it, not the
+// next pass.
+TEST_F(MainWindowTest, APassResultQueuedForAWindowThatGoesIsShownByTheNextWindow) {
+    auto going = std::make_unique<MainWindow>();
+    discoveryBridge().setWindow(going.get());
+    store({testDevice(1, "127.0.0.1", "a", 1)});
+    discoveryBridge().postMessage(FinishedDiscovery);  // queued, never run: the window goes
+    discoveryBridge().setWindow(m_window.get());
+    going.reset();
+    const long before = m_window->rebuildCount();
+    drainEvents();
+    EXPECT_EQ(m_window->rebuildCount(), before + 1);
+    EXPECT_EQ(macColumn(*m_window), std::vector{macText(1)});
+}
+
 // A pass that stores replies without pause: the window takes about ten UpdateDiscovery a
 // second, however fast the worker posts, and each one reaches it.
 TEST_F(MainWindowTest, UpdatesReachTheWindowAtMostTenTimesASecond) {

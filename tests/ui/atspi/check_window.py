@@ -1,6 +1,6 @@
 """Reads the running zelk-node-setup through AT-SPI as a screen reader does and checks the
-names, texts and states its windows expose: the placeholder row offering nothing, every
-control named, the status line as one text, the Set IP Address dialog's values and notes,
+names, texts and states its windows expose: the window holding the keyboard, the placeholder
+row offering nothing, every control named, the status line as one text, the Set IP Address dialog's values and notes,
 the buttons off while an action runs, the password prompt naming the device. Exits 1 with
 what failed.
 
@@ -105,6 +105,9 @@ def cell_named(table, name):
 
 app = wait_for(program, "program on the accessibility bus")
 main = wait_for(lambda: window(app, "Zelk Node Setup"), "main window")
+# No window manager here: the window takes the keyboard itself, or no shortcut would work.
+wait_for(lambda: main if main.getState().contains(pyatspi.STATE_ACTIVE) else None,
+         "active main window (it has the keyboard)", seconds=5)
 # No device answers the first search: its placeholder row is nothing to select or act on.
 table = wait_for(lambda: find(main, role="table", name="Devices"), "device list")
 placeholder = wait_for(lambda: cell_named(table, "No devices found."), "No devices found. row")
