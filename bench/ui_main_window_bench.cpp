@@ -31,6 +31,7 @@
 #include "support/reply_watcher.h"
 #include "support/simulator_process.h"
 #include "ui/device_actions.h"
+#include "ui/device_book_keeper.h"
 #include "ui/device_list_clearer.h"
 #include "ui/discovery_bridge.h"
 #include "ui/main_window.h"
@@ -193,6 +194,9 @@ int measureBurstPasses(zelk::MainWindow* window, zelk::DeviceActions* actions, T
             zelk::g_deviceList.clear();  // the last holder of the last pass's records
         }
         QCoreApplication::processEvents();
+        // The device book is recorded on a thread of its own: its memory counts once it holds
+        // the pass, however soon the rows are painted.
+        window->deviceBook().waitUntilWritten(30s);
         const long before = residentBytes();
         watcher.start();  // before the clear, which starts the pass
         zelk::clearDeviceList();
@@ -205,6 +209,7 @@ int measureBurstPasses(zelk::MainWindow* window, zelk::DeviceActions* actions, T
         paint.loop.exec();
         watcher.stop();
         QCoreApplication::processEvents();
+        window->deviceBook().waitUntilWritten(30s);
         const long after = residentBytes();
         const int rows = window->model().rowCount();
         const double rebuild = millisecondsBetween(bridge->passEnd, paint.paintedAt);
