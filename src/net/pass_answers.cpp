@@ -1,6 +1,7 @@
 #include "net/pass_answers.h"
 
 #include <cstring>
+#include <new>
 
 #include "registry/device_list.h"
 
@@ -56,7 +57,7 @@ std::uint64_t contentsDigest(const DeviceRecord& record) {
 
 PassAnswers::Verdict PassAnswers::note(std::size_t position, const DeviceRecord& record,
                                        std::uint32_t source, std::uint32_t answeredOn) {
-    if (m_answers.empty()) m_answers.assign(kMaxDevices, Answer{});
+    if (!m_answers) clear();
     const std::uint64_t digest = contentsDigest(record);
     Answer& answer = m_answers[position];
     if (answer.generation != m_generation) {
@@ -69,10 +70,13 @@ PassAnswers::Verdict PassAnswers::note(std::size_t position, const DeviceRecord&
 
 void PassAnswers::clear() {
     if (++m_generation == 0) {  // after four thousand million passes: start the table anew
-        m_answers.clear();
+        m_answers.reset();
         m_generation = 1;
     }
-    if (m_answers.empty()) m_answers.assign(kMaxDevices, Answer{});
+    if (!m_answers) {
+        m_answers.reset(static_cast<Answer*>(std::calloc(kMaxDevices, sizeof(Answer))));
+        if (!m_answers) throw std::bad_alloc();
+    }
 }
 
 }  // namespace zelk
