@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -208,6 +209,9 @@ int measureBurstPasses(zelk::MainWindow* window, zelk::DeviceActions* actions, T
         if (round == 1) zelk::startDiscoveryWorker();
         paint.loop.exec();
         watcher.stop();
+        // The memory once the work the paint does not wait for is done too: the search
+        // recorded in the book.
+        window->deviceBook().waitUntilWritten(30s);
         QCoreApplication::processEvents();
         window->deviceBook().waitUntilWritten(30s);
         const long after = residentBytes();
@@ -249,7 +253,7 @@ int measureBurstPasses(zelk::MainWindow* window, zelk::DeviceActions* actions, T
     return failures;
 }
 
-int measurePasses(int rounds, int rate) {
+int measurePasses(int rounds, int rate, bool filterFocused) {
     if (!std::getenv("ZELK_IN_NETNS")) {
         std::printf("passes: skipped (run inside scripts/netns-run for the simulator)\n");
         return 0;
@@ -260,6 +264,14 @@ int measurePasses(int rounds, int rate) {
     zelk::connectDeviceActions(window, actions);
     window->resize(900, 600);
     window->show();
+    if (filterFocused) {
+        // As after typing a filter: the field keeps the keyboard while the passes run.
+        QApplication::setActiveWindow(window);
+        window->filterField()->setFocus();
+        QCoreApplication::processEvents();
+        std::printf("the filter field has the keyboard: %s\n",
+                    window->filterField()->hasFocus() ? "yes" : "NO");
+    }
     auto* bridge = new TimedBridge;
     bridge->setWindow(window);
     zelk::setUiBridge(bridge);
@@ -354,11 +366,14 @@ int main(int argc, char** argv) {
     // --passes N, --rate R (replies a second): the burst passes; the rest goes to Google
     // Benchmark.
     int rounds = 5, rate = 600000;
+    bool filterFocused = false;  // --filter-focused: the filter field has the keyboard
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--filter-focused") filterFocused = true;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::string(argv[i]) == "--passes") rounds = std::atoi(argv[i + 1]);
         if (std::string(argv[i]) == "--rate") rate = std::atoi(argv[i + 1]);
     }
-    const int passFailures = measurePasses(rounds, rate);
+    const int passFailures = measurePasses(rounds, rate, filterFocused);
     zelk::bench::runGoogleBenchmarks(argc, argv);
     return passFailures == 0 ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include "export/device_fields.h"
 #include "export/device_text.h"
 #include "registry/device_ordering.h"
+#include "ui/after_next_paint.h"
 #include "ui/device_table_model.h"
 
 namespace zelk {
@@ -91,7 +92,12 @@ void DeviceFilterModel::setSourceModel(QAbstractItemModel* source) {
     if (m_source) {
         const auto forget = [this] {
             forgetKeys();
-            if (m_keysWanted) prepareKeysSoon();
+            if (!m_keysWanted) return;
+            // Before the paint they would hold up the new rows (a pass's 50,000).
+            if (m_afterRowsPainted)
+                m_afterRowsPainted->arm();
+            else
+                prepareKeysSoon();
         };
         connect(m_source, &QAbstractItemModel::modelAboutToBeReset, this, forget);
         connect(m_source, &QAbstractItemModel::layoutAboutToBeChanged, this, forget);
@@ -171,6 +177,14 @@ void DeviceFilterModel::buildKeys() const {
 void DeviceFilterModel::setKeysWanted(bool wanted) {
     m_keysWanted = wanted;
     if (wanted) prepareKeysSoon();
+}
+
+void DeviceFilterModel::setRowsPaintedIn(QWidget* widget) {
+    delete m_afterRowsPainted;
+    m_afterRowsPainted = new AfterNextPaint(widget, std::chrono::milliseconds(500), this);
+    connect(m_afterRowsPainted, &AfterNextPaint::painted, this, [this] {
+        if (m_keysWanted) prepareKeysSoon();
+    });
 }
 
 void DeviceFilterModel::prepareKeysSoon() {

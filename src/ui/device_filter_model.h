@@ -14,8 +14,11 @@
 #include <string>
 #include <vector>
 
+class QWidget;
+
 namespace zelk {
 
+class AfterNextPaint;
 class DeviceTableModel;
 struct DeviceRecord;
 
@@ -34,6 +37,9 @@ class DeviceFilterModel : public QSortFilterProxyModel {
     // Whether the rows' keys are wanted soon (the filter field has the keyboard): they are
     // then made once the window is idle, and again after each change of the rows.
     void setKeysWanted(bool wanted);
+    // The widget that paints the rows: keys wanted again after the rows change are made
+    // once it has painted them, never before.
+    void setRowsPaintedIn(QWidget* widget);
 
     // The device a row of this model shows; null for a placeholder row or none.
     const DeviceRecord* deviceAt(int row) const;
@@ -66,6 +72,7 @@ class DeviceFilterModel : public QSortFilterProxyModel {
     mutable bool m_keysBuilt = false;
     bool m_keysPending = false;
     bool m_keysWanted = false;
+    AfterNextPaint* m_afterRowsPainted = nullptr;
 };
 
 }  // namespace zelk

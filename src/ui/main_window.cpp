@@ -63,6 +63,7 @@ MainWindow::MainWindow(QWidget* parent)
     m_afterRowsPainted =
         new AfterNextPaint(m_view->viewport(), std::chrono::milliseconds(500), this);
     connect(m_afterRowsPainted, &AfterNextPaint::painted, this, &MainWindow::onRowsPainted);
+    m_filter->setRowsPaintedIn(m_view->viewport());
     addShortcuts();
     addListActions();
 
