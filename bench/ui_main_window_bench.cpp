@@ -213,7 +213,6 @@ int measureBurstPasses(zelk::MainWindow* window, zelk::DeviceActions* actions, T
         // recorded in the book.
         window->deviceBook().waitUntilWritten(30s);
         QCoreApplication::processEvents();
-        window->deviceBook().waitUntilWritten(30s);
         const long after = residentBytes();
         const int rows = window->model().rowCount();
         const double rebuild = millisecondsBetween(bridge->passEnd, paint.paintedAt);

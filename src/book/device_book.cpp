@@ -47,10 +47,24 @@ MacAddress DeviceBook::macOf(std::uint64_t key) {
 }
 
 std::size_t DeviceBook::placeOf(std::uint64_t key) const {
-    return static_cast<std::size_t>(
-        std::lower_bound(m_slots.begin(), m_slots.end(), key,
-                         [](const Slot& slot, std::uint64_t k) { return slot.key() < k; }) -
-        m_slots.begin());
+    // The slots from the last sample not above the key to the next sample hold its place.
+    const auto sample = static_cast<std::size_t>(
+        std::upper_bound(m_samples.begin(), m_samples.end(), key) - m_samples.begin());
+    const std::size_t from = sample == 0 ? 0 : (sample - 1) * kSampleStride;
+    const std::size_t to = std::min(m_slots.size(), sample * kSampleStride);
+    const auto first = m_slots.begin() + static_cast<std::ptrdiff_t>(from);
+    const auto last = m_slots.begin() + static_cast<std::ptrdiff_t>(to);
+    return from + static_cast<std::size_t>(std::lower_bound(first, last, key,
+                                                            [](const Slot& slot, std::uint64_t k) {
+                                                                return slot.key() < k;
+                                                            }) -
+                                           first);
+}
+
+void DeviceBook::resample() {
+    m_samples.clear();
+    for (std::size_t at = 0; at < m_slots.size(); at += kSampleStride)
+        m_samples.push_back(m_slots[at].key());
 }
 
 bool DeviceBook::knows(std::uint64_t key) const {
@@ -72,11 +86,15 @@ Slot emptySlot(std::uint64_t key) {
 
 DeviceBook::Slot& DeviceBook::slotFor(std::uint64_t key) {
     // The reader's entries come in MAC order: each goes on the end.
-    if (m_slots.empty() || m_slots.back().key() < key)
+    if (m_slots.empty() || m_slots.back().key() < key) {
+        if (m_slots.size() % kSampleStride == 0) m_samples.push_back(key);
         return m_slots.emplace_back(emptySlot<Slot>(key));
+    }
     const std::size_t at = placeOf(key);
     if (m_slots[at].key() == key) return m_slots[at];
-    return *m_slots.insert(m_slots.begin() + static_cast<std::ptrdiff_t>(at), emptySlot<Slot>(key));
+    m_slots.insert(m_slots.begin() + static_cast<std::ptrdiff_t>(at), emptySlot<Slot>(key));
+    resample();
+    return m_slots[at];
 }
 
 const DeviceBook::Odd* DeviceBook::oddOf(std::uint64_t key) const {
@@ -243,6 +261,7 @@ void DeviceBook::recordAll(std::size_t count, DeviceAt deviceAt, std::int64_t wh
             else
                 m_slots[to] = emptySlot<Slot>(added[--next]);
         }
+        resample();
     }
     added = {};
     // In the devices' order: of a MAC given twice, the later record holds.

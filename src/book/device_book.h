@@ -138,6 +138,8 @@ class DeviceBook {
     std::string_view text(TextRef ref) const { return {m_texts.data() + ref.at, ref.size}; }
     // Where the key is or would go.
     std::size_t placeOf(std::uint64_t key) const;
+    // m_samples anew, after slots were inserted before the last.
+    void resample();
     bool knows(std::uint64_t key) const;
     Slot& slotFor(std::uint64_t key);
     const Odd* oddOf(std::uint64_t key) const;
@@ -155,7 +157,11 @@ class DeviceBook {
     BookEntryView viewAt(std::size_t index) const;
 
     std::vector<Slot> m_slots;  // by key, ascending
-    std::vector<Odd> m_odd;     // by key, ascending
+    // The key of every kSampleStride-th slot, so that a look-up takes its first steps in a
+    // few kilobytes rather than across the slots.
+    static constexpr std::size_t kSampleStride = 32;
+    std::vector<std::uint64_t> m_samples;
+    std::vector<Odd> m_odd;  // by key, ascending
     std::string m_texts;
     std::size_t m_garbage = 0;  // bytes of m_texts no entry points to any more
     std::vector<TextRef> m_shared;
