@@ -1,6 +1,7 @@
 #include "net/pass_answers.h"
 
 #include <cstring>
+#include <new>
 
 #include "registry/device_list.h"
 
@@ -17,7 +18,7 @@ bool sameContents(const DeviceRecord& a, const DeviceRecord& b) {
 PassAnswers::Verdict PassAnswers::note(std::size_t position, const DeviceRecord& record,
                                        std::uint32_t source, std::uint32_t answeredOn,
                                        const DeviceRecord* listed) {
-    if (m_answers.empty()) m_answers.assign(kMaxDevices, Answer{});
+    if (!m_answers) clear();
     Answer& answer = m_answers[position];
     if (answer.generation != m_generation || listed == nullptr) {
         answer = {source, m_generation, answeredOn};
@@ -29,10 +30,13 @@ PassAnswers::Verdict PassAnswers::note(std::size_t position, const DeviceRecord&
 
 void PassAnswers::clear() {
     if (++m_generation == 0) {  // after four thousand million passes: start the table anew
-        m_answers.clear();
+        m_answers.reset();
         m_generation = 1;
     }
-    if (m_answers.empty()) m_answers.assign(kMaxDevices, Answer{});
+    if (!m_answers) {
+        m_answers.reset(static_cast<Answer*>(std::calloc(kMaxDevices, sizeof(Answer))));
+        if (!m_answers) throw std::bad_alloc();
+    }
 }
 
 }  // namespace zelk

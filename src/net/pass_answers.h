@@ -14,7 +14,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <memory>
 
 #include "protocol/device_record.h"
 
@@ -46,7 +47,12 @@ class PassAnswers {
         std::uint32_t answeredOn;
     };
 
-    std::vector<Answer> m_answers;  // by position
+    // By position, kMaxDevices of them; zeroed by the system, so that only the pages of the
+    // positions a pass uses become resident (generation 0 is no pass's).
+    struct Free {
+        void operator()(Answer* answers) const { std::free(answers); }
+    };
+    std::unique_ptr<Answer[], Free> m_answers;
     std::uint32_t m_generation = 1;
 };
 
