@@ -19,28 +19,32 @@ using Clock = SocketApi::Clock;
 
 enum class Attempt {
     Connected,
-    Failed,     // the socket is unconnected again and may try once more
-    Unsettled,  // the outcome is unknown (the wait failed): the socket must be replaced
+    Refused,  // the socket is unconnected again and tries once more
+    Failed,   // anything else (an unreachable network, an adapter gone, a failed wait):
+              // the next attempt takes a fresh socket, bound anew
 };
 
 // One connection attempt, given up when the deadline comes. A connection counts only when
-// it has completed. Linux lets a TCP socket whose connection failed connect again, so one
-// socket (bound once) serves every attempt: a second connect after the wait reports how
-// the pending one ended and, when it failed, puts the socket back to unconnected. (Reading
-// SO_ERROR instead would leave the socket "connecting": its next connect would only report
-// ECONNABORTED and send nothing.)
+// it has completed. Linux lets a TCP socket whose connection was refused connect again, so
+// a device that refuses costs no new socket per attempt: a second connect after the wait
+// reports how the pending one ended and, when it failed, puts the socket back to
+// unconnected. (Reading SO_ERROR instead would leave it "connecting": its next connect
+// would only report ECONNABORTED and send nothing.)
 Attempt tryConnect(int socket, const sockaddr_in& target, Clock::time_point deadline,
                    const CancelFlag* cancel) {
     SocketApi& net = socketApi();
-    if (net.connectTo(socket, target) == 0) return Attempt::Connected;
-    if (errno != EINPROGRESS && errno != EINTR) return Attempt::Failed;
+    const auto ended = [](int result) {
+        if (result == 0 || errno == EISCONN) return Attempt::Connected;
+        return errno == ECONNREFUSED ? Attempt::Refused : Attempt::Failed;
+    };
+    const int started = net.connectTo(socket, target);
+    if (started == 0 || (errno != EINPROGRESS && errno != EINTR)) return ended(started);
 
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - net.now());
     const WaitOutcome wait =
         waitForSocket(socket, POLLOUT, std::max(left, std::chrono::milliseconds::zero()), cancel);
-    if (wait.result != WaitResult::Ready) return Attempt::Unsettled;
-    if (net.connectTo(socket, target) == 0 || errno == EISCONN) return Attempt::Connected;
-    return errno == EALREADY || errno == EINPROGRESS ? Attempt::Unsettled : Attempt::Failed;
+    if (wait.result != WaitResult::Ready) return Attempt::Failed;
+    return ended(net.connectTo(socket, target));
 }
 
 // A non-blocking TCP socket, bound to the adapter when one is given; -1 when none can be
@@ -79,7 +83,7 @@ bool Pinger::rawPing(std::uint32_t address, const CancelFlag* cancel, std::uint3
         }
         const auto left = deadline - net.now();
         if (left <= Clock::duration::zero() || isCancelled(cancel)) break;
-        if (attempt == Attempt::Unsettled) {
+        if (attempt == Attempt::Failed) {
             net.closeSocket(socket);
             socket = openProbeSocket(from);
             if (socket < 0) return false;

@@ -12,6 +12,11 @@ void FakeSocketApi::failPoll(int pollIndex, int error) {
     m_pollFailures[pollIndex] = error;
 }
 
+void FakeSocketApi::failBind(int bindIndex, int error) {
+    std::lock_guard lock(m_lock);
+    m_bindFailures[bindIndex] = error;
+}
+
 void FakeSocketApi::failReceives(std::vector<int> errnos) {
     std::lock_guard lock(m_lock);
     m_receiveFailures.insert(m_receiveFailures.end(), errnos.begin(), errnos.end());
@@ -127,8 +132,9 @@ int FakeSocketApi::getOption(int fd, int level, int name, void* value, socklen_t
 int FakeSocketApi::bindTo(int, const sockaddr_in& address) {
     std::lock_guard lock(m_lock);
     m_binds.push_back(address);
-    if (bindErrno != 0) {
-        errno = bindErrno;
+    const auto failing = m_bindFailures.find(static_cast<int>(m_binds.size()) - 1);
+    if (bindErrno != 0 || failing != m_bindFailures.end()) {
+        errno = bindErrno != 0 ? bindErrno : failing->second;
         return -1;
     }
     return 0;
@@ -160,6 +166,7 @@ int FakeSocketApi::connectTo(int fd, const sockaddr_in&) {
             return failWith(EISCONN);
     }
     ++m_connects;
+    if (connectErrno != 0) return failWith(connectErrno);
     switch (peer) {
         case Peer::RefusesAtOnce:
             return failWith(ECONNREFUSED);

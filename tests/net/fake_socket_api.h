@@ -36,12 +36,15 @@ class FakeSocketApi : public SocketApi {
     int startupResult = 0;
     int openErrno = 0;                  // non-zero: openSocket fails with it
     int bindErrno = 0;                  // non-zero: bindTo fails with it
+    int connectErrno = 0;               // non-zero: a connection attempt fails at once with it
     std::map<int, int> failingOptions;  // option name -> errno of its failure
     Peer peer = Peer::Refuses;
 
     // The poll of this index (counted from 0 over the fake's life) fails with the error;
     // EINTR stands for a poll interrupted halfway through its timeout.
     void failPoll(int pollIndex, int error);
+    // The bind of this index (counted from 0) fails with the error.
+    void failBind(int bindIndex, int error);
     void failReceives(std::vector<int> errnos);
     // A datagram that becomes readable this long after the current simulated moment, from
     // the sender address source (network order).
@@ -96,6 +99,7 @@ class FakeSocketApi : public SocketApi {
     enum class Connection { None, Pending, Refused, ErrorRead, Completed, Connected };
     std::map<int, Connection> m_connection;
     std::map<int, int> m_pollFailures;  // poll index -> errno
+    std::map<int, int> m_bindFailures;  // bind index -> errno
     int m_polls = 0;
     std::deque<int> m_receiveFailures;
     std::deque<Datagram> m_inbound;  // in order of arrival

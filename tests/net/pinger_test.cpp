@@ -74,6 +74,19 @@ TEST_F(PingerTest, BindsToTheChosenAdapterAndFailsAtOnceWhenItIsGone) {
     EXPECT_TRUE(m_net.socketsOpen().empty());
 }
 
+// Only a refused attempt keeps its socket: after any other failure the next attempt binds a
+// fresh one, so an adapter that has left the host ends the probe there and then.
+TEST_F(PingerTest, AnAdapterGoneDuringTheProbeEndsItAtTheNextAttempt) {
+    setChosenAdapter(0x0AC80001);
+    m_net.connectErrno = ENETUNREACH;  // what Linux says once the bound address is gone
+    m_net.failBind(1, EADDRNOTAVAIL);
+    EXPECT_FALSE(Pinger::rawPing(m_device));
+    EXPECT_EQ(m_net.connectAttempts(), 1);
+    EXPECT_EQ(m_net.binds().size(), 2u);
+    EXPECT_EQ(m_net.elapsed(), 0s);
+    EXPECT_TRUE(m_net.socketsOpen().empty());
+}
+
 TEST_F(PingerTest, NoSocketMeansNoAnswer) {
     m_net.openErrno = EMFILE;
     EXPECT_FALSE(Pinger::rawPing(m_device));
