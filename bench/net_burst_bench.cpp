@@ -384,15 +384,21 @@ int main(int argc, char** argv) {
         zelk::setSocketApi(&drainClock);
         for (int round = 0; round < o.drainRounds; ++round) {
             const int fd = receiveSocket();
-            zelk::clearDeviceList();
-            fill(fd, o.fill);
-            auto start = Clock::now();
-            zelk::runDiscoveryPass({{fd, -1, "", 0}});
-            engineSeconds += seconds(drainClock.drained() - start);
-            engineTaken += zelk::lastDiscoveryPassStats().stored;
-            for (int k = 0; k < 3; ++k) {
+            // The four drains take turns at going first on the fresh socket, so that none
+            // of them always meets what a new socket's first fill leaves behind.
+            for (int turn = 0; turn < 4; ++turn) {
+                const int k = (round + turn) % 4;
+                if (k == 3) {
+                    zelk::clearDeviceList();
+                    fill(fd, o.fill);
+                    const auto start = Clock::now();
+                    zelk::runDiscoveryPass({{fd, -1, "", 0}});
+                    engineSeconds += seconds(drainClock.drained() - start);
+                    engineTaken += zelk::lastDiscoveryPassStats().stored;
+                    continue;
+                }
                 fill(fd, o.fill);
-                start = Clock::now();
+                const auto start = Clock::now();
                 plainTaken[k] += static_cast<std::size_t>(drainPlain(fd, plainKinds[k]));
                 plainSeconds[k] += seconds(Clock::now() - start);
             }

@@ -195,6 +195,9 @@ int measureBurstPasses(zelk::MainWindow* window, zelk::DeviceActions* actions, T
             zelk::g_deviceList.clear();  // the last holder of the last pass's records
         }
         QCoreApplication::processEvents();
+        // The device book is recorded on a thread of its own: its memory counts once it holds
+        // the pass, however soon the rows are painted.
+        window->deviceBook().waitUntilWritten(30s);
         const long before = residentBytes();
         watcher.start();  // before the clear, which starts the pass
         zelk::clearDeviceList();

@@ -3,8 +3,8 @@
 // byte (127.0.0.N), a length byte and that many bytes.
 //
 // Invariants: the assignment's result is one of 0..5 and a conflict names two senders that
-// sent; a pass's verdicts call a reply First once per MAC and Repeat only for the same sender
-// and the same contents as that first reply.
+// sent; a pass's verdicts call a reply First once per MAC and Repeat exactly for the same
+// sender with the same contents as that first reply.
 #include <arpa/inet.h>
 
 #include <cstdint>
@@ -130,8 +130,9 @@ void checkPassAnswers(const std::vector<Datagram>& datagrams) {
         decodeReply(d.bytes, record, nullptr);
         if (record.messageType != static_cast<std::uint8_t>(MessageType::DiscoveryReply)) continue;
         const std::size_t position = positions.emplace(record.mac, positions.size()).first->second;
-        const PassAnswers::Verdict verdict = answers.note(position, record, d.source);
         const auto known = first.find(record.mac);
+        const PassAnswers::Verdict verdict = answers.note(
+            position, record, d.source, 0, known == first.end() ? nullptr : &known->second.second);
         if (known == first.end()) {
             require(verdict == PassAnswers::Verdict::First, "the first reply of a MAC is First");
             first.emplace(record.mac, std::make_pair(d.source, record));
@@ -144,8 +145,8 @@ void checkPassAnswers(const std::vector<Datagram>& datagrams) {
                           was.modelCode == record.modelCode && was.auxCode == record.auxCode &&
                           std::memcmp(was.name, record.name, sizeof was.name) == 0 &&
                           std::memcmp(was.auxText, record.auxText, sizeof was.auxText) == 0;
-        if (verdict == PassAnswers::Verdict::Repeat) require(same, "Repeat only when the same");
-        // A Conflict for the same could only be a digest collision: tolerated, never checked.
+        require((verdict == PassAnswers::Verdict::Repeat) == same,
+                "Repeat exactly when the same sender says the same");
     }
 }
 

@@ -47,25 +47,54 @@ MacAddress DeviceBook::macOf(std::uint64_t key) {
 }
 
 std::size_t DeviceBook::placeOf(std::uint64_t key) const {
-    return static_cast<std::size_t>(std::lower_bound(m_keys.begin(), m_keys.end(), key) -
-                                    m_keys.begin());
+    // The slots from the last sample not above the key to the next sample hold its place.
+    const auto sample = static_cast<std::size_t>(
+        std::upper_bound(m_samples.begin(), m_samples.end(), key) - m_samples.begin());
+    const std::size_t from = sample == 0 ? 0 : (sample - 1) * kSampleStride;
+    const std::size_t to = std::min(m_slots.size(), sample * kSampleStride);
+    const auto first = m_slots.begin() + static_cast<std::ptrdiff_t>(from);
+    const auto last = m_slots.begin() + static_cast<std::ptrdiff_t>(to);
+    return from + static_cast<std::size_t>(std::lower_bound(first, last, key,
+                                                            [](const Slot& slot, std::uint64_t k) {
+                                                                return slot.key() < k;
+                                                            }) -
+                                           first);
+}
+
+void DeviceBook::resample() {
+    m_samples.clear();
+    for (std::size_t at = 0; at < m_slots.size(); at += kSampleStride)
+        m_samples.push_back(m_slots[at].key());
 }
 
 bool DeviceBook::knows(std::uint64_t key) const {
     const std::size_t at = placeOf(key);
-    return at < m_keys.size() && m_keys[at] == key;
+    return at < m_slots.size() && m_slots[at].key() == key;
 }
+
+namespace {
+
+template <typename Slot>
+Slot emptySlot(std::uint64_t key) {
+    Slot slot;
+    slot.macLow = static_cast<std::uint32_t>(key);
+    slot.macHigh = static_cast<std::uint16_t>(key >> 32);
+    return slot;
+}
+
+}  // namespace
 
 DeviceBook::Slot& DeviceBook::slotFor(std::uint64_t key) {
     // The reader's entries come in MAC order: each goes on the end.
-    if (m_keys.empty() || m_keys.back() < key) {
-        m_keys.push_back(key);
-        return m_slots.emplace_back();
+    if (m_slots.empty() || m_slots.back().key() < key) {
+        if (m_slots.size() % kSampleStride == 0) m_samples.push_back(key);
+        return m_slots.emplace_back(emptySlot<Slot>(key));
     }
     const std::size_t at = placeOf(key);
-    if (m_keys[at] == key) return m_slots[at];
-    m_keys.insert(m_keys.begin() + static_cast<std::ptrdiff_t>(at), key);
-    return *m_slots.insert(m_slots.begin() + static_cast<std::ptrdiff_t>(at), Slot{});
+    if (m_slots[at].key() == key) return m_slots[at];
+    m_slots.insert(m_slots.begin() + static_cast<std::ptrdiff_t>(at), emptySlot<Slot>(key));
+    resample();
+    return m_slots[at];
 }
 
 const DeviceBook::Odd* DeviceBook::oddOf(std::uint64_t key) const {
@@ -74,27 +103,53 @@ const DeviceBook::Odd* DeviceBook::oddOf(std::uint64_t key) const {
     return at != m_odd.end() && at->key == key ? &*at : nullptr;
 }
 
-DeviceBook::Texts DeviceBook::textsOf(const Slot& slot, std::uint64_t key) const {
-    static const Odd kNone;
-    const Odd& odd = slot.odd ? *oddOf(key) : kNone;
-    const auto sharedText = [&](std::uint8_t place, TextRef oddRef) {
-        if (place == kOdd) return SharedText{kOdd, oddRef};
-        return place == 0 ? SharedText{} : SharedText{place, m_shared[place - 1u]};
-    };
-    return Texts{odd.label, odd.note,
-                 slot.nameSize == kOdd ? odd.name : TextRef{slot.nameAt, slot.nameSize},
-                 sharedText(slot.product, odd.product), sharedText(slot.adapter, odd.adapter)};
+DeviceBook::Rest DeviceBook::restOf(const Slot& slot) const {
+    if (!slot.odd)
+        return Rest{{},
+                    {},
+                    TextRef{slot.nameAt, slot.nameSize},
+                    slot.product == 0 ? SharedText{}
+                                      : SharedText{slot.product, m_shared[slot.product - 1u]},
+                    slot.adapter == 0 ? SharedText{}
+                                      : SharedText{slot.adapter, m_shared[slot.adapter - 1u]},
+                    slot.firstSeen,
+                    slot.lastSeen,
+                    slot.modelCode};
+    Rest rest = oddOf(slot.key())->rest;
+    if (slot.nameSize != kOdd) rest.name = TextRef{slot.nameAt, slot.nameSize};
+    if (slot.product != kOdd)
+        rest.product = slot.product == 0 ? SharedText{}
+                                         : SharedText{slot.product, m_shared[slot.product - 1u]};
+    if (slot.adapter != kOdd)
+        rest.adapter = slot.adapter == 0 ? SharedText{}
+                                         : SharedText{slot.adapter, m_shared[slot.adapter - 1u]};
+    if (!slot.oddNumbers) {
+        rest.firstSeen = slot.firstSeen;
+        rest.lastSeen = slot.lastSeen;
+        rest.modelCode = slot.modelCode;
+    }
+    return rest;
 }
 
-void DeviceBook::setTexts(Slot& slot, std::uint64_t key, const Texts& texts) {
-    const bool nameInSlot = texts.name.size < kOdd;
-    slot.nameAt = nameInSlot ? texts.name.at : 0;
-    slot.nameSize = nameInSlot ? static_cast<std::uint8_t>(texts.name.size) : kOdd;
-    slot.product = texts.product.place;
-    slot.adapter = texts.adapter.place;
-    const bool odd = texts.label.size > 0 || texts.note.size > 0 || !nameInSlot ||
-                     slot.product == kOdd || slot.adapter == kOdd;
+void DeviceBook::setRest(Slot& slot, const Rest& rest) {
+    const bool nameInSlot = rest.name.size < kOdd;
+    const auto time = [](std::int64_t seconds) {
+        return seconds >= 0 && seconds <= std::numeric_limits<std::uint32_t>::max();
+    };
+    const bool numbersInSlot = time(rest.firstSeen) && time(rest.lastSeen) && rest.modelCode >= 0 &&
+                               rest.modelCode <= std::numeric_limits<std::uint8_t>::max();
+    slot.nameAt = nameInSlot ? rest.name.at : 0;
+    slot.nameSize = nameInSlot ? static_cast<std::uint8_t>(rest.name.size) : kOdd;
+    slot.product = rest.product.place;
+    slot.adapter = rest.adapter.place;
+    slot.oddNumbers = !numbersInSlot;
+    slot.firstSeen = numbersInSlot ? static_cast<std::uint32_t>(rest.firstSeen) : 0;
+    slot.lastSeen = numbersInSlot ? static_cast<std::uint32_t>(rest.lastSeen) : 0;
+    slot.modelCode = numbersInSlot ? static_cast<std::uint8_t>(rest.modelCode) : 0;
+    const bool odd = rest.label.size > 0 || rest.note.size > 0 || !nameInSlot ||
+                     slot.product == kOdd || slot.adapter == kOdd || !numbersInSlot;
     if (!odd && !slot.odd) return;
+    const std::uint64_t key = slot.key();
     auto at = std::lower_bound(m_odd.begin(), m_odd.end(), key,
                                [](const Odd& o, std::uint64_t k) { return o.key < k; });
     if (!odd) {
@@ -102,38 +157,27 @@ void DeviceBook::setTexts(Slot& slot, std::uint64_t key, const Texts& texts) {
         slot.odd = false;
         return;
     }
-    if (!slot.odd) at = m_odd.insert(at, Odd{key, {}, {}, {}, {}, {}});
+    if (!slot.odd) at = m_odd.insert(at, Odd{key, {}});
     slot.odd = true;
-    *at = Odd{key,
-              texts.label,
-              texts.note,
-              nameInSlot ? TextRef{} : texts.name,
-              slot.product == kOdd ? texts.product.ref : TextRef{},
-              slot.adapter == kOdd ? texts.adapter.ref : TextRef{}};
+    at->rest = rest;
 }
 
 std::optional<BookEntryView> DeviceBook::find(const MacAddress& mac) const {
     const std::uint64_t key = keyOf(mac);
     const std::size_t at = placeOf(key);
-    if (at == m_keys.size() || m_keys[at] != key) return std::nullopt;
+    if (at == m_slots.size() || m_slots[at].key() != key) return std::nullopt;
     return viewAt(at);
 }
 
 BookEntryView DeviceBook::viewAt(std::size_t index) const {
     const Slot& slot = m_slots[index];
-    const Texts texts = textsOf(slot, m_keys[index]);
-    return BookEntryView{macOf(m_keys[index]),
-                         text(texts.label),
-                         text(texts.note),
-                         slot.firstSeen,
-                         slot.lastSeen,
-                         slot.ip,
-                         slot.mask,
-                         slot.gateway,
-                         text(texts.name),
-                         text(texts.product.ref),
-                         static_cast<int>(slot.modelCode),
-                         text(texts.adapter.ref)};
+    const Rest rest = restOf(slot);
+    return BookEntryView{macOf(slot.key()), text(rest.label),
+                         text(rest.note),   rest.firstSeen,
+                         rest.lastSeen,     slot.ip,
+                         slot.mask,         slot.gateway,
+                         text(rest.name),   text(rest.product.ref),
+                         rest.modelCode,    text(rest.adapter.ref)};
 }
 
 DeviceBook::TextRef DeviceBook::store(TextRef old, std::string_view value) {
@@ -159,28 +203,27 @@ DeviceBook::SharedText DeviceBook::shared(SharedText old, std::string_view value
     return {static_cast<std::uint8_t>(m_shared.size()), ref};
 }
 
-void DeviceBook::recordInto(Slot& slot, std::uint64_t key, const DeviceRecord& device,
-                            std::int64_t when, SharedText adapter) {
-    if (slot.firstSeen == 0) slot.firstSeen = when;
-    slot.lastSeen = when;
+void DeviceBook::recordInto(Slot& slot, const DeviceRecord& device, std::int64_t when,
+                            SharedText adapter) {
+    Rest rest = restOf(slot);
+    if (rest.firstSeen == 0) rest.firstSeen = when;
+    rest.lastSeen = when;
     slot.ip = device.ip;
     slot.mask = device.mask;
     slot.gateway = device.gateway;
-    Texts texts = textsOf(slot, key);
     const std::string_view name(device.name, strnlen(device.name, sizeof device.name));
-    texts.name = plainAscii(name) ? store(texts.name, name) : store(texts.name, toValidUtf8(name));
+    rest.name = plainAscii(name) ? store(rest.name, name) : store(rest.name, toValidUtf8(name));
     const char* product = modelName(device);
-    texts.product = shared(texts.product, product ? product : "");
-    slot.modelCode = device.modelCode;
-    texts.adapter = adapter;
-    setTexts(slot, key, texts);
+    rest.product = shared(rest.product, product ? product : "");
+    rest.modelCode = device.modelCode;
+    rest.adapter = adapter;
+    setRest(slot, rest);
 }
 
 void DeviceBook::recordSeen(const DeviceRecord& device, std::int64_t when,
                             std::string_view adapter) {
     const SharedText kept = shared({}, adapter);
-    const std::uint64_t key = keyOf(device.mac);
-    recordInto(slotFor(key), key, device, when, kept);
+    recordInto(slotFor(keyOf(device.mac)), device, when, kept);
     dropGarbageIfLarge();
 }
 
@@ -209,28 +252,23 @@ void DeviceBook::recordAll(std::size_t count, DeviceAt deviceAt, std::int64_t wh
     if (!added.empty()) {
         std::sort(added.begin(), added.end());
         added.erase(std::unique(added.begin(), added.end()), added.end());
-        std::size_t old = m_keys.size(), next = added.size(), to = old + added.size();
-        m_keys.resize(to);
+        std::size_t old = m_slots.size(), next = added.size(), to = old + added.size();
         m_slots.resize(to);
         while (next > 0) {
             --to;
-            if (old > 0 && m_keys[old - 1] > added[next - 1]) {
-                --old;
-                m_keys[to] = m_keys[old];
-                m_slots[to] = m_slots[old];
-            } else {
-                m_keys[to] = added[--next];
-                m_slots[to] = Slot{};
-            }
+            if (old > 0 && m_slots[old - 1].key() > added[next - 1])
+                m_slots[to] = m_slots[--old];
+            else
+                m_slots[to] = emptySlot<Slot>(added[--next]);
         }
+        resample();
     }
     added = {};
     // In the devices' order: of a MAC given twice, the later record holds.
     const SharedText kept = shared({}, adapter);
     for (std::size_t i = 0; i < count; ++i) {
         const DeviceRecord& device = deviceAt(i);
-        const std::size_t at = placeOf(keyOf(device.mac));
-        recordInto(m_slots[at], m_keys[at], device, when, kept);
+        recordInto(m_slots[placeOf(keyOf(device.mac))], device, when, kept);
     }
     dropGarbageIfLarge();
 }
@@ -252,14 +290,14 @@ void DeviceBook::dropGarbageIfLarge() {
         return kept.place == kOdd ? SharedText{kOdd, copy(kept.ref)}
                                   : SharedText{kept.place, shared[kept.place - 1u]};
     };
-    for (std::size_t i = 0; i < m_slots.size(); ++i) {
-        Texts kept = textsOf(m_slots[i], m_keys[i]);
+    for (Slot& slot : m_slots) {
+        Rest kept = restOf(slot);
         kept.label = copy(kept.label);
         kept.note = copy(kept.note);
         kept.name = copy(kept.name);
         kept.product = copyShared(kept.product);
         kept.adapter = copyShared(kept.adapter);
-        setTexts(m_slots[i], m_keys[i], kept);
+        setRest(slot, kept);
     }
     m_texts = std::move(texts);
     m_shared = std::move(shared);
@@ -267,61 +305,58 @@ void DeviceBook::dropGarbageIfLarge() {
 }
 
 void DeviceBook::put(const BookEntry& entry) {
-    const std::uint64_t key = keyOf(entry.mac);
-    Slot& slot = slotFor(key);
-    slot.firstSeen = entry.firstSeen;
-    slot.lastSeen = entry.lastSeen;
+    Slot& slot = slotFor(keyOf(entry.mac));
     slot.ip = entry.ip;
     slot.mask = entry.mask;
     slot.gateway = entry.gateway;
-    slot.modelCode = static_cast<std::uint32_t>(entry.modelCode);
-    Texts texts = textsOf(slot, key);
-    texts.label = store(texts.label, entry.label);
-    texts.note = store(texts.note, entry.note);
-    texts.name = store(texts.name, entry.name);
-    texts.product = shared(texts.product, entry.product);
-    texts.adapter = shared(texts.adapter, entry.adapter);
-    setTexts(slot, key, texts);
+    Rest rest = restOf(slot);
+    rest.firstSeen = entry.firstSeen;
+    rest.lastSeen = entry.lastSeen;
+    rest.modelCode = entry.modelCode;
+    rest.label = store(rest.label, entry.label);
+    rest.note = store(rest.note, entry.note);
+    rest.name = store(rest.name, entry.name);
+    rest.product = shared(rest.product, entry.product);
+    rest.adapter = shared(rest.adapter, entry.adapter);
+    setRest(slot, rest);
     dropGarbageIfLarge();
 }
 
 void DeviceBook::setLabel(const MacAddress& mac, std::string_view value) {
     const std::string kept = bookText(value);
-    const std::uint64_t key = keyOf(mac);
-    Slot& slot = slotFor(key);
-    Texts texts = textsOf(slot, key);
-    texts.label = store(texts.label, kept);
-    setTexts(slot, key, texts);
+    Slot& slot = slotFor(keyOf(mac));
+    Rest rest = restOf(slot);
+    rest.label = store(rest.label, kept);
+    setRest(slot, rest);
     dropGarbageIfLarge();
 }
 
 void DeviceBook::setNote(const MacAddress& mac, std::string_view value) {
     const std::string kept = bookText(value);
-    const std::uint64_t key = keyOf(mac);
-    Slot& slot = slotFor(key);
-    Texts texts = textsOf(slot, key);
-    texts.note = store(texts.note, kept);
-    setTexts(slot, key, texts);
+    Slot& slot = slotFor(keyOf(mac));
+    Rest rest = restOf(slot);
+    rest.note = store(rest.note, kept);
+    setRest(slot, rest);
     dropGarbageIfLarge();
 }
 
 std::string_view DeviceBook::labelOf(const MacAddress& mac) const {
     const std::uint64_t key = keyOf(mac);
     const std::size_t at = placeOf(key);
-    if (at == m_keys.size() || m_keys[at] != key || !m_slots[at].odd) return {};
-    return text(oddOf(key)->label);
+    if (at == m_slots.size() || m_slots[at].key() != key || !m_slots[at].odd) return {};
+    return text(oddOf(key)->rest.label);
 }
 
 std::string_view DeviceBook::noteOf(const MacAddress& mac) const {
     const std::uint64_t key = keyOf(mac);
     const std::size_t at = placeOf(key);
-    if (at == m_keys.size() || m_keys[at] != key || !m_slots[at].odd) return {};
-    return text(oddOf(key)->note);
+    if (at == m_slots.size() || m_slots[at].key() != key || !m_slots[at].odd) return {};
+    return text(oddOf(key)->rest.note);
 }
 
 bool DeviceBook::operator==(const DeviceBook& other) const {
-    if (m_keys != other.m_keys) return false;
-    for (std::size_t i = 0; i < m_keys.size(); ++i)
+    if (size() != other.size()) return false;
+    for (std::size_t i = 0; i < size(); ++i)
         if (viewAt(i) != other.viewAt(i)) return false;
     return true;
 }

@@ -5,10 +5,10 @@
 //
 // Texts are valid UTF-8. Times are seconds since the epoch (UTC), 0 for never.
 //
-// Held flat: the entries in MAC order in one array of 48 bytes each, their texts in one
+// Held flat: the entries in MAC order in one array of 36 bytes each, their texts in one
 // buffer, a product or adapter text that many entries share kept once; labels, notes and
-// rare texts in a side array. A book of 100,000 devices is a few allocations of some 6 MB,
-// and a copy of it is a few memcpy.
+// whatever else is rare in a side array. A book of 100,000 devices is a few allocations of
+// some 5 MB, and a copy of it is a few memcpy.
 //
 // Threads: a DeviceBook is a plain value; the caller keeps it to one thread or locks it.
 // Its const members change nothing, so one book may be read on several threads at once.
@@ -78,8 +78,8 @@ class DeviceBook {
     std::string_view labelOf(const MacAddress& mac) const;
     std::string_view noteOf(const MacAddress& mac) const;
 
-    std::size_t size() const { return m_keys.size(); }
-    bool empty() const { return m_keys.empty(); }
+    std::size_t size() const { return m_slots.size(); }
+    bool empty() const { return m_slots.empty(); }
     // Adds the entry, or replaces the one of its MAC; the texts are taken as they are.
     void put(const BookEntry& entry);
     // The same, quicker for entries met in MAC order (the reader's).
@@ -105,24 +105,32 @@ class DeviceBook {
         TextRef ref;
     };
     // An entry as nearly all are: no label or note, a name shorter than 255 bytes, a product
-    // and an adapter that many entries share. Whatever else it has is in its Odd.
+    // and an adapter that many entries share, times from 1970 to 2106 and a model code below
+    // 256. Whatever else it has is in its Odd. 36 bytes, the MAC included.
     struct Slot {
-        std::int64_t firstSeen = 0, lastSeen = 0;
+        std::uint32_t macLow = 0;   // the MAC's last four bytes, first highest
+        std::uint16_t macHigh = 0;  // its first two
+        std::uint8_t nameSize = 0;  // kOdd: the name is in the Odd
+        std::uint8_t modelCode = 0;
+        std::uint32_t firstSeen = 0, lastSeen = 0;
         std::uint32_t ip = 0, mask = 0, gateway = 0;
         std::uint32_t nameAt = 0;
-        std::uint32_t modelCode = 0;
-        std::uint8_t nameSize = 0;  // kOdd: the name is in the Odd
         std::uint8_t product = 0, adapter = 0;
         bool odd = false;
+        bool oddNumbers = false;  // the times and the model code are the Odd's
+
+        std::uint64_t key() const { return std::uint64_t{macHigh} << 32 | macLow; }
+    };
+    // An entry's texts, times and model code, wherever they are kept.
+    struct Rest {
+        TextRef label, note, name;
+        SharedText product, adapter;
+        std::int64_t firstSeen = 0, lastSeen = 0;
+        int modelCode = 0;
     };
     struct Odd {
         std::uint64_t key = 0;
-        TextRef label, note, name, product, adapter;
-    };
-    // An entry's texts, wherever they are kept.
-    struct Texts {
-        TextRef label, note, name;
-        SharedText product, adapter;
+        Rest rest;
     };
 
     static std::uint64_t keyOf(const MacAddress& mac);
@@ -130,26 +138,30 @@ class DeviceBook {
     std::string_view text(TextRef ref) const { return {m_texts.data() + ref.at, ref.size}; }
     // Where the key is or would go.
     std::size_t placeOf(std::uint64_t key) const;
+    // m_samples anew, after slots were inserted before the last.
+    void resample();
     bool knows(std::uint64_t key) const;
     Slot& slotFor(std::uint64_t key);
     const Odd* oddOf(std::uint64_t key) const;
-    Texts textsOf(const Slot& slot, std::uint64_t key) const;
-    void setTexts(Slot& slot, std::uint64_t key, const Texts& texts);
+    Rest restOf(const Slot& slot) const;
+    void setRest(Slot& slot, const Rest& rest);
     // The text stored (or kept where it already is), replacing what old held.
     TextRef store(TextRef old, std::string_view text);
     // A text many entries share (a product, an adapter), kept once.
     SharedText shared(SharedText old, std::string_view text);
-    void recordInto(Slot& slot, std::uint64_t key, const DeviceRecord& device, std::int64_t when,
-                    SharedText adapter);
+    void recordInto(Slot& slot, const DeviceRecord& device, std::int64_t when, SharedText adapter);
     template <typename DeviceAt>
     void recordAll(std::size_t count, DeviceAt deviceAt, std::int64_t when,
                    std::string_view adapter);
     void dropGarbageIfLarge();
     BookEntryView viewAt(std::size_t index) const;
 
-    std::vector<std::uint64_t> m_keys;  // the MACs as numbers, ascending
-    std::vector<Slot> m_slots;          // by place in m_keys
-    std::vector<Odd> m_odd;             // by key, ascending
+    std::vector<Slot> m_slots;  // by key, ascending
+    // The key of every kSampleStride-th slot, so that a look-up takes its first steps in a
+    // few kilobytes rather than across the slots.
+    static constexpr std::size_t kSampleStride = 32;
+    std::vector<std::uint64_t> m_samples;
+    std::vector<Odd> m_odd;  // by key, ascending
     std::string m_texts;
     std::size_t m_garbage = 0;  // bytes of m_texts no entry points to any more
     std::vector<TextRef> m_shared;

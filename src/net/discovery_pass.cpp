@@ -61,13 +61,15 @@ bool takeDatagram(std::span<const std::uint8_t> datagram, std::uint32_t source,
         return false;
     }
     // The pass holds g_deviceLock, so the list is used directly: no lock per datagram.
-    const std::size_t listed = g_deviceList.positionOf(record.mac);
-    if (listed == DeviceList::npos && g_deviceList.count() >= kMaxDevices) {
+    const DeviceList::Place place = g_deviceList.placeOf(record.mac);
+    const bool listed = place.position != DeviceList::npos;
+    if (!listed && g_deviceList.count() >= kMaxDevices) {
         ++stats.ignoredBeyondCap;
         return false;
     }
-    const std::size_t position = listed == DeviceList::npos ? g_deviceList.count() : listed;
-    switch (g_passAnswers.note(position, record, source, answeredOn)) {
+    const std::size_t position = listed ? place.position : g_deviceList.count();
+    const DeviceRecord* stored = listed ? &g_deviceList.at(position) : nullptr;
+    switch (g_passAnswers.note(position, record, source, answeredOn, stored)) {
         case PassAnswers::Verdict::Conflict:
             ++stats.conflicting;
             return g_deviceList.flagConflict(record.mac);
@@ -79,7 +81,7 @@ bool takeDatagram(std::span<const std::uint8_t> datagram, std::uint32_t source,
             break;
     }
     record.answeredOn = answeredOn;
-    g_deviceList.addOrReplace(record);  // below the cap or listed: cannot be refused
+    g_deviceList.addOrReplaceAt(place, record);  // below the cap or listed: cannot be refused
     ++stats.stored;
     return true;
 }

@@ -39,18 +39,24 @@ class PosixSocketApi final : public SocketApi {
         // One system call for many datagrams: at the rate a burst arrives, a call per
         // datagram costs more than the datagrams' own handling.
         constexpr unsigned kChunk = 64;
-        std::array<mmsghdr, kChunk> messages{};
-        std::array<iovec, kChunk> parts{};
-        std::array<sockaddr_in, kChunk> sources{};
+        // Only the headers used are set, each whole, rather than all 6 KB of them cleared
+        // on every call.
+        mmsghdr messages[kChunk];
+        iovec parts[kChunk];
+        sockaddr_in sources[kChunk];
         const unsigned taken = std::min(count, kChunk);
         for (unsigned i = 0; i < taken; ++i) {
             parts[i] = {slots[i].data, slots[i].size};
-            messages[i].msg_hdr.msg_iov = &parts[i];
-            messages[i].msg_hdr.msg_iovlen = 1;
-            messages[i].msg_hdr.msg_name = &sources[i];
-            messages[i].msg_hdr.msg_namelen = sizeof sources[i];
+            messages[i].msg_hdr = {.msg_name = &sources[i],
+                                   .msg_namelen = sizeof sources[i],
+                                   .msg_iov = &parts[i],
+                                   .msg_iovlen = 1,
+                                   .msg_control = nullptr,
+                                   .msg_controllen = 0,
+                                   .msg_flags = 0};
+            messages[i].msg_len = 0;
         }
-        const int received = ::recvmmsg(fd, messages.data(), taken, MSG_DONTWAIT, nullptr);
+        const int received = ::recvmmsg(fd, messages, taken, MSG_DONTWAIT, nullptr);
         for (int i = 0; i < received; ++i) {
             slots[i].length = messages[i].msg_len;
             slots[i].source = sources[i].sin_addr.s_addr;

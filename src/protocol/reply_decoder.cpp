@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string_view>
 #include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -158,8 +159,8 @@ void clearText(char (&field)[kRecordTextSize]) {
 
 // The rest of the field is zeroed, so that no byte of an earlier content (a longer name
 // behind the NUL, say) travels on in the copies the list and the main window make.
-void copyText(char (&field)[kRecordTextSize], TextRef text, const char* absent) {
-    if (!text) text = {absent, std::strlen(absent)};
+void copyText(char (&field)[kRecordTextSize], TextRef text, std::string_view absent) {
+    if (!text) text = {absent.data(), absent.size()};
     const std::size_t length = std::min(text.length, kRecordTextSize - 1);
     clearText(field);
     std::memcpy(field, text.data, length);

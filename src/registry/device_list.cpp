@@ -80,9 +80,7 @@ std::size_t DeviceList::slotIndexOf(const MacAddress& mac) const {
 }
 
 std::size_t DeviceList::positionOf(const MacAddress& mac) const {
-    if (m_slots.empty()) return npos;
-    const std::uint32_t entry = m_slots[slotIndexOf(mac)];
-    return entry == 0 ? npos : entry - 1;
+    return placeOf(mac).position;
 }
 
 void DeviceList::prepareForChanges() {
@@ -99,9 +97,22 @@ void DeviceList::prepareForChanges() {
     m_shared = false;
 }
 
+DeviceList::Place DeviceList::placeOf(const MacAddress& mac) const {
+    if (m_slots.empty()) return {};
+    const std::size_t slot = slotIndexOf(mac);
+    const std::uint32_t entry = m_slots[slot];
+    return {slot, entry == 0 ? npos : entry - 1};
+}
+
 StoreResult DeviceList::addOrReplace(const DeviceRecord& record) {
     prepareForChanges();
-    std::uint32_t* slot = slotOf(record.mac);
+    return addOrReplaceAt(placeOf(record.mac), record);
+}
+
+StoreResult DeviceList::addOrReplaceAt(const Place& place, const DeviceRecord& record) {
+    prepareForChanges();  // a copy keeps the positions, so the place stays right
+    if (place.slot == npos) return addOrReplace(record);
+    std::uint32_t* slot = &m_slots[place.slot];
     if (*slot != 0) {
         DeviceRecord& stored = (*m_records)[*slot - 1];
         // A device that answers through several adapters keeps all of them.

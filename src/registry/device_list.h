@@ -51,6 +51,17 @@ class DeviceList {
     // Where the record with this MAC stands (from 0, in insertion order), or npos. Positions
     // stay as they are until the next clear.
     std::size_t positionOf(const MacAddress& mac) const;
+    // The same look-up, kept for an addOrReplaceAt that follows it, so that a store at the
+    // kernel's pace looks its MAC up once. Valid until the list next changes.
+    struct Place {
+        std::size_t slot = npos;      // in the index; npos before the list has storage
+        std::size_t position = npos;  // npos: not listed
+    };
+    Place placeOf(const MacAddress& mac) const;
+    // addOrReplace of a record whose MAC placeOf gave this place, with no change between.
+    StoreResult addOrReplaceAt(const Place& place, const DeviceRecord& record);
+    // The record at a position below count(); the caller holds g_deviceLock.
+    const DeviceRecord& at(std::size_t position) const { return (*m_records)[position]; }
     // Ask the processor for the memory that a look-up of this MAC, or the append that many
     // records ahead, will touch: a burst's replies then wait for memory together, not one
     // after the other. They change nothing.

@@ -59,10 +59,22 @@ int compareByAddress(const DeviceSortKey& a, const DeviceSortKey& b) {
     return byAddress != 0 ? byAddress : compareByMac(a, b);
 }
 
-int compareNames(const DeviceSortKey& ka, const DeviceRecord& a, const DeviceSortKey& kb,
+// The name's first 8 bytes as one number, first highest, zero after its end: its lowest
+// byte is zero exactly when the name is shorter, and the prefix then all of it.
+std::uint64_t namePrefix(const DeviceRecord& record) {
+    std::uint64_t prefix = 0;
+    bool ended = false;
+    for (std::size_t i = 0; i < 8; ++i) {
+        ended = ended || record.name[i] == '\0';
+        prefix = prefix << 8 | (ended ? 0u : static_cast<unsigned char>(record.name[i]));
+    }
+    return prefix;
+}
+
+int compareNames(std::uint64_t prefixA, const DeviceRecord& a, std::uint64_t prefixB,
                  const DeviceRecord& b) {
-    const int byPrefix = compareNumbers(ka.namePrefix, kb.namePrefix);
-    if (byPrefix != 0 || ka.nameEndsInPrefix) return byPrefix;
+    const int byPrefix = compareNumbers(prefixA, prefixB);
+    if (byPrefix != 0 || (prefixA & 0xFF) == 0) return byPrefix;
     return compareTexts(a.name + 8, b.name + 8);
 }
 
@@ -77,12 +89,6 @@ std::uint64_t macNumber(const MacAddress& mac) {
 DeviceSortKey makeSortKey(const DeviceRecord& record) {
     DeviceSortKey key{};
     key.mac = macNumber(record.mac);
-    std::size_t length = 0;
-    while (length < 8 && record.name[length] != '\0') ++length;
-    for (std::size_t i = 0; i < 8; ++i)
-        key.namePrefix =
-            key.namePrefix << 8 | (i < length ? static_cast<unsigned char>(record.name[i]) : 0u);
-    key.nameEndsInPrefix = length < 8;
     key.address = ntohl(record.ip);
     key.modelRank = isValidRecord(record) ? modelRanks()[record.modelCode] : 0;
     return key;
@@ -96,7 +102,7 @@ int compareSorted(const DeviceSortKey& ka, const DeviceRecord& a, const DeviceSo
         case ColumnMac:
             return compareByMac(ka, kb);
         case ColumnName: {
-            const int byName = compareNames(ka, a, kb, b);
+            const int byName = compareNames(namePrefix(a), a, namePrefix(b), b);
             return byName != 0 ? byName : compareByAddress(ka, kb);
         }
         case ColumnModel: {
@@ -135,11 +141,28 @@ void sortDeviceOrder(std::span<const DeviceRecord> records, std::span<const Devi
     const int wanted = descending ? 1 : -1;
     // Every chain ends in the unique MAC, so the order is total: the reversed comparison
     // gives exactly the reversed rows, and rows already in order need no sort.
-    const auto before = [&](std::uint32_t x, std::uint32_t y) {
-        return compareSorted(keys[x], records[x], keys[y], records[y], column) == wanted;
+    const auto sortBy = [&](const auto& compare) {
+        const auto before = [&](std::uint32_t x, std::uint32_t y) {
+            return compare(x, y) == wanted;
+        };
+        if (std::is_sorted(order.begin(), order.end(), before)) return;
+        std::sort(order.begin(), order.end(), before);
     };
-    if (std::is_sorted(order.begin(), order.end(), before)) return;
-    std::sort(order.begin(), order.end(), before);
+    if (column != ColumnName) {
+        sortBy([&](std::uint32_t x, std::uint32_t y) {
+            return compareSorted(keys[x], records[x], keys[y], records[y], column);
+        });
+        return;
+    }
+    // The names' prefixes, made once for this sort: a comparison reads a record's name only
+    // where 8 bytes tie.
+    std::vector<std::uint64_t> prefixes;
+    prefixes.reserve(records.size());
+    for (const DeviceRecord& record : records) prefixes.push_back(namePrefix(record));
+    sortBy([&](std::uint32_t x, std::uint32_t y) {
+        const int byName = compareNames(prefixes[x], records[x], prefixes[y], records[y]);
+        return byName != 0 ? byName : compareByAddress(keys[x], keys[y]);
+    });
 }
 
 namespace {
@@ -149,7 +172,8 @@ struct ChainKey {
     std::uint64_t high, low;
 };
 
-ChainKey chainKey(const DeviceSortKey& key, std::uint32_t position, int column) {
+ChainKey chainKey(const DeviceRecord& record, std::uint32_t position, int column) {
+    const DeviceSortKey key = makeSortKey(record);
     const std::uint64_t mac = key.mac, address = key.address;
     switch (column) {
         case ColumnAddress:
@@ -160,7 +184,7 @@ ChainKey chainKey(const DeviceSortKey& key, std::uint32_t position, int column) 
             return {std::uint64_t{key.modelRank} << 56 | address << 24 | mac >> 24,
                     (mac & 0xFFFFFF) << 32 | position};
         case ColumnName:  // the rest of the chain from the records where the prefixes tie
-            return {key.namePrefix, position};
+            return {namePrefix(record), position};
         default:
             return {0, position};
     }
@@ -172,7 +196,7 @@ std::vector<std::uint32_t> sortedPositions(std::span<const DeviceRecord> records
     std::vector<ChainKey> keys;
     keys.reserve(records.size());
     for (std::size_t i = 0; i < records.size(); ++i)
-        keys.push_back(chainKey(makeSortKey(records[i]), static_cast<std::uint32_t>(i), column));
+        keys.push_back(chainKey(records[i], static_cast<std::uint32_t>(i), column));
     const auto position = [](const ChainKey& key) { return static_cast<std::uint32_t>(key.low); };
     std::sort(keys.begin(), keys.end(), [&](const ChainKey& a, const ChainKey& b) {
         if (a.high != b.high) return a.high < b.high;

@@ -16,18 +16,17 @@ namespace zelk {
 
 enum DeviceColumn : int { ColumnAddress = 0, ColumnMac = 1, ColumnName = 2, ColumnModel = 3 };
 
+// 16 bytes: a sort by name makes its names' prefixes only while it sorts.
 struct DeviceSortKey {
-    std::uint64_t mac;         // the 6 bytes, first byte highest
-    std::uint64_t namePrefix;  // the name's first 8 bytes, first highest, zero after its end
-    std::uint32_t address;     // host order
-    std::uint8_t modelRank;    // 0 for no model name, then the names' text order (ties share)
-    bool nameEndsInPrefix;     // the name is shorter than 8 bytes: the prefix is all of it
+    std::uint64_t mac;       // the 6 bytes, first byte highest
+    std::uint32_t address;   // host order
+    std::uint8_t modelRank;  // 0 for no model name, then the names' text order (ties share)
 };
 
 // The MAC's 6 bytes as one number, first byte highest: the key's mac.
 std::uint64_t macNumber(const MacAddress& mac);
 DeviceSortKey makeSortKey(const DeviceRecord& record);
-// compareDevices' result from the keys, reading the names only where 8 bytes tie.
+// compareDevices' result from the keys (and the records' names).
 int compareSorted(const DeviceSortKey& ka, const DeviceRecord& a, const DeviceSortKey& kb,
                   const DeviceRecord& b, int column);
 

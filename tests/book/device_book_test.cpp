@@ -116,6 +116,11 @@ TEST(DeviceBook, GivesBackEveryEntryExactlyHoweverOddItsTexts) {
     odd->firstSeen = std::numeric_limits<std::int64_t>::min();
     odd->lastSeen = std::numeric_limits<std::int64_t>::max();
     odd->modelCode = 255;
+    // Times past 2106 and model codes no reply gives are kept as exactly.
+    BookEntry* late = entry("late", "Kestrel 8", "");
+    late->firstSeen = 4294967295;
+    late->lastSeen = 4294967296;
+    entry("code", "", "")->modelCode = 300;
     // More distinct products and adapters than are kept as shared texts.
     for (int i = 0; i < 150; ++i)
         entry("many " + std::to_string(i), "Product " + std::to_string(i),
@@ -141,6 +146,8 @@ TEST(DeviceBook, GivesBackEveryEntryExactlyHoweverOddItsTexts) {
         e.label = wasOdd ? "" : "now labelled";
         e.note.clear();
         e.name = wasOdd ? "short" : std::string(400, 'l');
+        e.lastSeen = wasOdd ? 3000 : -1;
+        e.modelCode = wasOdd ? 4 : 256;
         book.put(e);
     }
     expectAll(book, "changed over");
