@@ -131,10 +131,17 @@ int main(int argc, char** argv) {
     // makes the run shorter (nothing in a stall depends on how long the probe goes on).
     // --probe-seconds N --probe-runs R: the refusing device's probe at N s (the processor
     // time per 60 s is then measured over that long), R times.
+    // --probe-only: no stall measurement (a zero timer keeps a core busy for 20 s, which
+    // drowns a profile of the probe); the cancelled waits still show the dialog once before
+    // the processor time is measured, as the window has shown text before a user's probe.
     int probeSeconds = 10, probeRuns = 3;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::string(argv[i]) == "--probe-seconds") probeSeconds = std::atoi(argv[i + 1]);
-        if (std::string(argv[i]) == "--probe-runs") probeRuns = std::atoi(argv[i + 1]);
+    bool probeOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string flag = argv[i];
+        if (flag == "--probe-only") probeOnly = true;
+        if (i + 1 == argc) break;
+        if (flag == "--probe-seconds") probeSeconds = std::atoi(argv[i + 1]);
+        if (flag == "--probe-runs") probeRuns = std::atoi(argv[i + 1]);
     }
     zelk::EngineTimings timings;
     timings.probeDeadline = std::chrono::seconds(probeSeconds);
@@ -167,43 +174,47 @@ int main(int argc, char** argv) {
     });
     answerer.start();
 
-    actions.setIpAddress(storedDevice(1));
-    meter.report("unanswered assignment (10 s reply wait)");
-    meter.start();
-    actions.configure(storedDevice(2));
-    meter.report("probe of a device that serves no page (10 s)");
+    if (!probeOnly) {
+        actions.setIpAddress(storedDevice(1));
+        meter.report("unanswered assignment (10 s reply wait)");
+        meter.start();
+        actions.configure(storedDevice(2));
+        meter.report("probe of a device that serves no page (10 s)");
+    }
 
-    // How long Cancel takes to end each wait: from the press, 1 s into the wait, to the
-    // action's return (target: 300 ms). The unanswered assignment's box is answered too.
-    auto cancelLatency = [&](const char* what, auto action) {
-        Clock::time_point pressed{};
-        QTimer press;
-        press.setSingleShot(true);
-        QObject::connect(&press, &QTimer::timeout, [&] {
-            for (QWidget* widget : QApplication::topLevelWidgets())
-                if (auto* progress = qobject_cast<QProgressDialog*>(widget);
-                    progress && progress->isVisible()) {
-                    pressed = Clock::now();
-                    for (QPushButton* button : progress->findChildren<QPushButton*>())
-                        button->click();  // its only button: Cancel
-                }
-        });
-        press.start(1000);
-        action();
-        const auto returned = Clock::now();
-        if (pressed == Clock::time_point{}) {
-            std::printf("%-48s no progress dialog to cancel\n", what);
-            return;
-        }
-        // The box about settings sent but unconfirmed comes before the return: not counted.
-        const double ms = std::chrono::duration<double, std::milli>(returned - pressed).count();
-        std::printf("%-48s Cancel to return %6.1f ms  [%s]\n", what, ms,
-                    ms < 300 ? "target met" : "TARGET MISSED");
-    };
-    cancelLatency("cancelled probe of a device with no page",
-                  [&] { actions.configure(storedDevice(2)); });
-    cancelLatency("cancelled unanswered assignment (incl. its box)",
-                  [&] { actions.setIpAddress(storedDevice(1)); });
+    {
+        // How long Cancel takes to end each wait: from the press, 1 s into the wait, to the
+        // action's return (target: 300 ms). The unanswered assignment's box is answered too.
+        auto cancelLatency = [&](const char* what, auto action) {
+            Clock::time_point pressed{};
+            QTimer press;
+            press.setSingleShot(true);
+            QObject::connect(&press, &QTimer::timeout, [&] {
+                for (QWidget* widget : QApplication::topLevelWidgets())
+                    if (auto* progress = qobject_cast<QProgressDialog*>(widget);
+                        progress && progress->isVisible()) {
+                        pressed = Clock::now();
+                        for (QPushButton* button : progress->findChildren<QPushButton*>())
+                            button->click();  // its only button: Cancel
+                    }
+            });
+            press.start(1000);
+            action();
+            const auto returned = Clock::now();
+            if (pressed == Clock::time_point{}) {
+                std::printf("%-48s no progress dialog to cancel\n", what);
+                return;
+            }
+            // The box about settings sent but unconfirmed comes before the return: not counted.
+            const double ms = std::chrono::duration<double, std::milli>(returned - pressed).count();
+            std::printf("%-48s Cancel to return %6.1f ms  [%s]\n", what, ms,
+                        ms < 300 ? "target met" : "TARGET MISSED");
+        };
+        cancelLatency("cancelled probe of a device with no page",
+                      [&] { actions.configure(storedDevice(2)); });
+        cancelLatency("cancelled unanswered assignment (incl. its box)",
+                      [&] { actions.setIpAddress(storedDevice(1)); });
+    }
 
     // The processor time a probe's wait costs the whole process (the UI thread, the wait's
     // thread), for a device that refuses port 80 until the 10 s deadline, beside the same

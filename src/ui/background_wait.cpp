@@ -1,7 +1,9 @@
 #include "ui/background_wait.h"
 
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QProgressDialog>
@@ -91,7 +93,7 @@ class WaitScreen {
     void refresh() {
         if (!m_progress) return;
         const WaitTicket::Status status = m_ticket.status();
-        m_progress->setLabelText(text(status));
+        showText(text(status));
         if (status.ends && *status.ends > m_started) {
             const double whole = std::chrono::duration<double>(*status.ends - m_started).count();
             const double gone = std::chrono::duration<double>(Clock::now() - m_started).count();
@@ -100,6 +102,59 @@ class WaitScreen {
         } else {
             m_progress->setRange(0, 0);  // no deadline: a busy bar
         }
+    }
+
+    // Once a second only the count of seconds left changes. setLabelText would then measure
+    // the whole text again for the dialog's new size (about a third of a refresh's
+    // processor time); the label takes such a text directly when the lines that changed
+    // fit in its width. A count with no more digits than before, in a font whose digits are
+    // all as wide, takes no more room and needs no measuring.
+    void showText(const QString& shown) {
+        const QString before = m_progress->labelText();
+        if (shown == before) return;
+        if (m_label && (fewerOrAsWideDigits(shown, before) || fitsInLabel(shown, before)))
+            m_label->setText(shown);
+        else
+            m_progress->setLabelText(shown);
+    }
+
+    bool fewerOrAsWideDigits(const QString& shown, const QString& before) const {
+        if (!m_evenDigits || shown.size() > before.size()) return false;
+        qsizetype i = 0, j = 0;
+        while (i < shown.size() || j < before.size()) {
+            const bool digitNow = i < shown.size() && shown[i].isDigit();
+            const bool digitBefore = j < before.size() && before[j].isDigit();
+            if (digitNow && digitBefore) {
+                ++i, ++j;
+            } else if (digitBefore) {
+                ++j;  // a digit fewer
+            } else if (digitNow || i == shown.size() || j == before.size() ||
+                       shown[i] != before[j]) {
+                return false;
+            } else {
+                ++i, ++j;
+            }
+        }
+        return true;
+    }
+
+    bool fitsInLabel(const QString& shown, const QString& before) const {
+        const QStringList lines = shown.split(u'\n'), previous = before.split(u'\n');
+        if (lines.size() != previous.size()) return false;
+        const QFontMetrics metrics(m_label->font());
+        const int width = m_label->contentsRect().width();
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (lines[i] != previous[i] && metrics.horizontalAdvance(lines[i]) > width)
+                return false;
+        return true;
+    }
+
+    static bool digitsEvenlyWide(const QFont& font) {
+        const QFontMetrics metrics(font);
+        const int zero = metrics.horizontalAdvance(u'0');
+        for (char16_t digit = u'1'; digit <= u'9'; ++digit)
+            if (metrics.horizontalAdvance(digit) != zero) return false;
+        return true;
     }
 
     void cancel() {
@@ -122,6 +177,8 @@ class WaitScreen {
         m_progress->setAutoReset(false);
         m_progress->setMinimumDuration(0);
         m_progress->setCancelButtonText(BackgroundWait::tr("Cancel"));
+        m_label = m_progress->findChild<QLabel*>();  // the dialog's own
+        m_evenDigits = m_label && digitsEvenlyWide(m_label->font());
         // The owner's window stays usable: the wait blocks nothing but this action.
         m_progress->setWindowModality(Qt::NonModal);
         // The Cancel button, Esc and the close box all emit canceled.
@@ -139,6 +196,8 @@ class WaitScreen {
     WaitWaker m_waker;
     BusyCursor m_cursor;
     QPointer<QProgressDialog> m_progress;
+    QPointer<QLabel> m_label;
+    bool m_evenDigits = false;
     const Clock::time_point m_started = Clock::now();
     bool m_cancelled = false;  // set by Cancel
     QTimer m_grace;            // from Cancel: the time the work has to notice it

@@ -1,12 +1,19 @@
 // The adapter list and choice in a namespace with two extra adapters, 10.200.0.1 and
 // 10.200.1.1 (scripts/netns-run --adapters 2).
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
 
 #include "engine_netns_fixture.h"
 #include "net/pinger.h"
 
 namespace zelk::test {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t kAdapter0 = 0x0AC80001;  // 10.200.0.1, host order
 constexpr std::uint32_t kAdapter1 = 0x0AC80101;  // 10.200.1.1
@@ -69,6 +76,43 @@ TEST_F(AdaptersOverSockets, TheProbeConnectsFromTheChosenAdapter) {
     setChosenAdapter(kAdapter1);
     EXPECT_TRUE(Pinger::rawPing(netIp("127.1.0.1")));
     EXPECT_TRUE(m_sim.waitForLine("connection from=10.200.1.1:", 2s));
+}
+
+// The attempts share one socket: after a second of refusals the web server that starts then
+// is reached, still from the chosen adapter.
+TEST_F(AdaptersOverSockets, TheProbeKeepsTryingFromTheChosenAdapterUntilAServerListens) {
+    EngineTimings timings = engineTimings();
+    timings.probeDeadline = 10s;
+    setEngineTimings(timings);
+    setChosenAdapter(kAdapter1);
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    const int on = 1;
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(kDeviceWebPort);
+    address.sin_addr.s_addr = netIp("127.1.0.5");
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    std::thread server([listener] {
+        std::this_thread::sleep_for(1s);  // refused meanwhile: nothing listens yet
+        listen(listener, 4);
+    });
+    const auto start = Clock::now();
+    const bool answered = Pinger::rawPing(netIp("127.1.0.5"));
+    const auto took = Clock::now() - start;
+    server.join();
+    EXPECT_TRUE(answered);
+    EXPECT_GE(took, 1s);
+    EXPECT_LT(took, 3s);
+    sockaddr_in peer{};
+    socklen_t size = sizeof peer;
+    const int accepted =
+        accept4(listener, reinterpret_cast<sockaddr*>(&peer), &size, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    EXPECT_GE(accepted, 0);
+    EXPECT_EQ(ntohl(peer.sin_addr.s_addr), kAdapter1);
+    if (accepted >= 0) close(accepted);
+    close(listener);
 }
 
 // Without a restart: the pass after the change goes out from the new adapter, and the

@@ -92,6 +92,7 @@ int FakeSocketApi::closeSocket(int fd) {
         errno = EBADF;
         return -1;
     }
+    m_connection.erase(fd);
     return 0;
 }
 
@@ -112,7 +113,12 @@ int FakeSocketApi::getOption(int fd, int level, int name, void* value, socklen_t
         errno = ENOPROTOOPT;
         return -1;
     }
-    const int error = m_pendingError.count(fd) ? m_pendingError[fd] : 0;
+    int error = 0;
+    if (m_connection.count(fd) && m_connection[fd] == Connection::Refused) {
+        // As Linux: the error is read once, and the socket stays "connecting".
+        error = ECONNREFUSED;
+        m_connection[fd] = Connection::ErrorRead;
+    }
     std::memcpy(value, &error, sizeof error);
     *size = sizeof error;
     return 0;
@@ -130,21 +136,44 @@ int FakeSocketApi::bindTo(int, const sockaddr_in& address) {
 
 int FakeSocketApi::connectTo(int fd, const sockaddr_in&) {
     std::lock_guard lock(m_lock);
+    // A connect on a socket whose attempt is under way or over reports that attempt (and,
+    // when it failed, makes the socket unconnected again), as Linux does.
+    const auto failWith = [](int error) {
+        errno = error;
+        return -1;
+    };
+    switch (m_connection.count(fd) ? m_connection[fd] : Connection::None) {
+        case Connection::None:
+            break;
+        case Connection::Pending:
+            return failWith(EALREADY);
+        case Connection::Refused:
+            m_connection.erase(fd);
+            return failWith(ECONNREFUSED);
+        case Connection::ErrorRead:
+            m_connection.erase(fd);
+            return failWith(ECONNABORTED);
+        case Connection::Completed:
+            m_connection[fd] = Connection::Connected;
+            return 0;
+        case Connection::Connected:
+            return failWith(EISCONN);
+    }
     ++m_connects;
     switch (peer) {
         case Peer::RefusesAtOnce:
-            errno = ECONNREFUSED;
-            return -1;
+            return failWith(ECONNREFUSED);
         case Peer::Refuses:
-            m_pendingError[fd] = ECONNREFUSED;
+            m_connection[fd] = Connection::Refused;
             break;
         case Peer::Accepts:
+            m_connection[fd] = Connection::Completed;
+            break;
         case Peer::Silent:
-            m_pendingError[fd] = 0;
+            m_connection[fd] = Connection::Pending;
             break;
     }
-    errno = EINPROGRESS;
-    return -1;
+    return failWith(EINPROGRESS);
 }
 
 ssize_t FakeSocketApi::sendTo(int fd, const void* data, std::size_t size, const sockaddr_in& to) {

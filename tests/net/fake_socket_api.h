@@ -91,7 +91,10 @@ class FakeSocketApi : public SocketApi {
     int m_opened = 0;
     int m_connects = 0;
     std::set<int> m_open;
-    std::map<int, int> m_pendingError;  // fd -> SO_ERROR after its connect
+    // A TCP socket's connection: under way (no answer yet), or answered and not yet reported
+    // by a second connect; ErrorRead: a refusal read through SO_ERROR.
+    enum class Connection { None, Pending, Refused, ErrorRead, Completed, Connected };
+    std::map<int, Connection> m_connection;
     std::map<int, int> m_pollFailures;  // poll index -> errno
     int m_polls = 0;
     std::deque<int> m_receiveFailures;

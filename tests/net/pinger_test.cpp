@@ -33,6 +33,8 @@ TEST_F(PingerTest, AListeningDeviceAnswersAtTheFirstAttempt) {
     EXPECT_TRUE(m_net.socketsOpen().empty());
 }
 
+// On one socket: each refused attempt is ended by a second connect, so the next one really
+// sends (the fake answers as Linux does: after SO_ERROR a connect would only say ECONNABORTED).
 TEST_F(PingerTest, ARefusingDeviceIsRetriedAtAPaceUntilTheDeadline) {
     for (const Peer peer : {Peer::Refuses, Peer::RefusesAtOnce}) {
         FakeSocketApi net;
@@ -44,7 +46,7 @@ TEST_F(PingerTest, ARefusingDeviceIsRetriedAtAPaceUntilTheDeadline) {
         // One attempt per 300 ms: about 400, and never a busy loop.
         EXPECT_GE(net.connectAttempts(), 390);
         EXPECT_LE(net.connectAttempts(), 401);
-        EXPECT_EQ(net.socketsOpened(), net.connectAttempts());
+        EXPECT_EQ(net.socketsOpened(), 1);
         EXPECT_TRUE(net.socketsOpen().empty());
     }
 }
@@ -78,11 +80,13 @@ TEST_F(PingerTest, NoSocketMeansNoAnswer) {
     EXPECT_EQ(m_net.elapsed(), 0s);
 }
 
+// The attempt may still be under way, so the next one takes a fresh socket.
 TEST_F(PingerTest, AFailedWaitForTheConnectionIsOneFailedAttempt) {
     m_net.peer = Peer::Accepts;
     m_net.failPoll(0, ENOMEM);
     EXPECT_TRUE(Pinger::rawPing(m_device));
     EXPECT_EQ(m_net.connectAttempts(), 2);
+    EXPECT_EQ(m_net.socketsOpened(), 2);
     EXPECT_EQ(m_net.elapsed(), 300ms);
     EXPECT_TRUE(m_net.socketsOpen().empty());
 }
