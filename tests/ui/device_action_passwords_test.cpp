@@ -123,11 +123,7 @@ TEST_F(DeviceActionsTest, ARefusalAsksAgainNamingTheDeviceAndWhatItRefusedUntilO
     for (const std::string& request : requests) EXPECT_THAT(request, HasSubstr(kNewSettingsLogged));
     EXPECT_THAT(requests[3], HasSubstr("password-match=yes"));
     // Only the accepted request has its follow-up.
-    const auto followUps = logged("FollowUpRequest");
-    ASSERT_EQ(followUps.size(), 1u);
-    EXPECT_THAT(followUps[0], HasSubstr("password-match=yes"));
-    EXPECT_THAT(deviceState(1), HasSubstr(kNewSettingsLogged));
-    EXPECT_EQ(m_searchRestarts, 1);
+    expectDeviceOneTookTheNewSettings(*this, "password-match=yes");
 }
 
 // Cancel in a later prompt ends the action without a box; a refusal without a message says

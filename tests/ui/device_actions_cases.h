@@ -2,6 +2,8 @@
 // and how the simulator logs them.
 #pragma once
 
+#include <gmock/gmock.h>
+
 #include <string>
 #include <vector>
 
@@ -29,6 +31,17 @@ inline std::vector<std::string> texts(const std::vector<ShownBox>& boxes) {
     std::vector<std::string> shown;
     for (const ShownBox& box : boxes) shown.push_back(box.text);
     return shown;
+}
+
+// Device 1 took the typed settings: one follow-up, which carries followUpHas, the device's
+// new state, and one new search.
+inline void expectDeviceOneTookTheNewSettings(ActionsOverSockets& test,
+                                              const std::string& followUpHas) {
+    const auto followUps = test.logged("FollowUpRequest");
+    ASSERT_EQ(followUps.size(), 1u);
+    EXPECT_THAT(followUps[0], ::testing::HasSubstr(followUpHas));
+    EXPECT_THAT(test.deviceState(1), ::testing::HasSubstr(kNewSettingsLogged));
+    EXPECT_EQ(test.m_searchRestarts, 1);
 }
 
 using DeviceActionsTest = ActionsOverSockets;

@@ -83,11 +83,7 @@ TEST_F(DeviceActionsTest, ADeviceWithAnAddressShowsItAndGetsAFollowUpWithTheSame
     });
     m_actions->setIpAddress(found(1));
     EXPECT_THAT(texts(m_boxes), ElementsAre(kTook1));
-    const auto followUps = logged("FollowUpRequest");
-    ASSERT_EQ(followUps.size(), 1u);
-    EXPECT_THAT(followUps[0], HasSubstr("password-length=4 password-match=yes"));
-    EXPECT_THAT(deviceState(1), HasSubstr(kNewSettingsLogged));
-    EXPECT_EQ(m_searchRestarts, 1);
+    expectDeviceOneTookTheNewSettings(*this, "password-length=4 password-match=yes");
 }
 
 TEST_F(DeviceActionsTest, CancelInTheDialogSendsNothing) {
