@@ -79,6 +79,18 @@ class StallMeter {
     std::vector<Clock::duration> m_gaps;
 };
 
+// Clicks OK in each message box as it shows, with no timer of its own: a timer would wake the
+// window as often as it ticks, which the user's window does not do.
+class BoxAnswerer : public QObject {
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            if (auto* box = qobject_cast<QMessageBox*>(watched))
+                QTimer::singleShot(0, box, [box] { box->button(QMessageBox::Ok)->click(); });
+        return false;
+    }
+};
+
 zelk::DeviceRecord storedDevice(std::uint8_t macLast) {
     std::lock_guard lock(zelk::g_deviceLock);
     for (const auto& record : zelk::g_deviceList)
@@ -227,8 +239,10 @@ int main(int argc, char** argv) {
     // The processor time a probe's wait costs the whole process (the UI thread, the wait's
     // thread), for a device that refuses port 80 until the 10 s deadline, beside the same
     // window idle for as long, in the same run; both per 60 s. The box at the end is
-    // answered by a timer once a second, so that the answerer itself costs next to nothing.
-    answerer.setInterval(1000);
+    // answered as it shows, so nothing but the program itself wakes the window.
+    answerer.stop();
+    BoxAnswerer boxAnswerer;
+    app.installEventFilter(&boxAnswerer);
     const auto cpuSeconds = [] {
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
