@@ -79,14 +79,17 @@ class StallMeter {
     std::vector<Clock::duration> m_gaps;
 };
 
-// Clicks OK in each message box as it shows, with no timer of its own: a timer would wake the
-// window as often as it ticks, which the user's window does not do.
+// Clicks OK in each message box once it has been painted, with no timer of its own: a timer
+// would wake the window as often as it ticks, which the user's window does not do.
 class BoxAnswerer : public QObject {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show)
-            if (auto* box = qobject_cast<QMessageBox*>(watched))
+        if (event->type() == QEvent::Paint)
+            if (auto* box = qobject_cast<QMessageBox*>(watched);
+                box && !box->property("answered").toBool()) {
+                box->setProperty("answered", true);
                 QTimer::singleShot(0, box, [box] { box->button(QMessageBox::Ok)->click(); });
+            }
         return false;
     }
 };
@@ -239,7 +242,7 @@ int main(int argc, char** argv) {
     // The processor time a probe's wait costs the whole process (the UI thread, the wait's
     // thread), for a device that refuses port 80 until the 10 s deadline, beside the same
     // window idle for as long, in the same run; both per 60 s. The box at the end is
-    // answered as it shows, so nothing but the program itself wakes the window.
+    // answered once it is painted, so nothing but the program itself wakes the window.
     answerer.stop();
     BoxAnswerer boxAnswerer;
     app.installEventFilter(&boxAnswerer);
