@@ -306,7 +306,11 @@ int measureBurstPasses(zelk::MainWindow* window, zelk::DeviceActions* actions, T
         window->deviceBook().waitUntilWritten(30s);
         QCoreApplication::processEvents();
         const long after = residentBytes();
+        // The rows include the devices listed greyed, which answered a pass before but not
+        // this one: what the pass kept is the rest.
         const int rows = window->model().rowCount();
+        const int greyed = window->marks().notAnsweringCount();
+        const int found = rows - greyed;
         const double rebuild = millisecondsBetween(bridge->passEnd, paint.paintedAt);
         const double tail = paint.paintedRealtime - watcher.lastReply();
         const double bytes = double(after - before) / kDevices;
@@ -318,13 +322,14 @@ int measureBurstPasses(zelk::MainWindow* window, zelk::DeviceActions* actions, T
         const auto rateAt = bursts.empty() ? std::string::npos : bursts.back().find("rate=");
         const double reached =
             rateAt == std::string::npos ? 0 : std::atof(bursts.back().c_str() + rateAt + 5);
-        keptAsRecv += rows >= byRecv;
+        keptAsRecv += found >= byRecv;
         mmsgWhole += byMmsg == kDevices;
         std::printf(
-            "  pass %d: %d rows of %d replies seen on lo, sent at %.2f M/s (same burst: recv loop "
+            "  pass %d: %d rows (%d found, %d greyed) of %d replies seen on lo, sent at %.2f M/s "
+            "(same burst: recv loop "
             "%d, recvmmsg loop %d), %d UpdateDiscovery posted, %ld handled; hand-over to paint "
             "%.1f ms; last reply to paint %.3f s; %.0f bytes per device\n",
-            round, rows, watcher.replies(), reached / 1e6, byRecv, byMmsg,
+            round, rows, found, greyed, watcher.replies(), reached / 1e6, byRecv, byMmsg,
             bridge->updates.load() - updatesBefore, window->updatesHandled() - handledBefore,
             rebuild, tail, bytes);
         if (trace) {
@@ -343,14 +348,15 @@ int measureBurstPasses(zelk::MainWindow* window, zelk::DeviceActions* actions, T
             std::printf(
                 "    trace: hand-over %.1f ms wall, UI thread %.1f ms of processor time, the "
                 "process %.1f, cores 9-11 busy %.0f (of %.0f); the machine's direct reclaims: "
-                "pass %ld, hand-over %ld\n",
+                "pass %ld, hand-over %ld; the live view: %d new, %d not answering\n",
                 rebuild, paint.paintedUiCpu - bridge->passEndUiCpu,
                 paint.paintedProcessCpu - bridge->passEndProcessCpu,
                 paint.paintedCoresBusy - bridge->passEndCoresBusy, 3 * rebuild,
                 bridge->passEndReclaims - reclaimsBefore,
-                paint.paintedReclaims - bridge->passEndReclaims);
+                paint.paintedReclaims - bridge->passEndReclaims, window->marks().newCount(),
+                window->marks().notAnsweringCount());
         }
-        if (rows != kDevices || rows < byRecv) ++failures;
+        if (rows != kDevices || found < byRecv) ++failures;
         bridge->probe = nullptr;
     }
     const Spread r = spreadOf(rebuilds), t = spreadOf(tails), b = spreadOf(perDevice);
