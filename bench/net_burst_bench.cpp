@@ -38,6 +38,7 @@
 #include "protocol/packet_format.h"
 #include "registry/device_list.h"
 #include "support/bench_flags.h"
+#include "support/plain_receive.h"
 #include "support/simulator_child.h"
 
 extern char** environ;
@@ -229,13 +230,17 @@ int fill(int fd, int count) {
     return sent;
 }
 
-enum class PlainDrain { Recv, Mmsg, MmsgWithSenders };
+enum class PlainDrain { Recv, Mmsg, MmsgWithSenders, RingWithSenders };
 
 // Empties the socket without waiting: with recv per datagram, or recvmmsg in batches of 64,
 // also asking for each sender's address as the engine must (it tells conflicting replies
-// apart by their sender).
+// apart by their sender), or with an io_uring multishot recvmsg that asks for the senders.
 int drainPlain(int fd, PlainDrain how) {
     static std::uint8_t buffer[zelk::kPacketBufferSize];
+    if (how == PlainDrain::RingWithSenders) {
+        static zelk::bench::PlainRing ring;
+        return ring.usable() ? ring.drain(fd) : 0;
+    }
     sockaddr_in senders[kBatch];
     int received = 0;
     for (;;) {
@@ -376,19 +381,21 @@ int main(int argc, char** argv) {
         zelk::setEngineTimings(timings);
         std::size_t engineTaken = 0;
         double engineSeconds = 0;
-        const PlainDrain plainKinds[] = {PlainDrain::Recv, PlainDrain::Mmsg,
-                                         PlainDrain::MmsgWithSenders};
-        std::size_t plainTaken[3] = {};
-        double plainSeconds[3] = {};
+        constexpr int kPlainKinds = 4;
+        const PlainDrain plainKinds[kPlainKinds] = {PlainDrain::Recv, PlainDrain::Mmsg,
+                                                    PlainDrain::MmsgWithSenders,
+                                                    PlainDrain::RingWithSenders};
+        std::size_t plainTaken[kPlainKinds] = {};
+        double plainSeconds[kPlainKinds] = {};
         DrainClock drainClock(zelk::socketApi());
         zelk::setSocketApi(&drainClock);
         for (int round = 0; round < o.drainRounds; ++round) {
             const int fd = receiveSocket();
-            // The four drains take turns at going first on the fresh socket, so that none
-            // of them always meets what a new socket's first fill leaves behind.
-            for (int turn = 0; turn < 4; ++turn) {
-                const int k = (round + turn) % 4;
-                if (k == 3) {
+            // The drains take turns at going first on the fresh socket, so that none of them
+            // always meets what a new socket's first fill leaves behind.
+            for (int turn = 0; turn <= kPlainKinds; ++turn) {
+                const int k = (round + turn) % (kPlainKinds + 1);
+                if (k == kPlainKinds) {
                     zelk::clearDeviceList();
                     fill(fd, o.fill);
                     const auto start = Clock::now();
@@ -405,15 +412,19 @@ int main(int argc, char** argv) {
             close(fd);
         }
         const double engineDrain = double(engineTaken) / engineSeconds;
-        double plainRate[3];
-        for (int k = 0; k < 3; ++k) plainRate[k] = double(plainTaken[k]) / plainSeconds[k];
+        double plainRate[kPlainKinds];
+        for (int k = 0; k < kPlainKinds; ++k)
+            plainRate[k] = double(plainTaken[k]) / plainSeconds[k];
         std::printf(
             "drain: %d rounds of a filled socket (up to %d queued), one core: engine %.2f M/s "
-            "(%zu datagrams), recv %.2f M/s, recvmmsg %.2f M/s, recvmmsg with senders %.2f M/s; "
-            "engine %.2fx recv, %.2fx recvmmsg, %.2fx recvmmsg with senders\n",
+            "(%zu datagrams), recv %.2f M/s, recvmmsg %.2f M/s, recvmmsg with senders %.2f M/s, "
+            "io_uring multishot recvmsg with senders %.2f M/s (%zu datagrams); engine %.2fx "
+            "recv, %.2fx recvmmsg, %.2fx recvmmsg with senders, %.2fx io_uring; io_uring "
+            "%.2fx recv\n",
             o.drainRounds, o.fill, engineDrain / 1e6, engineTaken, plainRate[0] / 1e6,
-            plainRate[1] / 1e6, plainRate[2] / 1e6, engineDrain / plainRate[0],
-            engineDrain / plainRate[1], engineDrain / plainRate[2]);
+            plainRate[1] / 1e6, plainRate[2] / 1e6, plainRate[3] / 1e6, plainTaken[3],
+            engineDrain / plainRate[0], engineDrain / plainRate[1], engineDrain / plainRate[2],
+            engineDrain / plainRate[3], plainRate[3] / plainRate[0]);
         if (engineDrain < 0.8e6) ok = false;
         zelk::setSocketApi(nullptr);
         zelk::setEngineTimings(zelk::EngineTimings{});
