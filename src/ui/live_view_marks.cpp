@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <span>
 
 #include "registry/search_comparison.h"
@@ -73,11 +74,26 @@ void LiveViewMarks::takeSearch(DeviceSnapshot search, const QDateTime& ended, Se
     const Rows joined = m_gone.empty() ? nullptr : this->joined();
     if (joined) before = *joined;
     m_joined.reset();
+    // Fewer devices than before: some are certainly listed greyed, behind a copy of the
+    // search's own records, which (27 MB at 50,000) is made on another thread meanwhile.
+    std::future<std::shared_ptr<std::vector<DeviceRecord>>> rowsCopy;
+    if (m_searches > 1 && search->size() < before.size())
+        rowsCopy = std::async(std::launch::async, [search, room = search->size() + before.size()] {
+            auto rows = std::make_shared<std::vector<DeviceRecord>>();
+            rows->reserve(room);
+            rows->insert(rows->end(), search->begin(), search->end());
+            return rows;
+        });
     // The first search marks nothing: its list of every device as new would only cost memory.
     const SearchComparison comparison =
         m_searches == 1 ? SearchComparison{} : compareSearches(before, *search);
     if (m_searches > 1) markNewAndChanged(before, *search, comparison);
     markGone(before, comparison.gone, ended);
+    if (rowsCopy.valid()) {
+        std::shared_ptr<std::vector<DeviceRecord>> rows = rowsCopy.get();
+        rows->insert(rows->end(), m_gone.begin(), m_gone.end());  // within the room
+        m_joined = std::move(rows);
+    }
     m_current = std::move(search);
     m_lastEnded = ended;
     dropPlainMarks();
