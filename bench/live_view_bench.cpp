@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
@@ -82,6 +83,45 @@ void BM_WindowTakesAChangedSearch(benchmark::State& state) {
     window.deviceBook().waitUntilWritten(std::chrono::seconds(30));
 }
 BENCHMARK(BM_WindowTakesAChangedSearch)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(1);
+
+// A pass that lost a third of the replies (a burst that overflowed the socket), then one
+// that got all of them: the window lists the missing devices greyed, then shows them
+// answering again. Each iteration takes both searches, each painted. With lost=0 both
+// searches are whole: the baseline.
+void BM_WindowTakesASearchWithGone(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    zelk::MainWindow window;
+    window.resize(900, 600);
+    window.show();
+    auto all = std::make_shared<std::vector<zelk::DeviceRecord>>();
+    auto most = std::make_shared<std::vector<zelk::DeviceRecord>>();
+    for (int i = 0; i < count; ++i) {
+        all->push_back(device(i, 0));
+        if (state.range(1) == 0 || i % 3 != 0) most->push_back(device(i, 0));
+    }
+    zelk::PassResult whole, short_;
+    whole.devices = all;
+    short_.devices = most;
+    window.showPassResult(whole);
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        window.showPassResult(short_);
+        window.deviceView()->viewport()->repaint();
+        window.showPassResult(whole);
+        window.deviceView()->viewport()->repaint();
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        window.deviceBook().waitUntilWritten(std::chrono::seconds(30));
+        state.ResumeTiming();
+    }
+    window.deviceBook().waitUntilWritten(std::chrono::seconds(30));
+}
+BENCHMARK(BM_WindowTakesASearchWithGone)
+    ->ArgNames({"devices", "lost"})
+    ->Args({50000, 0})
+    ->Args({50000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
 
 // Baseline: the same rows put into the window's model, sorted, with no live view at all.
 void BM_ModelRebuildWithoutMarks(benchmark::State& state) {

@@ -425,6 +425,11 @@ int main(int argc, char** argv) {
             plainRate[1] / 1e6, plainRate[2] / 1e6, plainRate[3] / 1e6, plainTaken[3],
             engineDrain / plainRate[0], engineDrain / plainRate[1], engineDrain / plainRate[2],
             engineDrain / plainRate[3], plainRate[3] / plainRate[0]);
+        // A ring the kernel refused (io_uring disabled) takes nothing; one that lost datagrams
+        // would look faster than it is.
+        if (plainTaken[3] != plainTaken[0])
+            std::printf("drain: the io_uring loop took %zu datagrams, recv %zu: not comparable\n",
+                        plainTaken[3], plainTaken[0]);
         if (engineDrain < 0.8e6) ok = false;
         zelk::setSocketApi(nullptr);
         zelk::setEngineTimings(zelk::EngineTimings{});

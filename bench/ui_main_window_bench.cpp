@@ -1,6 +1,10 @@
 // The main window with many devices, on the offscreen platform. See ui.cmake.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
@@ -17,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -90,19 +95,82 @@ class InputProbe : public QObject {
     QEventLoop loop;
 };
 
+// What --trace prints of a pass's steps: page faults so far (the whole process, or the
+// calling thread) and the process's mappings.
+long faultsOf(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+// Processor time in ms of a clock: a thread's (pthread_getcpuclockid) or the process's.
+double cpuMilliseconds(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) * 1000 + double(t.tv_nsec) / 1e6;
+}
+// The time cores 9 to 11 (the bench's) were busy so far, whoever ran there, in ms.
+double busyOfBenchCores() {
+    std::FILE* stat = std::fopen("/proc/stat", "r");
+    char line[512];
+    double busy = 0;
+    while (stat && std::fgets(line, sizeof line, stat)) {
+        int cpu = -1;
+        unsigned long long v[8] = {};
+        if (std::sscanf(line, "cpu%d %llu %llu %llu %llu %llu %llu %llu %llu", &cpu, &v[0], &v[1],
+                        &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]) == 9 &&
+            cpu >= 9 && cpu <= 11)
+            busy += double(v[0] + v[1] + v[2] + v[5] + v[6] + v[7]);
+    }
+    if (stat) std::fclose(stat);
+    return busy * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+// The machine's direct reclaims so far (/proc/vmstat): a page fault that had to free
+// memory first, which the whole machine's use of memory decides.
+long directReclaims() {
+    std::FILE* vmstat = std::fopen("/proc/vmstat", "r");
+    char name[128];
+    long value = 0, stalls = 0;
+    while (vmstat && std::fscanf(vmstat, "%127s %ld", name, &value) == 2)
+        if (std::strncmp(name, "allocstall_", 11) == 0) stalls += value;
+    if (vmstat) std::fclose(vmstat);
+    return stalls;
+}
+long mappingCount() {
+    std::FILE* maps = std::fopen("/proc/self/maps", "r");
+    long lines = 0;
+    for (int c; maps && (c = std::fgetc(maps)) != EOF;) lines += c == '\n';
+    if (maps) std::fclose(maps);
+    return lines;
+}
+
 // The program's bridge, noting when each pass ended (the worker posts FinishedDiscovery
 // right after it releases the lock) and posting the input probe behind it.
 class TimedBridge : public zelk::DiscoveryBridge {
   public:
     void postMessage(unsigned message) override {
-        if (message == zelk::UpdateDiscovery) updates.fetch_add(1);
-        if (message == zelk::FinishedDiscovery) passEnd = Clock::now();
+        if (message == zelk::UpdateDiscovery && updates.fetch_add(1) == updatesAtStart)
+            firstUpdateRealtime = zelk::bench::realtimeNow();
+        if (message == zelk::FinishedDiscovery) {
+            passEnd = Clock::now();
+            passEndRealtime = zelk::bench::realtimeNow();
+            passEndFaults = faultsOf(RUSAGE_SELF);
+            passEndUiCpu = cpuMilliseconds(uiClock);
+            passEndProcessCpu = cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID);
+            passEndCoresBusy = busyOfBenchCores();
+            passEndReclaims = directReclaims();
+        }
         DiscoveryBridge::postMessage(message);
         if (message == zelk::FinishedDiscovery && probe)
             QCoreApplication::postEvent(probe, new QEvent(QEvent::User));
     }
     std::atomic<int> updates{0};
     Clock::time_point passEnd;
+    double passEndRealtime = 0, firstUpdateRealtime = 0;
+    long passEndFaults = 0;
+    double passEndUiCpu = 0, passEndProcessCpu = 0, passEndCoresBusy = 0;
+    long passEndReclaims = 0;
+    clockid_t uiClock = CLOCK_THREAD_CPUTIME_ID;  // the UI thread's, set before the passes
+    int updatesAtStart = 0;                       // set before a pass starts
     InputProbe* probe = nullptr;
 };
 
@@ -133,6 +201,12 @@ class PaintProbe : public QObject {
             painted = true;
             paintedAt = Clock::now();
             paintedRealtime = zelk::bench::realtimeNow();
+            paintedFaults = faultsOf(RUSAGE_SELF);
+            paintedUiFaults = faultsOf(RUSAGE_THREAD);
+            paintedUiCpu = cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
+            paintedProcessCpu = cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID);
+            paintedCoresBusy = busyOfBenchCores();
+            paintedReclaims = directReclaims();
             loop.quit();
         }
         return result;
@@ -140,6 +214,9 @@ class PaintProbe : public QObject {
     bool painted = false;
     Clock::time_point paintedAt;
     double paintedRealtime = 0;
+    long paintedFaults = 0, paintedUiFaults = 0;
+    double paintedUiCpu = 0, paintedProcessCpu = 0, paintedCoresBusy = 0;
+    long paintedReclaims = 0;
     QEventLoop loop;
 
   private:
@@ -163,7 +240,7 @@ Spread spreadOf(std::vector<double> values) {
 // the tail from the last reply's kernel time to that paint, and the memory the devices
 // cost.
 int measureBurstPasses(zelk::MainWindow* window, zelk::DeviceActions* actions, TimedBridge* bridge,
-                       int rounds, int rate) {
+                       int rounds, int rate, bool trace) {
     constexpr int kDevices = 50000;
     zelk::test::SimulatorProcess sim;
     if (const auto started = sim.start(
@@ -199,6 +276,19 @@ int measureBurstPasses(zelk::MainWindow* window, zelk::DeviceActions* actions, T
         // the pass, however soon the rows are painted.
         window->deviceBook().waitUntilWritten(30s);
         const long before = residentBytes();
+        const long mapsBefore = trace ? mappingCount() : 0;
+        const long faultsBefore = faultsOf(RUSAGE_SELF), uiFaultsBefore = faultsOf(RUSAGE_THREAD);
+        double listedRealtime = 0;
+        long listedUiFaults = 0;
+        const auto listed = QObject::connect(window, &zelk::MainWindow::devicesListed,
+                                             [&listedRealtime, &listedUiFaults] {
+                                                 if (listedRealtime != 0) return;
+                                                 listedRealtime = zelk::bench::realtimeNow();
+                                                 listedUiFaults = faultsOf(RUSAGE_THREAD);
+                                             });
+        bridge->updatesAtStart = bridge->updates.load();
+        const double clearedRealtime = zelk::bench::realtimeNow();
+        const long reclaimsBefore = directReclaims();
         watcher.start();  // before the clear, which starts the pass
         zelk::clearDeviceList();
         InputProbe input;
@@ -208,13 +298,19 @@ int measureBurstPasses(zelk::MainWindow* window, zelk::DeviceActions* actions, T
         const long handledBefore = window->updatesHandled();
         if (round == 1) zelk::startDiscoveryWorker();
         paint.loop.exec();
+        QObject::disconnect(listed);
+        const long mapsAtPaint = trace ? mappingCount() : 0;
         watcher.stop();
         // The memory once the work the paint does not wait for is done too: the search
         // recorded in the book.
         window->deviceBook().waitUntilWritten(30s);
         QCoreApplication::processEvents();
         const long after = residentBytes();
+        // The rows include the devices listed greyed, which answered a pass before but not
+        // this one: what the pass kept is the rest.
         const int rows = window->model().rowCount();
+        const int greyed = window->marks().notAnsweringCount();
+        const int found = rows - greyed;
         const double rebuild = millisecondsBetween(bridge->passEnd, paint.paintedAt);
         const double tail = paint.paintedRealtime - watcher.lastReply();
         const double bytes = double(after - before) / kDevices;
@@ -226,16 +322,41 @@ int measureBurstPasses(zelk::MainWindow* window, zelk::DeviceActions* actions, T
         const auto rateAt = bursts.empty() ? std::string::npos : bursts.back().find("rate=");
         const double reached =
             rateAt == std::string::npos ? 0 : std::atof(bursts.back().c_str() + rateAt + 5);
-        keptAsRecv += rows >= byRecv;
+        keptAsRecv += found >= byRecv;
         mmsgWhole += byMmsg == kDevices;
         std::printf(
-            "  pass %d: %d rows of %d replies seen on lo, sent at %.2f M/s (same burst: recv loop "
+            "  pass %d: %d rows (%d found, %d greyed) of %d replies seen on lo, sent at %.2f M/s "
+            "(same burst: recv loop "
             "%d, recvmmsg loop %d), %d UpdateDiscovery posted, %ld handled; hand-over to paint "
             "%.1f ms; last reply to paint %.3f s; %.0f bytes per device\n",
-            round, rows, watcher.replies(), reached / 1e6, byRecv, byMmsg,
+            round, rows, found, greyed, watcher.replies(), reached / 1e6, byRecv, byMmsg,
             bridge->updates.load() - updatesBefore, window->updatesHandled() - handledBefore,
             rebuild, tail, bytes);
-        if (rows != kDevices || rows < byRecv) ++failures;
+        if (trace) {
+            // Each step from the clear that starts the pass to the paint, in ms on one clock.
+            const auto at = [&](double realtime) { return (realtime - clearedRealtime) * 1000; };
+            std::printf(
+                "    trace: first reply %.1f, first UpdateDiscovery %.1f, last reply %.1f, pass "
+                "end %.1f, rows listed %.1f, painted %.1f ms; faults: pass %ld, hand-over %ld "
+                "(UI thread %ld before the rows were listed, %ld to the paint); mappings %ld, "
+                "%ld at the paint, %ld after\n",
+                at(watcher.firstReply()), at(bridge->firstUpdateRealtime), at(watcher.lastReply()),
+                at(bridge->passEndRealtime), at(listedRealtime), at(paint.paintedRealtime),
+                bridge->passEndFaults - faultsBefore, paint.paintedFaults - bridge->passEndFaults,
+                listedUiFaults - uiFaultsBefore, paint.paintedUiFaults - listedUiFaults, mapsBefore,
+                mapsAtPaint, mappingCount());
+            std::printf(
+                "    trace: hand-over %.1f ms wall, UI thread %.1f ms of processor time, the "
+                "process %.1f, cores 9-11 busy %.0f (of %.0f); the machine's direct reclaims: "
+                "pass %ld, hand-over %ld; the live view: %d new, %d not answering\n",
+                rebuild, paint.paintedUiCpu - bridge->passEndUiCpu,
+                paint.paintedProcessCpu - bridge->passEndProcessCpu,
+                paint.paintedCoresBusy - bridge->passEndCoresBusy, 3 * rebuild,
+                bridge->passEndReclaims - reclaimsBefore,
+                paint.paintedReclaims - bridge->passEndReclaims, window->marks().newCount(),
+                window->marks().notAnsweringCount());
+        }
+        if (rows != kDevices || found < byRecv) ++failures;
         bridge->probe = nullptr;
     }
     const Spread r = spreadOf(rebuilds), t = spreadOf(tails), b = spreadOf(perDevice);
@@ -252,7 +373,7 @@ int measureBurstPasses(zelk::MainWindow* window, zelk::DeviceActions* actions, T
     return failures;
 }
 
-int measurePasses(int rounds, int rate, bool filterFocused) {
+int measurePasses(int rounds, int rate, bool filterFocused, bool trace) {
     if (!std::getenv("ZELK_IN_NETNS")) {
         std::printf("passes: skipped (run inside scripts/netns-run for the simulator)\n");
         return 0;
@@ -272,11 +393,12 @@ int measurePasses(int rounds, int rate, bool filterFocused) {
                     window->filterField()->hasFocus() ? "yes" : "NO");
     }
     auto* bridge = new TimedBridge;
+    pthread_getcpuclockid(pthread_self(), &bridge->uiClock);
     bridge->setWindow(window);
     zelk::setUiBridge(bridge);
     StallProbe stalls;
 
-    failures += measureBurstPasses(window, actions, bridge, rounds, rate);
+    failures += measureBurstPasses(window, actions, bridge, rounds, rate, trace);
     {
         // Seven replies 900 ms apart: one pass of about 6.4 s.
         zelk::test::SimulatorProcess sim;
@@ -366,13 +488,16 @@ int main(int argc, char** argv) {
     // Benchmark.
     int rounds = 5, rate = 600000;
     bool filterFocused = false;  // --filter-focused: the filter field has the keyboard
-    for (int i = 1; i < argc; ++i)
+    bool trace = false;          // --trace: each pass's steps and page faults
+    for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--filter-focused") filterFocused = true;
+        if (std::string(argv[i]) == "--trace") trace = true;
+    }
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::string(argv[i]) == "--passes") rounds = std::atoi(argv[i + 1]);
         if (std::string(argv[i]) == "--rate") rate = std::atoi(argv[i + 1]);
     }
-    const int passFailures = measurePasses(rounds, rate, filterFocused);
+    const int passFailures = measurePasses(rounds, rate, filterFocused, trace);
     zelk::bench::runGoogleBenchmarks(argc, argv);
     return passFailures == 0 ? 0 : 1;
 }

@@ -54,6 +54,7 @@ class ReplyWatcher {
         while (recv(m_fd, stale, sizeof stale, MSG_DONTWAIT) >= 0) {
         }
         m_replies = 0;
+        m_first = 0;
         m_last = 0;
         m_stop = false;
         m_thread = std::thread([this] { drain(); });
@@ -67,6 +68,8 @@ class ReplyWatcher {
     int replies() const { return m_replies.load(); }
     // The kernel's receive time of the last reply so far (CLOCK_REALTIME seconds).
     double lastReply() const { return m_last.load(); }
+    // The same of the first reply (0 before one came).
+    double firstReply() const { return m_first.load(); }
 
   private:
     void drain() {
@@ -102,6 +105,7 @@ class ReplyWatcher {
                     timespec at{};
                     std::memcpy(&at, CMSG_DATA(c), sizeof at);
                     m_last = double(at.tv_sec) + double(at.tv_nsec) / 1e9;
+                    if (m_first.load() == 0) m_first = m_last.load();
                 }
             }
             ++m_replies;
@@ -112,6 +116,7 @@ class ReplyWatcher {
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_replies{0};
+    std::atomic<double> m_first{0};
     std::atomic<double> m_last{0};
 };
 

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <numeric>
+#include <span>
 
 #include "export/device_fields.h"
 #include "export/device_text.h"
@@ -220,16 +221,23 @@ void DeviceTableModel::showPlaceholder(Placeholder placeholder) {
     endResetModel();
 }
 
-void DeviceTableModel::showDevices(Devices devices) {
+void DeviceTableModel::showDevices(Devices devices, const Devices& startsWith) {
     beginResetModel();
     m_refreshing = false;
     m_placeholder = Placeholder::None;
     Prepared prepared = m_prepared.valid() ? m_prepared.get() : Prepared{};
-    if (devices && prepared.devices == devices && prepared.column == m_sortColumn &&
-        prepared.order == m_sortOrder) {
+    const bool sameOrder = prepared.column == m_sortColumn && prepared.order == m_sortOrder;
+    if (devices && prepared.devices == devices && sameOrder) {
         m_devices = std::move(devices);
         m_keys = std::move(prepared.keys);
         m_order = std::move(prepared.rows);
+        endResetModel();
+        return;
+    }
+    if (devices && prepared.devices && prepared.devices == startsWith && sameOrder &&
+        startsWith->size() <= devices->size()) {
+        m_devices = std::move(devices);
+        mergeRest(std::move(prepared));
         endResetModel();
         return;
     }
@@ -244,6 +252,27 @@ void DeviceTableModel::showDevices(Devices devices) {
     }
     sortRows();
     endResetModel();
+}
+
+void DeviceTableModel::mergeRest(Prepared prepared) {
+    const std::vector<DeviceRecord>& devices = *m_devices;
+    const std::size_t first = prepared.devices->size();
+    m_keys = std::move(prepared.keys);
+    const std::vector<DeviceSortKey> restKeys =
+        makeSortKeys(std::span<const DeviceRecord>(devices).subspan(first));
+    m_keys.insert(m_keys.end(), restKeys.begin(), restKeys.end());
+    std::vector<std::uint32_t> rest(devices.size() - first);
+    std::iota(rest.begin(), rest.end(), static_cast<std::uint32_t>(first));
+    const bool descending = m_sortOrder != Qt::AscendingOrder;
+    sortDeviceOrder(devices, m_keys, rest, m_sortColumn, descending);
+    // The same order as a sort of all rows: every chain ends in the unique MAC.
+    const int wanted = descending ? 1 : -1;
+    m_order.resize(devices.size());
+    std::merge(prepared.rows.begin(), prepared.rows.end(), rest.begin(), rest.end(),
+               m_order.begin(), [&](std::uint32_t x, std::uint32_t y) {
+                   return compareSorted(m_keys[x], devices[x], m_keys[y], devices[y],
+                                        m_sortColumn) == wanted;
+               });
 }
 
 void DeviceTableModel::prepareDevices(Devices devices) {

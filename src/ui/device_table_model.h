@@ -79,8 +79,10 @@ class DeviceTableModel : public QAbstractTableModel {
 
     void showPlaceholder(Placeholder placeholder);
     // Replaces every row by these devices, sorted by the current column and order (rows
-    // that are in that order already are not sorted again).
-    void showDevices(Devices devices);
+    // that are in that order already are not sorted again). startsWith, when given, says
+    // that devices begins with a copy of its records (the rows greyed follow them): when
+    // those were last given to prepareDevices, only the rest is sorted here.
+    void showDevices(Devices devices, const Devices& startsWith = nullptr);
     // Starts sorting these devices by the current column on a thread of its own, for a
     // showDevices of the same devices soon after (a pass's end, while the window compares
     // the pass with the one before): that call then only takes the result. Changes nothing
@@ -120,6 +122,8 @@ class DeviceTableModel : public QAbstractTableModel {
         std::vector<std::uint32_t> rows;
     };
     static Prepared prepare(Prepared prepared);
+    // The prepared order of the first records, the rest's sorted here and merged with it.
+    void mergeRest(Prepared prepared);
     void sortRows();
     void sortByAnnotation(int wanted);
     const QIcon& icon(RowImage image) const;

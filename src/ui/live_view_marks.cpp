@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <span>
 
 #include "registry/search_comparison.h"
@@ -69,18 +70,30 @@ void LiveViewMarks::takeSearch(DeviceSnapshot search, const QDateTime& ended, Se
     // the time from the pass's end to the rows.
     std::span<const DeviceRecord> before;
     if (m_current) before = *m_current;
-    std::vector<DeviceRecord> joined;
-    if (!m_gone.empty()) {
-        joined.reserve(before.size() + m_gone.size());
-        joined.insert(joined.end(), before.begin(), before.end());
-        joined.insert(joined.end(), m_gone.begin(), m_gone.end());
-        before = joined;
-    }
+    // Held until the marks below are made from it.
+    const Rows joined = m_gone.empty() ? nullptr : this->joined();
+    if (joined) before = *joined;
+    m_joined.reset();
+    // Fewer devices than before: some are certainly listed greyed, behind a copy of the
+    // search's own records, which (27 MB at 50,000) is made on another thread meanwhile.
+    std::future<std::shared_ptr<std::vector<DeviceRecord>>> rowsCopy;
+    if (m_searches > 1 && search->size() < before.size())
+        rowsCopy = std::async(std::launch::async, [search, room = search->size() + before.size()] {
+            auto rows = std::make_shared<std::vector<DeviceRecord>>();
+            rows->reserve(room);
+            rows->insert(rows->end(), search->begin(), search->end());
+            return rows;
+        });
     // The first search marks nothing: its list of every device as new would only cost memory.
     const SearchComparison comparison =
         m_searches == 1 ? SearchComparison{} : compareSearches(before, *search);
     if (m_searches > 1) markNewAndChanged(before, *search, comparison);
     markGone(before, comparison.gone, ended);
+    if (rowsCopy.valid()) {
+        std::shared_ptr<std::vector<DeviceRecord>> rows = rowsCopy.get();
+        rows->insert(rows->end(), m_gone.begin(), m_gone.end());  // within the room
+        m_joined = std::move(rows);
+    }
     m_current = std::move(search);
     m_lastEnded = ended;
     dropPlainMarks();
@@ -93,9 +106,10 @@ void LiveViewMarks::markNewAndChanged(std::span<const DeviceRecord> before,
     for (const auto& changed : comparison.changed) {
         Mark& mark = m_marks[before[changed.before].mac];
         if (mark.kind == Kind::New) continue;  // a new device is just new
-        if (mark.changes == 0) mark.before = before[changed.before];
+        if (mark.changes == 0)
+            mark.before = std::make_unique<const DeviceRecord>(before[changed.before]);
         // Against what it was when the marks began, so a change back clears the mark.
-        mark.changes = deviceChanges(mark.before, after[changed.after]);
+        mark.changes = deviceChanges(*mark.before, after[changed.after]);
     }
 }
 
@@ -141,12 +155,13 @@ LiveViewMarks::Rows LiveViewMarks::rows(bool remembered) const {
     m_remembered.clear();
     const bool fromBook = remembered && book && !book->empty();
     if (m_gone.empty() && !fromBook) return m_current ? m_current : none;
+    if (!fromBook) return joined();
     const std::size_t current = m_current ? m_current->size() : 0;
     auto rows = std::make_shared<std::vector<DeviceRecord>>();
-    rows->reserve(current + m_gone.size() + (fromBook ? book->size() : 0));
+    rows->reserve(current + m_gone.size() + book->size());
     if (m_current) rows->insert(rows->end(), m_current->begin(), m_current->end());
     rows->insert(rows->end(), m_gone.begin(), m_gone.end());
-    if (fromBook) {
+    {
         std::unordered_set<MacAddress, MacHash> listed;
         listed.reserve(rows->size());
         for (const DeviceRecord& row : *rows) listed.insert(row.mac);
@@ -157,6 +172,16 @@ LiveViewMarks::Rows LiveViewMarks::rows(bool remembered) const {
             }
     }
     return rows;
+}
+
+LiveViewMarks::Rows LiveViewMarks::joined() const {
+    if (m_joined) return m_joined;
+    auto rows = std::make_shared<std::vector<DeviceRecord>>();
+    rows->reserve((m_current ? m_current->size() : 0) + m_gone.size());
+    if (m_current) rows->insert(rows->end(), m_current->begin(), m_current->end());
+    rows->insert(rows->end(), m_gone.begin(), m_gone.end());
+    m_joined = std::move(rows);
+    return m_joined;
 }
 
 const LiveViewMarks::Mark* LiveViewMarks::markOf(const MacAddress& mac) const {
@@ -215,7 +240,7 @@ QString LiveViewMarks::toolTip(const DeviceRecord& device) const {
         if (mark->kind == Kind::NotAnswering)
             lines << tr("Did not answer the last search; last answered at %1.")
                          .arg(timeText(mark->lastAnswered));
-        if (mark->changes) lines << wasText(mark->before, mark->changes);
+        if (mark->changes && mark->before) lines << wasText(*mark->before, mark->changes);
     }
     if (lines.isEmpty() && !answering(device.mac))
         lines << tr("Remembered from an earlier search; did not answer this one.");

@@ -35,8 +35,10 @@ class LiveViewMarks : public RowAnnotations {
     enum class Kind { Answering, New, NotAnswering };
     struct Mark {
         Kind kind = Kind::Answering;
-        unsigned changes = 0;    // DeviceChange bits: what changed since the marks began
-        DeviceRecord before{};   // what the device was then, when changes is not 0
+        unsigned changes = 0;  // DeviceChange bits: what changed since the marks began
+        // What the device was then, once it changed: most marks (new, gone) never need it,
+        // and a whole record in each of tens of thousands of them was most of their memory.
+        std::unique_ptr<const DeviceRecord> before;
         QDateTime lastAnswered;  // NotAnswering: the end of the last search it answered
     };
 
@@ -57,6 +59,8 @@ class LiveViewMarks : public RowAnnotations {
     int notAnsweringCount() const { return static_cast<int>(m_gone.size()); }
     // Whether a search has been compared with one before it.
     bool compared() const { return m_searches > 1; }
+    // The last search's devices: rows() begins with a copy of them.
+    const DeviceSnapshot& current() const { return m_current; }
 
     // RowAnnotations: the book's label, the "Seen" column ("New", "not seen since
     // HH:MM:SS", a remembered device's "last seen ..."), and the tooltip with what a
@@ -77,6 +81,10 @@ class LiveViewMarks : public RowAnnotations {
     mutable std::unordered_set<MacAddress, MacHash> m_remembered;
     QDateTime m_lastEnded;
     std::vector<DeviceRecord> m_gone;  // listed, greyed, until the user's next Refresh
+    // m_current and then m_gone in one array, made once while rows are greyed: it is the
+    // rows listed and the next search's "before", each 27 MB at 50,000 devices.
+    mutable Rows m_joined;
+    Rows joined() const;
     std::unordered_map<MacAddress, Mark, MacHash> m_marks;
     std::function<const DeviceBook*()> m_book;
     const DeviceBook* book() const { return m_book ? m_book() : nullptr; }

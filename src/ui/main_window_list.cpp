@@ -109,7 +109,7 @@ void MainWindow::relist() {
     const bool hadDevice = before != nullptr || remembered.has_value();
     const MacAddress mac = before ? before->mac : remembered.value_or(MacAddress{});
     ++m_rebuildCount;
-    m_model->showDevices(rows);
+    m_model->showDevices(rows, m_marks.current());
     // The same device stays selected; with none selected before, the first row is. A
     // device that is gone leaves nothing selected rather than another device.
     selectRow(hadDevice ? m_filter->rowOfSourceRow(m_model->rowOf(mac)) : 0);

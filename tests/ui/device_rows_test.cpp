@@ -153,6 +153,47 @@ TEST_F(DeviceRows, APreparedOrderIsTakenOnlyForItsDevicesAndColumn) {
     }
 }
 
+// Rows listed greyed follow the search's own devices: with those prepared, only the greyed
+// ones are sorted at the rows' change and merged in. The rows come out as a sort of them
+// all gives, by every column both ways, ties in the name and product included.
+TEST(DeviceRowsWithGreyed, RowsMergedBehindAPreparedOrderAreInTheOrderOfAWholeSort) {
+    using Devices = DeviceTableModel::Devices;
+    const std::vector<DeviceRecord> found = {
+        testDevice(0x31, "127.1.0.9", "Hall 12", 1),   testDevice(0x05, "127.1.0.2", "Hall 3", 10),
+        testDevice(0x77, "127.1.0.5", "Hall 12", 1),   testDevice(0x12, "0.0.0.0", "", 99),
+        testDevice(0x40, "127.1.0.1", "Hall 120", 10),
+    };
+    const std::vector<DeviceRecord> greyed = {
+        testDevice(0x06, "127.1.0.3", "Hall 12", 1),
+        testDevice(0x90, "127.1.0.4", "Hall 3", 99),
+        testDevice(0x01, "127.1.0.8", "", 10),
+    };
+    const Devices search = std::make_shared<const std::vector<DeviceRecord>>(found);
+    std::vector<DeviceRecord> all = found;
+    all.insert(all.end(), greyed.begin(), greyed.end());
+    const Devices rows = std::make_shared<const std::vector<DeviceRecord>>(all);
+    auto macsOf = [](const DeviceTableModel& model) {
+        std::vector<std::string> macs;
+        for (int row = 0; row < model.rowCount(); ++row)
+            macs.push_back(model.index(row, ColumnMac).data().toString().toStdString());
+        return macs;
+    };
+    for (int column : {ColumnAddress, ColumnMac, ColumnName, ColumnModel}) {
+        for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            DeviceTableModel merged, whole;
+            merged.sort(column, order);
+            whole.sort(column, order);
+            merged.prepareDevices(search);
+            merged.showDevices(rows, search);
+            whole.showDevices(rows);
+            EXPECT_EQ(macsOf(merged), macsOf(whole)) << "column " << column << " order " << order;
+            ASSERT_EQ(merged.rowCount(), static_cast<int>(all.size()));
+            for (const DeviceRecord& device : all)
+                EXPECT_EQ(merged.deviceAt(merged.rowOf(device.mac))->mac, device.mac);
+        }
+    }
+}
+
 // The window shows names by the one rule: what would act (controls, bidirectional controls,
 // zero-width characters, separators) as visible escapes.
 TEST_F(DeviceRows, NamesThatWouldActShowInTheVisibleForm) {
