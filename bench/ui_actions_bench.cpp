@@ -3,6 +3,7 @@
 // device that serves no page (its listener never completes a connection). Target: every
 // stall under 100 ms. See ui_actions.cmake for how to run it.
 #include <sys/resource.h>
+#include <time.h>
 
 #include <QApplication>
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,6 +79,21 @@ class StallMeter {
     std::vector<Clock::duration> m_gaps;
 };
 
+// Clicks OK in each message box once it has been painted, with no timer of its own: a timer
+// would wake the window as often as it ticks, which the user's window does not do.
+class BoxAnswerer : public QObject {
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            if (auto* box = qobject_cast<QMessageBox*>(watched);
+                box && !box->property("answered").toBool()) {
+                box->setProperty("answered", true);
+                QTimer::singleShot(0, box, [box] { box->button(QMessageBox::Ok)->click(); });
+            }
+        return false;
+    }
+};
+
 zelk::DeviceRecord storedDevice(std::uint8_t macLast) {
     std::lock_guard lock(zelk::g_deviceLock);
     for (const auto& record : zelk::g_deviceList)
@@ -131,20 +148,26 @@ int main(int argc, char** argv) {
     // makes the run shorter (nothing in a stall depends on how long the probe goes on).
     // --probe-seconds N --probe-runs R: the refusing device's probe at N s (the processor
     // time per 60 s is then measured over that long), R times.
+    // --probe-spacing-ms M: the pause between the probe's attempts (the program's is 300 ms);
+    // a diagnosis only, to tell the attempts' share of the processor time from the dialog's.
     // --probe-only: no stall measurement (a zero timer keeps a core busy for 20 s, which
     // drowns a profile of the probe); the cancelled waits still show the dialog once before
     // the processor time is measured, as the window has shown text before a user's probe.
     int probeSeconds = 10, probeRuns = 3;
     bool probeOnly = false;
+    std::optional<std::chrono::milliseconds> probeSpacing;
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
         if (flag == "--probe-only") probeOnly = true;
         if (i + 1 == argc) break;
         if (flag == "--probe-seconds") probeSeconds = std::atoi(argv[i + 1]);
         if (flag == "--probe-runs") probeRuns = std::atoi(argv[i + 1]);
+        if (flag == "--probe-spacing-ms")
+            probeSpacing = std::chrono::milliseconds(std::atoi(argv[i + 1]));
     }
     zelk::EngineTimings timings;
     timings.probeDeadline = std::chrono::seconds(probeSeconds);
+    if (probeSpacing) timings.probeSpacing = *probeSpacing;
     zelk::setEngineTimings(timings);
 
     zelk::bench::QuietBridge bridge;
@@ -219,22 +242,32 @@ int main(int argc, char** argv) {
     // The processor time a probe's wait costs the whole process (the UI thread, the wait's
     // thread), for a device that refuses port 80 until the 10 s deadline, beside the same
     // window idle for as long, in the same run; both per 60 s. The box at the end is
-    // answered by a timer once a second, so that the answerer itself costs next to nothing.
-    answerer.setInterval(1000);
+    // answered once it is painted, so nothing but the program itself wakes the window.
+    answerer.stop();
+    BoxAnswerer boxAnswerer;
+    app.installEventFilter(&boxAnswerer);
     const auto cpuSeconds = [] {
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     };
+    // The UI thread's own share; the rest is the wait's thread, the worker and Qt's helpers.
+    const auto uiCpuSeconds = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+    };
     const auto secondsSince = [](Clock::time_point start) {
         return std::chrono::duration<double>(Clock::now() - start).count();
     };
     for (int run = 1; run <= probeRuns; ++run) {
         double cpu = cpuSeconds();
+        const double uiCpu = uiCpuSeconds();
         auto start = Clock::now();
         actions.configure(storedDevice(3));
         const double probeCpu = cpuSeconds() - cpu, probeWall = secondsSince(start);
+        const double probeUiCpu = uiCpuSeconds() - uiCpu;
         QEventLoop idle;
         QTimer::singleShot(static_cast<int>(probeWall * 1000), &idle, &QEventLoop::quit);
         cpu = cpuSeconds();
@@ -243,9 +276,10 @@ int main(int argc, char** argv) {
         const double idleCpu = cpuSeconds() - cpu, idleWall = secondsSince(start);
         std::printf(
             "probe of a device refusing port 80, run %d: %.1f s, processor time %.1f ms per 60 s "
-            "[%s]; the window idle %.1f ms per 60 s\n",
+            "[%s] (UI thread %.1f, other threads %.1f); the window idle %.1f ms per 60 s\n",
             run, probeWall, probeCpu / probeWall * 60e3,
             probeCpu / probeWall * 60 < 0.1 ? "target met" : "TARGET MISSED",
+            probeUiCpu / probeWall * 60e3, (probeCpu - probeUiCpu) / probeWall * 60e3,
             idleCpu / idleWall * 60e3);
     }
 

@@ -80,14 +80,18 @@ class WaitScreen {
     }
 
   private:
-    QString text(const WaitTicket::Status& status) const {
-        QString shown = m_describe(status);
-        if (status.ends) {
-            const auto left = std::chrono::ceil<std::chrono::seconds>(
-                std::max<Clock::duration>(*status.ends - Clock::now(), {}));
-            shown += u'\n' + BackgroundWait::tr("At most %1 s left.").arg(left.count());
+    // The description and the countdown's wording are looked up once per step, not once a
+    // second: only the count of seconds changes in between.
+    QString text(const WaitTicket::Status& status) {
+        if (m_describedStep != status.step) {
+            m_description = m_describe(status);
+            m_describedStep = status.step;
         }
-        return shown;
+        if (!status.ends) return m_description;
+        if (m_secondsLeft.isEmpty()) m_secondsLeft = BackgroundWait::tr("At most %1 s left.");
+        const auto left = std::chrono::ceil<std::chrono::seconds>(
+            std::max<Clock::duration>(*status.ends - Clock::now(), {}));
+        return m_description + u'\n' + m_secondsLeft.arg(left.count());
     }
 
     void refresh() {
@@ -197,6 +201,8 @@ class WaitScreen {
     BusyCursor m_cursor;
     QPointer<QProgressDialog> m_progress;
     QPointer<QLabel> m_label;
+    std::optional<int> m_describedStep;
+    QString m_description, m_secondsLeft;
     bool m_evenDigits = false;
     const Clock::time_point m_started = Clock::now();
     bool m_cancelled = false;  // set by Cancel

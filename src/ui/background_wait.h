@@ -95,7 +95,8 @@ class BackgroundWait {
     Q_DECLARE_TR_FUNCTIONS(zelk::BackgroundWait)
 
   public:
-    // describe: the progress dialog's text for a status (what is awaited, where).
+    // describe: the progress dialog's text for a status (what is awaited, where); asked again
+    // only when the status's step changes.
     static WaitEnd run(QWidget* owner, std::function<QString(const WaitTicket::Status&)> describe,
                        std::function<void(WaitTicket&)> work);
 
