@@ -37,6 +37,7 @@
 #include "net/ui_bridge.h"
 #include "protocol/packet_format.h"
 #include "registry/device_list.h"
+#include "registry/large_blocks.h"
 #include "support/bench_flags.h"
 #include "support/plain_receive.h"
 #include "support/simulator_child.h"
@@ -54,6 +55,7 @@ struct Options {
     int rounds = 10;
     int fill = 20000;
     int drainRounds = 50;
+    int reusedList = 0;  // 1: the engine refills the storage of its last round
     int flood = 300000;
     int rate = 600000;  // of the burst; 0: as fast as the kernel takes it
     std::string sections = "burst,drain,flood";
@@ -67,6 +69,7 @@ Options parse(int argc, char** argv) {
                             {"--rounds", &o.rounds},
                             {"--fill", &o.fill},
                             {"--drain-rounds", &o.drainRounds},
+                            {"--reused-list", &o.reusedList},
                             {"--flood", &o.flood},
                             {"--rate", &o.rate},
                             {"--sections", &o.sections}});
@@ -314,6 +317,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "net_burst_bench: run it inside scripts/netns-run\n");
         return 125;
     }
+    zelk::returnLargeBlocksWhenFreed();  // as the programs' main does
     const Options o = parse(argc, argv);
     bool ok = true;
     Bridge bridge;
@@ -389,6 +393,10 @@ int main(int argc, char** argv) {
         double plainSeconds[kPlainKinds] = {};
         DrainClock drainClock(zelk::socketApi());
         zelk::setSocketApi(&drainClock);
+        // The programs hand each pass's records over (the window's rows, zelkctl's list), so
+        // every pass fills fresh storage, whose pages the kernel supplies as they are first
+        // written; refilling the last round's storage would leave that cost out.
+        zelk::DeviceSnapshot handedOver;
         for (int round = 0; round < o.drainRounds; ++round) {
             const int fd = receiveSocket();
             // The drains take turns at going first on the fresh socket, so that none of them
@@ -396,6 +404,10 @@ int main(int argc, char** argv) {
             for (int turn = 0; turn <= kPlainKinds; ++turn) {
                 const int k = (round + turn) % (kPlainKinds + 1);
                 if (k == kPlainKinds) {
+                    if (!o.reusedList) {
+                        std::lock_guard lock(zelk::g_deviceLock);
+                        handedOver = zelk::g_deviceList.share();
+                    }
                     zelk::clearDeviceList();
                     fill(fd, o.fill);
                     const auto start = Clock::now();
@@ -416,15 +428,18 @@ int main(int argc, char** argv) {
         for (int k = 0; k < kPlainKinds; ++k)
             plainRate[k] = double(plainTaken[k]) / plainSeconds[k];
         std::printf(
-            "drain: %d rounds of a filled socket (up to %d queued), one core: engine %.2f M/s "
+            "drain: %d rounds of a filled socket (up to %d queued), one core: engine (%s) %.2f M/s "
             "(%zu datagrams), recv %.2f M/s, recvmmsg %.2f M/s, recvmmsg with senders %.2f M/s, "
             "io_uring multishot recvmsg with senders %.2f M/s (%zu datagrams); engine %.2fx "
             "recv, %.2fx recvmmsg, %.2fx recvmmsg with senders, %.2fx io_uring; io_uring "
             "%.2fx recv\n",
-            o.drainRounds, o.fill, engineDrain / 1e6, engineTaken, plainRate[0] / 1e6,
-            plainRate[1] / 1e6, plainRate[2] / 1e6, plainRate[3] / 1e6, plainTaken[3],
-            engineDrain / plainRate[0], engineDrain / plainRate[1], engineDrain / plainRate[2],
-            engineDrain / plainRate[3], plainRate[3] / plainRate[0]);
+            o.drainRounds, o.fill,
+            o.reusedList ? "refilling its last round's storage"
+                         : "each round's records handed over",
+            engineDrain / 1e6, engineTaken, plainRate[0] / 1e6, plainRate[1] / 1e6,
+            plainRate[2] / 1e6, plainRate[3] / 1e6, plainTaken[3], engineDrain / plainRate[0],
+            engineDrain / plainRate[1], engineDrain / plainRate[2], engineDrain / plainRate[3],
+            plainRate[3] / plainRate[0]);
         // A ring the kernel refused (io_uring disabled) takes nothing; one that lost datagrams
         // would look faster than it is.
         if (plainTaken[3] != plainTaken[0])
