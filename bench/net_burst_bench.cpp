@@ -55,7 +55,7 @@ struct Options {
     int rounds = 10;
     int fill = 20000;
     int drainRounds = 50;
-    int reusedList = 0;  // 1: the engine refills the storage of its last round
+    int reusedList = 0;  // 1: the engine's rounds refill the storage of the round before
     int flood = 300000;
     int rate = 600000;  // of the burst; 0: as fast as the kernel takes it
     std::string sections = "burst,drain,flood";
@@ -341,6 +341,7 @@ int main(int argc, char** argv) {
             o.replies, o.threads, o.rate ? std::to_string(o.rate).c_str() : "none", o.rounds);
         zelk::startDiscoveryWorker();  // its first pass is the first engine round
         std::size_t bursts = 0;
+        zelk::DeviceSnapshot handedOver;  // each pass's records, taken as the programs do
         for (int round = 1; round <= o.rounds; ++round) {
             const int plain = receiveSocket();
             int size = 0;
@@ -348,6 +349,10 @@ int main(int argc, char** argv) {
             getsockopt(plain, SOL_SOCKET, SO_RCVBUF, &size, &length);
             if (round > 1) {
                 const int finished = bridge.finished();
+                if (!o.reusedList) {
+                    std::lock_guard lock(zelk::g_deviceLock);
+                    handedOver = zelk::g_deviceList.share();
+                }
                 zelk::clearDeviceList();
                 bridge.waitForFinished(finished + 1);
             } else {
