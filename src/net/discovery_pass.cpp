@@ -280,6 +280,7 @@ DiscoveryPassStats runDiscoveryPass(const std::vector<SearchSocket>& sockets) {
         g_deviceList.prepareForChanges();
         g_deviceList.touchAhead();
         end = exchangeRequests(sockets, stats, failedWait);
+        g_deviceList.releaseAhead();
     }
     noteLostAdapters(stats);
     DiscoveryPassStats total = totalled(std::move(stats), end == PassEnd::Deadline);

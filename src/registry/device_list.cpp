@@ -1,7 +1,10 @@
 #include "registry/device_list.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 
 namespace zelk {
 
@@ -57,7 +60,9 @@ void DeviceList::prefetchAppend(std::size_t ahead) const {
 
 void DeviceList::touchAhead() {
     if (!m_records || m_shared) return;
-    const std::size_t until = std::min(m_records->size() + kTouchedAhead, m_records->capacity());
+    const std::size_t until = std::min(
+        std::max(m_records->size() + kTouchedAhead, m_heldBeforeClear), m_records->capacity());
+    m_heldBeforeClear = 0;  // only the pass's first touch goes that far
     if (m_touched >= until) return;
     // The reserve is storage the vector owns but holds no record in yet: a byte written per
     // page makes the kernel supply the page now.
@@ -68,6 +73,18 @@ void DeviceList::touchAhead() {
     for (const std::size_t end = until * sizeof(DeviceRecord); at < end; at += kPage)
         storage[at] = 0;
     m_touched = until;
+}
+
+void DeviceList::releaseAhead() {
+    if (!m_records || m_shared || m_touched <= m_records->size()) return;
+    constexpr std::uintptr_t kPage = 4096;
+    const auto base = reinterpret_cast<std::uintptr_t>(m_records->data());
+    const std::uintptr_t from =
+        (base + m_records->size() * sizeof(DeviceRecord) + kPage - 1) / kPage * kPage;
+    const std::uintptr_t to = (base + m_touched * sizeof(DeviceRecord)) / kPage * kPage;
+    // Storage past the last record holds no object, so its contents may go.
+    if (from < to) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+    m_touched = m_records->size();
 }
 
 std::size_t DeviceList::slotIndexOf(const MacAddress& mac) const {
@@ -148,6 +165,7 @@ void DeviceList::addAdapters(const MacAddress& mac, std::uint32_t answeredOn) {
 }
 
 void DeviceList::clear() {
+    if (m_records) m_heldBeforeClear = m_records->size();
     if (m_shared) {
         m_records.reset();  // the snapshot keeps its records; the next add starts afresh
         m_slots.clear();

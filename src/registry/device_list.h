@@ -69,10 +69,14 @@ class DeviceList {
     void prefetchAppend(std::size_t ahead) const;
     // Faults in the storage of the next kTouchedAhead records, where the list has no
     // records yet: called while the pass has nothing queued (and before its request), so
-    // that a burst's appends do not wait for the kernel's fresh pages one at a time. Only
-    // that much ahead is touched, so the memory the list holds stays about what it stores.
+    // that a burst's appends do not wait for the kernel's fresh pages one at a time. Before
+    // the request it goes as far as the list held before its last clear, since a network
+    // mostly answers as it did. Only that much ahead is touched, and releaseAhead gives back
+    // what the pass did not fill, so the memory the list holds stays about what it stores.
     static constexpr std::size_t kTouchedAhead = 512;
     void touchAhead();
+    // At the pass's end: the pages touched ahead that hold no record go back to the system.
+    void releaseAhead();
     // Marks the stored record of this MAC as having met a conflicting reply; true when it
     // was listed and not marked before.
     bool flagConflict(const MacAddress& mac);
@@ -99,6 +103,7 @@ class DeviceList {
     std::shared_ptr<DeviceRecords> m_records;
     bool m_shared = false;      // a snapshot holds m_records: change a copy
     std::size_t m_touched = 0;  // records' storage faulted in from the start of m_records
+    std::size_t m_heldBeforeClear = 0;
     // Position + 1 of the record with a MAC, 0 for a free slot; twice the cap in size, so
     // a probe stays short even in a full list.
     std::vector<std::uint32_t> m_slots;

@@ -1,11 +1,15 @@
 #include "registry/device_list.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "registry_test_support.h"
 
@@ -103,6 +107,47 @@ TEST_F(DeviceListTest, HoldsAtMostTheCapOfDevices) {
     clearDeviceList();
     EXPECT_EQ(addOrReplaceDevice(testDevice(macOf(kMaxDevices), "10.0.0.2", "new")),
               StoreResult::Added);
+}
+
+// The share of the whole pages in [from, to) that the process holds in memory.
+double residentShare(const void* from, const void* to) {
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(from) + page - 1) / page * page;
+    const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(to) / page * page;
+    if (last <= first) return 0;
+    std::vector<unsigned char> pages((last - first) / page);
+    if (mincore(reinterpret_cast<void*>(first), last - first, pages.data()) != 0) return -1;
+    std::size_t resident = 0;
+    for (unsigned char entry : pages) resident += entry & 1;
+    return double(resident) / double(pages.size());
+}
+
+// A search's records are handed over, so the next pass fills fresh storage: the pages for
+// as many records as the list held are supplied before the pass's request, not one by one
+// inside its burst, and what the pass did not fill goes back at its end.
+TEST_F(DeviceListTest, TheNextPassesStorageIsSuppliedBeforeItsRequestAndTheRestGivenBack) {
+    constexpr unsigned kBefore = 4000;  // 2 MB of records, far beyond kTouchedAhead
+    for (unsigned n = 0; n < kBefore; ++n)
+        ASSERT_EQ(addOrReplaceDevice(testDevice(n, "10.0.0.1", "d")), StoreResult::Added);
+    DeviceSnapshot handedOver;
+    {
+        std::lock_guard lock(g_deviceLock);
+        handedOver = g_deviceList.share();
+    }
+    clearDeviceList();
+    std::lock_guard pass(g_deviceLock);
+    g_deviceList.prepareForChanges();
+    g_deviceList.touchAhead();
+    // Only now is a record written, to learn where the storage is.
+    ASSERT_EQ(g_deviceList.addOrReplace(testDevice(1, "10.0.0.2", "first")), StoreResult::Added);
+    const auto* start = reinterpret_cast<const char*>(&g_deviceList.at(0));
+    const char* filled = start + sizeof(DeviceRecord);
+    const char* beforeEnd = start + kBefore * sizeof(DeviceRecord);
+    EXPECT_EQ(residentShare(filled, beforeEnd), 1.0);
+    g_deviceList.releaseAhead();
+    EXPECT_EQ(residentShare(filled, beforeEnd), 0.0);
+    EXPECT_STREQ(g_deviceList.at(0).name, "first");
+    EXPECT_EQ(handedOver->size(), kBefore);
 }
 
 // A snapshot is handed to the window without a copy; what the list does later never shows
