@@ -28,6 +28,7 @@
 #include "ui/set_address_dialog.h"
 
 class QLineEdit;
+class QProgressDialog;
 
 namespace zelk::test {
 
@@ -111,5 +112,7 @@ class ActionsOverSockets : public ::testing::Test {
 
 void clickOk(SetAddressDialog& dialog);
 void clickCancel(QDialog& dialog);
+// The progress dialog a wait shows, while it is shown; nullptr otherwise.
+QProgressDialog* visibleProgress();
 
 }  // namespace zelk::test

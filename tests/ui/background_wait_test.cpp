@@ -13,6 +13,8 @@
 #include <memory>
 #include <thread>
 
+#include "actions_fixture.h"
+
 namespace zelk::test {
 namespace {
 
@@ -60,14 +62,6 @@ TEST(BackgroundWaitTest, TheWorksEndWakesTheWaitAndNothingPollsMeanwhile) {
     EXPECT_LT(timers.count, 20);
 }
 
-QProgressDialog* shownProgress() {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* progress = qobject_cast<QProgressDialog*>(widget);
-            progress && progress->isVisible())
-            return progress;
-    return nullptr;
-}
-
 // The seconds left count down in the label without the dialog being measured and sized
 // anew each second (a dialog made narrower by the user keeps its width); a text that needs
 // more room still makes the dialog as large as it needs.
@@ -82,7 +76,7 @@ TEST(BackgroundWaitTest, TheCountdownLeavesTheDialogsSizeAndALongerTextGrowsIt) 
     QTimer watch;
     watch.setInterval(20);
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        QProgressDialog* progress = shownProgress();
+        QProgressDialog* progress = visibleProgress();
         if (!progress) return;
         if (before.isEmpty()) {
             before = progress->labelText();

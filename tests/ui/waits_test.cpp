@@ -24,14 +24,6 @@ using ::testing::HasSubstr;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-QProgressDialog* visibleProgress() {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* progress = qobject_cast<QProgressDialog*>(widget);
-            progress && progress->isVisible())
-            return progress;
-    return nullptr;
-}
-
 // Watches the UI thread through a zero timer while an action runs, and presses the progress
 // dialog's Cancel once it has been shown for a while.
 class WaitWatch {
